@@ -1,0 +1,26 @@
+// The application driver: start-up in its fixed order, the title screen,
+// the menu of positions, one application per choice, and the closing screen.
+#pragma once
+
+#include <cstdint>
+
+constexpr std::uint8_t NormalCursor = 1;
+constexpr std::uint8_t HiddenCursor = 3;
+constexpr std::uint16_t ClosingScreenNumber = 7;
+
+extern char MenuChoice;
+
+void SetCursorKind(std::uint8_t kind);
+void ShowScreenAndWait(std::uint16_t screenNumber);
+void ShowFormScreen(std::uint16_t screenNumber);
+void ApplyAnsi();
+void ApplyProgrammer();
+void ApplyCourier();
+void ApplyDistSite();
+void ApplyVga();
+
+// One whole key press of the driver's own screens: an extended key's scan
+// code is read and dropped. Returns the character (0 for an extended key).
+char ReadWholeKey();
+
+[[noreturn]] void RunApplicationGenerator();

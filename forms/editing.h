@@ -1,0 +1,29 @@
+// Picture masks and the editing of the field being edited: the display
+// string, drawing, typing in insert or overwrite mode, cursor moves,
+// deletion, clearing, the error tone and storing back into the caller's string.
+#pragma once
+
+#include <cstdint>
+
+#include "input/keys.h"
+#include "support/pstring.h"
+
+// Whether a picture character stands for content, and whether it takes a key.
+bool IsMaskChar(char pictureChar);
+bool MaskAccepts(char pictureChar, KeyCode key);
+
+PString<255> Build_Display(const PString<80>& buffer, const PString<255>& picture);
+void Draw_Field_Active(std::uint8_t id);
+void Draw_Field_Inactive(std::uint8_t id);
+void Draw_All_Fields();
+void Error_Beep();
+void Type_Char(KeyCode key);
+void Insert_Char(char ch);
+void Overwrite_Char(char ch);
+void Cursor_Right();
+void Cursor_Left();
+void Cursor_Home();
+void Delete_Char();
+void Backspace_Char();
+void Clear_Field(std::uint8_t id);
+void Store_Field(std::uint8_t id);

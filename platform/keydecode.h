@@ -1,0 +1,45 @@
+// Decodes the bytes a terminal sends into what a PC keyboard and mouse would
+// have given: key pairs (a character, or 0 and a BIOS scan code), mouse
+// reports, and pasted text as typed characters. A pure state machine: it
+// reads no file and keeps no clock; its caller says when the Esc wait is over.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct DecodedEvent {
+    enum Kind : std::uint8_t { None, Key, Mouse } Type = None;
+    // Key: the PC pair.
+    std::uint8_t Char = 0;
+    std::uint8_t Scan = 0;
+    // Mouse: an SGR report. Column and Row from 1 as the terminal counts them.
+    int Column = 0, Row = 0;
+    int Button = 0;        // 0 left, 1 middle, 2 right, 3 none (motion only)
+    bool Pressed = false;  // a press (true) or a release (false); motion reports false
+    bool Motion = false;   // a movement report
+    bool Wheel = false;    // a wheel report, which a PC mouse does not have
+};
+
+struct KeyDecoder {
+    // Bytes of an unfinished sequence; one that grows too long is dropped.
+    std::uint8_t Pending[64] = {};
+    std::size_t PendingLength = 0;
+    bool InPaste = false;      // between the bracketed-paste markers
+    std::uint32_t Utf8Code = 0;
+    int Utf8Left = 0;
+};
+
+constexpr int EscWaitMs = 30;  // a lone Esc is told from an Alt prefix after this
+
+void ResetDecoder(KeyDecoder& decoder);
+
+// Feeds one byte. Returns how many events it completed (0, 1 or 2) into out.
+int DecodeByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]);
+
+// True while an Esc or a sequence is unfinished: the caller then waits at
+// most EscWaitMs for more bytes before calling DecodeTimeout.
+bool DecoderWaiting(const KeyDecoder& decoder);
+
+// The wait is over: a lone Esc becomes the Esc key, anything else unfinished
+// is dropped. Returns the events completed into out.
+int DecodeTimeout(KeyDecoder& decoder, DecodedEvent out[2]);

@@ -1,0 +1,87 @@
+// The stand-in PC: text video memory at B800h and B000h, the video BIOS and
+// mouse driver interrupts, the BIOS data bytes, the colour adapter's status
+// port, interrupt masking, the hardware cursor and the keyboard buffer.
+// Everything above the platform reaches the "hardware" through this unit.
+#pragma once
+
+#include <cstdint>
+
+struct RegisterSet {
+    std::uint16_t AX = 0, BX = 0, CX = 0, DX = 0, BP = 0, SI = 0, DI = 0, DS = 0, ES = 0, Flags = 0;
+};
+
+enum class AdapterKind { Monochrome, Cga, Ega, Vga };
+
+struct PcConfig {
+    AdapterKind Adapter = AdapterKind::Vga;
+    std::uint8_t Mode = 3;      // the BIOS video mode at start
+    std::uint8_t Rows = 25;     // text rows the BIOS reports
+    bool Mouse = true;          // a mouse driver is installed
+};
+
+constexpr std::uint16_t ColourSegment = 0xB800;
+constexpr std::uint16_t MonoSegment = 0xB000;
+constexpr std::uint32_t VideoMemorySize = 0x8000;  // 32 KiB behind each segment
+constexpr int ScreenColumns = 80;
+constexpr int PcScreenRows = 25;
+
+// Resets every piece of stand-in hardware to the state of a machine just
+// booted into DOS: both text memories blank in attribute 07h, cursor at the
+// top-left in the underline shape, keyboard buffer and mouse idle.
+void StartPc(const PcConfig& config);
+const PcConfig& CurrentPcConfig();
+
+// Video memory, by segment and offset. Only B800h and B000h hold memory;
+// anything else, and every offset past the 32 KiB, reads 0 and drops writes.
+std::uint8_t PeekVideo(std::uint16_t segment, std::uint32_t offset);
+void PokeVideo(std::uint16_t segment, std::uint32_t offset, std::uint8_t value);
+// The cells the display shows: 80 x 25 words of the current mode's memory.
+const std::uint8_t* DisplayedCells();
+// Bumped by every write into video memory, so the terminal can tell a change.
+std::uint64_t VideoWriteCount();
+
+// The BIOS video mode (also the data byte at 0040:0049) and a mode set.
+std::uint8_t VideoMode();
+void SetVideoMode(std::uint8_t mode);
+
+// Low memory reads: 0040:0049 the video mode, 0000:00CC the offset word of
+// interrupt vector 33h (non-zero when a mouse driver is installed).
+std::uint8_t PeekMemory(std::uint16_t segment, std::uint16_t offset);
+
+// Interrupts 10h (01h, 0Fh, 1C00h, 1200h BL 32h, 12h BL 10h) and 33h (0, 3, 4, 5).
+void CallInterrupt(std::uint8_t number, RegisterSet& regs);
+
+// Port 3DAh: bit 0 while any retrace runs, bit 3 in a vertical retrace.
+// The stand-in cycles through the retrace states, so every wait ends.
+std::uint8_t ReadPort(std::uint16_t port);
+std::uint64_t StatusPortReads();
+
+void DisableInterrupts();
+void EnableInterrupts();
+bool InterruptsDisabled();
+std::uint64_t GuardedWindows();  // how many times interrupts were disabled
+
+// The hardware cursor: cell from 1, and its shape in scan lines.
+struct HardwareCursor {
+    int Column = 1, Row = 1;
+    std::uint8_t StartLine = 6, EndLine = 7;
+};
+const HardwareCursor& Cursor();
+void SetCursorPosition(int column, int row);
+int CellHeight();  // scan lines in a character cell: 14 in mode 7, 8 otherwise
+
+// The keyboard buffer: pairs of (character, scan code), character 0 for an
+// extended key. Filled from the terminal, or by tests.
+struct KeyPair {
+    std::uint8_t Char = 0;
+    std::uint8_t Scan = 0;
+};
+void PushKeyPair(KeyPair key);
+bool KeyPairWaiting();
+KeyPair PopKeyPair();
+void ClearKeyBuffer();
+
+// The mouse driver's inputs: movement in cells as the terminal reports it,
+// and the two buttons (0 left, 1 right).
+void MouseMovedBy(int columns, int rows);
+void MouseButton(int button, bool pressed);

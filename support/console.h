@@ -1,0 +1,57 @@
+// Console services: the text console, keyboard, speaker, heap, record files
+// and BIOS calls on which every other part rests. The console writes into the
+// same video memory that the screen writers use, at its own cursor and colour.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/pc.h"  // CallInterrupt and RegisterSet
+#include "support/pstring.h"
+
+// Runs first at start-up: takes the terminal (or the headless stand-in that
+// tests start), leaves a text mode (any mode but 0-3 and 7 becomes 3),
+// records the mode and the screen's row count, and takes the text attribute
+// from the cell at the cursor, blink removed.
+void StartConsole();
+std::uint8_t ConsoleStartMode();
+std::uint8_t ConsoleRows();
+
+void SetTextMode(std::uint8_t mode);  // 80x25 colour, cleared, start attribute back
+void ClearScreen();                   // blanks in the text attribute, cursor to 1,1
+void SetTextColor(std::uint8_t colour);  // foreground; background kept, blink cleared
+std::uint8_t TextAttr();
+void MoveConsoleCursor(int column, int row);  // off the screen: ignored
+int ConsoleColumn();
+int ConsoleRow();
+void WriteChar(char ch);
+void WriteText(std::string_view text);
+
+// An echoed line ended by Enter (not stored); Backspace removes a character,
+// Esc all of them; at most 126 characters.
+void ReadLine(ShortString& line);
+
+// Waits; the character, or 0 for an extended key whose scan code the next
+// call returns.
+std::uint8_t ReadConsoleKey();
+// True while a key or a pending scan code waits; consumes nothing. When
+// nothing waits it blocks briefly on the terminal, so a polling loop idles.
+bool KeyWaiting();
+
+void StartTone(unsigned hertz);
+void StopTone();
+void Pause(unsigned milliseconds);
+
+std::uint32_t LargestFreeBlock();
+void* AllocateBlock(std::uint32_t size);  // beyond LargestFreeBlock: ends the program
+void ReleaseBlock(void* block, std::uint32_t size);
+
+[[noreturn]] void EndProgram(int exitCode);
+
+// A file of fixed-size records. Each tells whether it succeeded; after a
+// failure RecordFileError names the reason.
+bool CreateRecordFile(const std::string& name, std::uint16_t recordSize);
+bool SeekRecord(std::uint32_t record);
+bool WriteRecord(const void* record);
+bool CloseRecordFile();
+std::string RecordFileError();
