@@ -1,0 +1,12 @@
+// The stand-in DOS heap: blocks allocated under a limit, so that running
+// out of memory can be made to happen.
+#pragma once
+
+#include <cstdint>
+
+constexpr std::uint32_t DefaultHeapLimit = 256 * 1024;
+
+void SetHeapLimit(std::uint32_t bytes);  // also forgets what was counted as used
+std::uint32_t HeapFree();
+void* HeapAllocate(std::uint32_t size);  // null beyond the limit
+void HeapRelease(void* block, std::uint32_t size);

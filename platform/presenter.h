@@ -1,0 +1,35 @@
+// Turns the PC screen (80 x 25 cells of code page 437 and attributes, the
+// hardware cursor) into terminal output: a diff against what the terminal
+// already shows, in as few bytes as the terminal allows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ScreenFrame {
+    const std::uint8_t* Cells = nullptr;  // 80 x 25 words: character, attribute
+    int CursorColumn = 1, CursorRow = 1;  // from 1
+    bool CursorVisible = true;
+    bool CursorBlock = false;  // a block, else an underline
+};
+
+struct PresenterState {
+    int TerminalColumns = 80, TerminalRows = 24;
+    bool LinuxConsole = false;  // its cursor shapes are set another way
+    bool Valid = false;         // false: the next frame draws everything
+    std::uint8_t Shown[25][80][2] = {};
+    // What the terminal's own state is known to be.
+    int Column = 0, Row = 0;    // the terminal cursor, 0 when unknown
+    int Attribute = -1;         // the PC attribute of the current SGR, -1 unknown
+    int ShapeShown = -1;        // -1 unknown, 0 hidden, 1 underline, 2 block
+};
+
+void ResetPresenter(PresenterState& state, int terminalColumns, int terminalRows, bool linuxConsole);
+// The next frame draws every cell again (after a resize or a return from a stop).
+void InvalidatePresenter(PresenterState& state);
+// The bytes that bring the terminal from what it shows to frame; empty when
+// nothing changed. Rows beyond the terminal are not drawn. A frame of more
+// than a few cells is wrapped in synchronized-update mode.
+std::string RenderFrame(PresenterState& state, const ScreenFrame& frame);
+// What a terminal smaller than 80 x 24 shows instead of the screen.
+std::string TooSmallNotice(int terminalColumns, int terminalRows);
