@@ -29,6 +29,11 @@ void FlushScreen();
 // settles an Esc that waits.
 void WaitForInput(int timeoutMs);
 
+// A pause of the given length that goes on taking input, so that nothing
+// typed or clicked meanwhile is lost. Headless, it is only counted.
+void WaitForInputFor(unsigned milliseconds);
+std::uint64_t PausedMilliseconds();
+
 // Decodes bytes as if the terminal had sent them (tests, and the headless PC).
 void FeedTerminalInput(std::string_view bytes);
 

@@ -1,0 +1,104 @@
+// Key reading and the mouse.
+#include "input/keys.h"
+
+#include "platform/pc.h"
+#include "support/console.h"
+
+bool MouseFound = false;
+std::int16_t MouseColumnThreshold = 1;
+
+namespace {
+
+constexpr std::int16_t CentreColumn = 40, CentreRow = 13;
+constexpr std::int16_t RowThreshold = 1;
+constexpr unsigned ClickPauseMs = 200;
+constexpr std::uint8_t MouseInterrupt = 0x33;
+
+// The mouse's code of one pass, or 0.
+KeyCode PollMouse() {
+    std::uint8_t buttons = 0;
+    std::int16_t column = 0, row = 0;
+    ReadMouse(buttons, column, row);
+    KeyCode code = 0;
+    if (buttons == 1) {
+        code = Key::MouseLeftButton;
+        Pause(ClickPauseMs);
+        while (MousePressesPending(0)) {
+        }
+    } else if (buttons == 2) {
+        code = Key::MouseRightButton;
+        Pause(ClickPauseMs);
+        while (MousePressesPending(1)) {
+        }
+    }
+    if (static_cast<std::int16_t>(row - CentreRow) > RowThreshold) code = Key::MouseDown;
+    else if (static_cast<std::int16_t>(CentreRow - row) > RowThreshold) code = Key::MouseUp;
+    else if (static_cast<std::int16_t>(column - CentreColumn) > MouseColumnThreshold) code = Key::MouseRight;
+    else if (static_cast<std::int16_t>(CentreColumn - column) > MouseColumnThreshold) code = Key::MouseLeft;
+    return code;
+}
+
+}  // namespace
+
+KeyCode ScanToKeyCode(std::uint8_t s) {
+    bool plain = s == 15 || (s >= 16 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50) ||
+                 (s >= 59 && s <= 68) || (s >= 71 && s <= 73) || s == 75 || s == 77 || (s >= 79 && s <= 127);
+    if (plain) return static_cast<KeyCode>(s + 128);
+    if (s >= 128 && s <= 140) return static_cast<KeyCode>(s + 6);
+    return 0;
+}
+
+bool DetectMouse() {
+    std::uint16_t vector = static_cast<std::uint16_t>(PeekMemory(0x0000, 0x00CC) | (PeekMemory(0x0000, 0x00CD) << 8));
+    if (vector == 0) return false;
+    RegisterSet r;
+    r.AX = 0;
+    CallInterrupt(MouseInterrupt, r);
+    return r.AX != 0;
+}
+
+void ReadMouse(std::uint8_t& buttons, std::int16_t& column, std::int16_t& row) {
+    RegisterSet r;
+    r.AX = 3;
+    CallInterrupt(MouseInterrupt, r);
+    column = static_cast<std::int16_t>(r.CX / 8);
+    row = static_cast<std::int16_t>(r.DX / 8);
+    buttons = static_cast<std::uint8_t>(r.BX & 3);
+}
+
+void PlaceMouse(std::int16_t column, std::int16_t row) {
+    RegisterSet r;
+    r.AX = 4;
+    r.CX = static_cast<std::uint16_t>(column * 8 - 1);
+    r.DX = static_cast<std::uint16_t>(row * 8 - 1);
+    CallInterrupt(MouseInterrupt, r);
+}
+
+bool MousePressesPending(std::uint16_t button) {
+    RegisterSet r;
+    r.AX = 5;
+    r.BX = button;
+    CallInterrupt(MouseInterrupt, r);
+    return r.BX > 0;
+}
+
+void StartKeyInput() {
+    MouseFound = DetectMouse();
+    if (MouseFound) MouseColumnThreshold = 1;
+}
+
+KeyCode ReadKeyCode() {
+    if (MouseFound) PlaceMouse(CentreColumn, CentreRow);
+    KeyCode mouse = 0;
+    for (;;) {
+        if (MouseFound) mouse = PollMouse();
+        if (mouse != 0 || KeyWaiting()) break;
+    }
+    if (mouse != 0) return mouse;
+    for (;;) {
+        std::uint8_t ch = ReadConsoleKey();
+        if (ch != 0) return ch;
+        KeyCode code = ScanToKeyCode(ReadConsoleKey());
+        if (code != 0) return code;
+    }
+}

@@ -1,0 +1,254 @@
+// The stand-in PC's hardware: memory, BIOS answers, port, cursor, keyboard
+// buffer and mouse driver.
+#include "platform/pc.h"
+
+#include <cstring>
+#include <deque>
+
+namespace {
+
+PcConfig Config;
+std::uint8_t ColourMemory[VideoMemorySize];
+std::uint8_t MonoMemory[VideoMemorySize];
+std::uint64_t VideoWrites = 0;
+std::uint8_t Mode = 3;
+
+std::uint64_t PortReads = 0;
+int RetracePhase = 0;
+bool InterruptsOff = false;
+std::uint64_t Windows = 0;
+
+HardwareCursor TheCursor;
+std::deque<KeyPair> KeyBuffer;
+
+// The mouse driver keeps its position in pixels, 8 to a cell, on a screen of
+// 640 x 200, like the PC's driver in an 80 x 25 text mode.
+constexpr int MouseMaxX = 639, MouseMaxY = 199, PixelsPerCell = 8;
+struct MouseDriver {
+    int X = 320, Y = 96;
+    bool Down[2] = {false, false};
+    bool PressedSinceRead[2] = {false, false};  // a press that a read has not yet seen
+    std::uint16_t Presses[2] = {0, 0};
+};
+MouseDriver Mouse;
+
+std::uint8_t* MemoryOf(std::uint16_t segment) {
+    if (segment == ColourSegment) return ColourMemory;
+    if (segment == MonoSegment) return MonoMemory;
+    return nullptr;
+}
+
+void FillBlank(std::uint8_t* memory) {
+    for (std::uint32_t i = 0; i < VideoMemorySize; i += 2) {
+        memory[i] = ' ';
+        memory[i + 1] = 0x07;
+    }
+}
+
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// A driver that rounds to the cell: a set position lands on the nearest cell corner.
+int SnapToCell(int pixels) { return (pixels + PixelsPerCell / 2) / PixelsPerCell * PixelsPerCell; }
+
+bool IsEnhanced() { return Config.Adapter == AdapterKind::Ega || Config.Adapter == AdapterKind::Vga; }
+
+void VideoBios(RegisterSet& r) {
+    std::uint8_t ah = r.AX >> 8, al = r.AX & 0xFF;
+    std::uint8_t bl = r.BX & 0xFF;
+    switch (ah) {
+    case 0x00:
+        SetVideoMode(al);
+        break;
+    case 0x01:
+        TheCursor.StartLine = r.CX >> 8;
+        TheCursor.EndLine = r.CX & 0xFF;
+        break;
+    case 0x0F:
+        r.AX = static_cast<std::uint16_t>((80 << 8) | Mode);
+        r.BX &= 0x00FF;  // display page 0
+        break;
+    case 0x1C:  // video state buffer size: a VGA answers
+        if (al == 0x00 && Config.Adapter == AdapterKind::Vga) {
+            r.AX = (r.AX & 0xFF00) | 0x1C;
+            r.BX = 0x0003;
+        }
+        break;
+    case 0x12:
+        if (bl == 0x32 && Config.Adapter == AdapterKind::Vga) {
+            r.AX = (r.AX & 0xFF00) | 0x12;
+        } else if (bl == 0x10 && IsEnhanced()) {
+            r.BX = 0x0003;  // colour, 256 KiB
+            r.CX = 0x0009;  // feature bits 0, switches 9
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void MouseBios(RegisterSet& r) {
+    if (!Config.Mouse) return;
+    switch (r.AX) {
+    case 0:
+        Mouse = MouseDriver{};
+        r.AX = 0xFFFF;
+        r.BX = 2;
+        break;
+    case 3: {
+        std::uint16_t buttons = 0;
+        for (int b = 0; b < 2; ++b) {
+            if (Mouse.Down[b] || Mouse.PressedSinceRead[b]) buttons |= 1u << b;
+            Mouse.PressedSinceRead[b] = false;
+        }
+        r.BX = buttons;
+        r.CX = static_cast<std::uint16_t>(Mouse.X);
+        r.DX = static_cast<std::uint16_t>(Mouse.Y);
+        break;
+    }
+    case 4:
+        Mouse.X = Clamp(SnapToCell(static_cast<std::int16_t>(r.CX)), 0, MouseMaxX);
+        Mouse.Y = Clamp(SnapToCell(static_cast<std::int16_t>(r.DX)), 0, MouseMaxY);
+        break;
+    case 5: {
+        int b = r.BX == 1 ? 1 : 0;
+        r.AX = static_cast<std::uint16_t>((Mouse.Down[0] ? 1 : 0) | (Mouse.Down[1] ? 2 : 0));
+        r.BX = Mouse.Presses[b];
+        r.CX = static_cast<std::uint16_t>(Mouse.X);
+        r.DX = static_cast<std::uint16_t>(Mouse.Y);
+        Mouse.Presses[b] = 0;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void StartPc(const PcConfig& config) {
+    Config = config;
+    FillBlank(ColourMemory);
+    FillBlank(MonoMemory);
+    ++VideoWrites;
+    Mode = config.Mode;
+    PortReads = 0;
+    RetracePhase = 0;
+    InterruptsOff = false;
+    Windows = 0;
+    TheCursor = HardwareCursor{};
+    if (Mode == 7) {
+        TheCursor.StartLine = 12;
+        TheCursor.EndLine = 13;
+    }
+    KeyBuffer.clear();
+    Mouse = MouseDriver{};
+}
+
+const PcConfig& CurrentPcConfig() { return Config; }
+
+std::uint8_t PeekVideo(std::uint16_t segment, std::uint32_t offset) {
+    std::uint8_t* memory = MemoryOf(segment);
+    return memory && offset < VideoMemorySize ? memory[offset] : 0;
+}
+
+void PokeVideo(std::uint16_t segment, std::uint32_t offset, std::uint8_t value) {
+    std::uint8_t* memory = MemoryOf(segment);
+    if (!memory || offset >= VideoMemorySize) return;
+    memory[offset] = value;
+    ++VideoWrites;
+}
+
+const std::uint8_t* DisplayedCells() { return Mode == 7 ? MonoMemory : ColourMemory; }
+
+std::uint64_t VideoWriteCount() { return VideoWrites; }
+
+std::uint8_t VideoMode() { return Mode; }
+
+void SetVideoMode(std::uint8_t mode) {
+    Mode = mode;
+    FillBlank(mode == 7 ? MonoMemory : ColourMemory);
+    ++VideoWrites;
+    TheCursor = HardwareCursor{};
+    if (mode == 7) {
+        TheCursor.StartLine = 12;
+        TheCursor.EndLine = 13;
+    }
+}
+
+std::uint8_t PeekMemory(std::uint16_t segment, std::uint16_t offset) {
+    if (segment == 0x0040 && offset == 0x0049) return Mode;
+    if (segment == 0x0040 && offset == 0x0084) return static_cast<std::uint8_t>(Config.Rows - 1);
+    // The mouse driver's handler sits at offset 0x0120 of its segment.
+    if (segment == 0x0000 && offset == 0x00CC) return Config.Mouse ? 0x20 : 0;
+    if (segment == 0x0000 && offset == 0x00CD) return Config.Mouse ? 0x01 : 0;
+    return 0;
+}
+
+void CallInterrupt(std::uint8_t number, RegisterSet& regs) {
+    if (number == 0x10) VideoBios(regs);
+    else if (number == 0x33) MouseBios(regs);
+}
+
+std::uint8_t ReadPort(std::uint16_t port) {
+    if (port != 0x3DA) return 0xFF;
+    ++PortReads;
+    // Display, horizontal retrace, display, vertical retrace, over and over.
+    static const std::uint8_t phases[4] = {0x00, 0x01, 0x00, 0x09};
+    std::uint8_t value = phases[RetracePhase];
+    RetracePhase = (RetracePhase + 1) % 4;
+    return value;
+}
+
+std::uint64_t StatusPortReads() { return PortReads; }
+
+void DisableInterrupts() {
+    InterruptsOff = true;
+    ++Windows;
+}
+
+void EnableInterrupts() { InterruptsOff = false; }
+
+bool InterruptsDisabled() { return InterruptsOff; }
+
+std::uint64_t GuardedWindows() { return Windows; }
+
+const HardwareCursor& Cursor() { return TheCursor; }
+
+void SetCursorPosition(int column, int row) {
+    TheCursor.Column = column;
+    TheCursor.Row = row;
+}
+
+int CellHeight() { return Mode == 7 ? 14 : 8; }
+
+void PushKeyPair(KeyPair key) {
+    // Larger than the BIOS's 15 keys, so that a paste arrives whole; still
+    // bounded, so that a flood of input cannot grow it without end.
+    constexpr std::size_t BufferKeys = 4096;
+    if (KeyBuffer.size() < BufferKeys) KeyBuffer.push_back(key);
+}
+
+bool KeyPairWaiting() { return !KeyBuffer.empty(); }
+
+KeyPair PopKeyPair() {
+    if (KeyBuffer.empty()) return KeyPair{};
+    KeyPair key = KeyBuffer.front();
+    KeyBuffer.pop_front();
+    return key;
+}
+
+void ClearKeyBuffer() { KeyBuffer.clear(); }
+
+void MouseMovedBy(int columns, int rows) {
+    Mouse.X = Clamp(Mouse.X + columns * PixelsPerCell, 0, MouseMaxX);
+    Mouse.Y = Clamp(Mouse.Y + rows * PixelsPerCell, 0, MouseMaxY);
+}
+
+void MouseButton(int button, bool pressed) {
+    if (button < 0 || button > 1) return;
+    if (pressed && !Mouse.Down[button]) {
+        Mouse.PressedSinceRead[button] = true;
+        ++Mouse.Presses[button];
+    }
+    Mouse.Down[button] = pressed;
+}

@@ -1,0 +1,98 @@
+// Direct video text writing.
+#include "screen/video.h"
+
+#include "platform/pc.h"
+#include "support/console.h"
+
+std::uint16_t VideoBase = ColourSegment;
+std::uint8_t SnowAvoidance = 0;
+
+namespace {
+
+constexpr std::uint8_t RetraceAny = 0x01;
+constexpr std::uint8_t RetraceVertical = 0x08;
+constexpr std::uint16_t StatusPort = 0x3DA;
+constexpr int MaxTextCells = 80;
+
+void StoreCell(std::uint32_t offset, std::uint8_t ch, TextAttribute attribute) {
+    PokeVideo(VideoBase, offset, ch);
+    PokeVideo(VideoBase, offset + 1, attribute);
+}
+
+}  // namespace
+
+TextAttribute ComposeAttribute(std::uint8_t foreground, std::uint8_t background) {
+    return static_cast<TextAttribute>((foreground | (background << 4)) & 0xFF);
+}
+
+std::uint16_t CellOffset(std::uint8_t x, std::uint8_t y) {
+    return static_cast<std::uint16_t>((y - 1) * 160 + (x - 1) * 2);
+}
+
+void WaitForRetrace() {
+    for (;;) {
+        std::uint8_t status = ReadPort(StatusPort);
+        if (status & RetraceVertical) return;
+        if (!(status & RetraceAny)) break;
+    }
+    while (!(ReadPort(StatusPort) & RetraceAny)) {
+    }
+}
+
+bool DetectEnhancedAdapter() {
+    RegisterSet r;
+    r.AX = 0x1C00;
+    r.CX = 7;
+    CallInterrupt(0x10, r);
+    if ((r.AX & 0xFF) == 0x1C) return true;
+
+    r = RegisterSet{};
+    r.AX = 0x1200;
+    r.BX = 0x32;
+    CallInterrupt(0x10, r);
+    if ((r.AX & 0xFF) == 0x12) return true;
+
+    r = RegisterSet{};
+    r.AX = 0x1200;
+    r.BX = 0x10;
+    r.CX = 0xFFFF;
+    CallInterrupt(0x10, r);
+    return r.CX != 0xFFFF;
+}
+
+void StartVideoOutput() {
+    RegisterSet r;
+    r.AX = 0x0F00;
+    CallInterrupt(0x10, r);
+    if ((r.AX & 0xFF) == 7) {
+        VideoBase = MonoSegment;
+        SnowAvoidance = 0;
+    } else {
+        VideoBase = ColourSegment;
+        SnowAvoidance = DetectEnhancedAdapter() ? 0 : 1;
+    }
+}
+
+void PutText(std::uint8_t x, std::uint8_t y, std::uint8_t foreground, std::uint8_t background,
+             ShortString text) {
+    std::string_view cells = text.Text().substr(0, MaxTextCells);
+    TextAttribute attribute = ComposeAttribute(foreground, background);
+    // The offset is kept in 16 bits, as the address arithmetic of the PC would.
+    std::uint16_t offset = CellOffset(x, y);
+    for (char ch : cells) {
+        if (SnowAvoidance) {
+            DisableInterrupts();
+            WaitForRetrace();
+            StoreCell(offset, static_cast<std::uint8_t>(ch), attribute);
+            EnableInterrupts();
+        } else {
+            StoreCell(offset, static_cast<std::uint8_t>(ch), attribute);
+        }
+        offset = static_cast<std::uint16_t>(offset + 2);
+    }
+}
+
+ShortString RepeatChar(std::uint8_t count, char ch) {
+    if (count > 80) count = 1;
+    return ShortString(std::string(count, ch));
+}

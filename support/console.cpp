@@ -1,0 +1,202 @@
+// Console services on the stand-in PC: the text console writes into video
+// memory at its cursor, the keyboard is read from the BIOS buffer that the
+// terminal fills, the speaker is the terminal's bell.
+#include "support/console.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/heap.h"
+#include "platform/terminal.h"
+
+namespace {
+
+std::uint8_t StartMode = 3;
+std::uint8_t Rows = PcScreenRows;
+std::uint8_t StartAttribute = 0x07;
+std::uint8_t Attribute = 0x07;
+std::uint8_t PendingScan = 0;   // the scan code of an extended key already half read
+bool ScanPending = false;
+
+constexpr int MaxLineLength = 126;
+constexpr unsigned LowestTone = 19;
+// How long KeyWaiting blocks on the terminal when nothing waits: long enough
+// that a polling loop costs nothing, short enough to stay responsive to the
+// mouse, whose reports also end the wait.
+constexpr int IdleWaitMs = 500;
+
+std::uint16_t ConsoleSegment() { return VideoMode() == 7 ? MonoSegment : ColourSegment; }
+
+std::uint32_t CellAt(int column, int row) {
+    return static_cast<std::uint32_t>((row - 1) * ScreenColumns + (column - 1)) * 2;
+}
+
+void PutCell(int column, int row, std::uint8_t ch, std::uint8_t attribute) {
+    PokeVideo(ConsoleSegment(), CellAt(column, row), ch);
+    PokeVideo(ConsoleSegment(), CellAt(column, row) + 1, attribute);
+}
+
+void ScrollUp() {
+    std::uint16_t segment = ConsoleSegment();
+    for (std::uint32_t i = 0; i < CellAt(1, Rows); ++i)
+        PokeVideo(segment, i, PeekVideo(segment, i + ScreenColumns * 2));
+    for (int column = 1; column <= ScreenColumns; ++column) PutCell(column, Rows, ' ', Attribute);
+}
+
+void NewLine() {
+    int row = Cursor().Row + 1;
+    if (row > Rows) {
+        ScrollUp();
+        row = Rows;
+    }
+    SetCursorPosition(Cursor().Column, row);
+}
+
+bool IsTextMode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
+
+}  // namespace
+
+void StartConsole() {
+    if (!Headless()) StartTerminal();
+    if (!IsTextMode(VideoMode())) SetVideoMode(3);
+    StartMode = VideoMode();
+    bool enhanced = CurrentPcConfig().Adapter == AdapterKind::Ega || CurrentPcConfig().Adapter == AdapterKind::Vga;
+    Rows = enhanced ? static_cast<std::uint8_t>(PeekMemory(0x0040, 0x0084) + 1) : PcScreenRows;
+    const HardwareCursor& cursor = Cursor();
+    StartAttribute = PeekVideo(ConsoleSegment(), CellAt(cursor.Column, cursor.Row) + 1) & 0x7F;
+    Attribute = StartAttribute;
+    ScanPending = false;
+}
+
+std::uint8_t ConsoleStartMode() { return StartMode; }
+
+std::uint8_t ConsoleRows() { return Rows; }
+
+void SetTextMode(std::uint8_t mode) {
+    SetVideoMode(mode);
+    Attribute = StartAttribute;
+}
+
+void ClearScreen() {
+    for (int row = 1; row <= PcScreenRows; ++row)
+        for (int column = 1; column <= ScreenColumns; ++column) PutCell(column, row, ' ', Attribute);
+    SetCursorPosition(1, 1);
+}
+
+void SetTextColor(std::uint8_t colour) {
+    Attribute = static_cast<std::uint8_t>((Attribute & 0x70) | (colour & 0x0F));
+}
+
+std::uint8_t TextAttr() { return Attribute; }
+
+void MoveConsoleCursor(int column, int row) {
+    if (column < 1 || column > ScreenColumns || row < 1 || row > Rows) return;
+    SetCursorPosition(column, row);
+}
+
+int ConsoleColumn() { return Cursor().Column; }
+
+int ConsoleRow() { return Cursor().Row; }
+
+void WriteChar(char ch) {
+    std::uint8_t byte = static_cast<std::uint8_t>(ch);
+    const HardwareCursor& cursor = Cursor();
+    switch (byte) {
+    case 7:
+        StartTone(800);
+        return;
+    case 8:
+        if (cursor.Column > 1) SetCursorPosition(cursor.Column - 1, cursor.Row);
+        return;
+    case 10:
+        NewLine();
+        return;
+    case 13:
+        SetCursorPosition(1, cursor.Row);
+        return;
+    default:
+        break;
+    }
+    PutCell(cursor.Column, cursor.Row, byte, Attribute);
+    if (cursor.Column < ScreenColumns) {
+        SetCursorPosition(cursor.Column + 1, cursor.Row);
+    } else {
+        SetCursorPosition(1, cursor.Row);
+        NewLine();
+    }
+}
+
+void WriteText(std::string_view text) {
+    for (char ch : text) WriteChar(ch);
+}
+
+void ReadLine(ShortString& line) {
+    std::string typed;
+    for (;;) {
+        std::uint8_t ch = ReadConsoleKey();
+        if (ch == 0) {
+            ReadConsoleKey();  // an extended key has no place in a line
+        } else if (ch == 13) {
+            break;
+        } else if (ch == 8) {
+            if (!typed.empty()) {
+                typed.pop_back();
+                WriteText("\b \b");
+            }
+        } else if (ch == 27) {
+            for (; !typed.empty(); typed.pop_back()) WriteText("\b \b");
+        } else if (ch >= 32 && static_cast<int>(typed.size()) < MaxLineLength) {
+            typed += static_cast<char>(ch);
+            WriteChar(static_cast<char>(ch));
+        }
+    }
+    WriteText("\r\n");
+    line = typed;
+}
+
+std::uint8_t ReadConsoleKey() {
+    if (ScanPending) {
+        ScanPending = false;
+        return PendingScan;
+    }
+    while (!KeyPairWaiting()) WaitForInput(-1);
+    KeyPair key = PopKeyPair();
+    if (key.Char == 0) {
+        PendingScan = key.Scan;
+        ScanPending = true;
+    }
+    return key.Char;
+}
+
+bool KeyWaiting() {
+    if (ScanPending || KeyPairWaiting()) return true;
+    WaitForInput(IdleWaitMs);
+    return KeyPairWaiting();
+}
+
+void StartTone(unsigned hertz) {
+    if (hertz >= LowestTone) RingBell();
+}
+
+void StopTone() {}
+
+void Pause(unsigned milliseconds) { WaitForInputFor(milliseconds); }
+
+std::uint32_t LargestFreeBlock() { return HeapFree(); }
+
+void* AllocateBlock(std::uint32_t size) {
+    void* block = HeapAllocate(size);
+    if (!block) {
+        RestoreTerminal();
+        std::fputs("Heap overflow\n", stderr);
+        std::exit(1);
+    }
+    return block;
+}
+
+void ReleaseBlock(void* block, std::uint32_t size) { HeapRelease(block, size); }
+
+void EndProgram(int exitCode) {
+    RestoreTerminal();
+    std::exit(exitCode);
+}

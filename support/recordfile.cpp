@@ -1,0 +1,131 @@
+// The record file of the console services, made safe: records go to a
+// temporary file beside the target, which is flushed to disk and renamed
+// over the target only when the file is closed. A failure anywhere removes
+// the temporary file and leaves an earlier file of the target's name as it was.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <string>
+#include <unistd.h>
+
+#include "platform/terminal.h"
+#include "support/console.h"
+
+namespace {
+
+int File = -1;
+std::string Target;
+std::string Temporary;
+std::uint16_t RecordSize = 0;
+off_t Position = 0;
+std::string Error;
+bool Failed = false;
+char TemporaryForSignal[4096];
+
+void Fail(int error) {
+    if (!Failed) Error = std::strerror(error);
+    Failed = true;
+}
+
+void Discard() {
+    if (File >= 0) close(File);
+    File = -1;
+    if (!Temporary.empty()) unlink(Temporary.c_str());
+    Temporary.clear();
+    SetFileToRemoveOnSignal(nullptr);
+}
+
+std::string FolderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The rename is only lasting once the folder itself is on disk.
+void SyncFolder(const std::string& path) {
+    int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0) return;
+    fsync(folder);
+    close(folder);
+}
+
+// mkstemp makes the file private; an application file gets the mode any
+// newly created file would.
+mode_t NewFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool WriteAll(const std::uint8_t* bytes, std::size_t size, off_t at) {
+    while (size > 0) {
+        ssize_t n = pwrite(File, bytes, size, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            Fail(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CreateRecordFile(const std::string& name, std::uint16_t recordSize) {
+    Discard();
+    Failed = false;
+    Error.clear();
+    Target = name;
+    RecordSize = recordSize;
+    Position = 0;
+    std::string pattern = name + ".tmp-XXXXXX";
+    if (pattern.size() >= sizeof TemporaryForSignal) {
+        Fail(ENAMETOOLONG);
+        return false;
+    }
+    std::memcpy(TemporaryForSignal, pattern.c_str(), pattern.size() + 1);
+    File = mkstemp(TemporaryForSignal);
+    if (File < 0) {
+        Fail(errno);
+        return false;
+    }
+    Temporary = TemporaryForSignal;
+    SetFileToRemoveOnSignal(TemporaryForSignal);
+    fchmod(File, NewFileMode());
+    return true;
+}
+
+bool SeekRecord(std::uint32_t record) {
+    if (File < 0) return false;
+    Position = static_cast<off_t>(record) * RecordSize;
+    return true;
+}
+
+bool WriteRecord(const void* record) {
+    if (File < 0 || Failed) return false;
+    if (!WriteAll(static_cast<const std::uint8_t*>(record), RecordSize, Position)) return false;
+    Position += RecordSize;
+    return true;
+}
+
+bool CloseRecordFile() {
+    if (File < 0) return false;
+    bool ok = !Failed;
+    if (ok && fsync(File) != 0) { Fail(errno); ok = false; }
+    if (close(File) != 0 && ok) { Fail(errno); ok = false; }
+    File = -1;
+    if (ok && rename(Temporary.c_str(), Target.c_str()) != 0) { Fail(errno); ok = false; }
+    if (!ok) {
+        Discard();
+        return false;
+    }
+    Temporary.clear();
+    SetFileToRemoveOnSignal(nullptr);
+    SyncFolder(Target);
+    return true;
+}
+
+std::string RecordFileError() { return Error; }
