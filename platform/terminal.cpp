@@ -48,7 +48,7 @@ bool HeadlessMode = false;
 PcConfig HeadlessConfig;
 int HeadlessStarved = 0;
 
-bool Taken = false;
+volatile sig_atomic_t Taken = 0;
 termios Original;
 termios Raw;
 bool LinuxConsole = false;
@@ -131,19 +131,26 @@ void OnEndingSignal(int signal) {
     if (Taken) {
         MoveBelowScreen();
         LeaveRawMode();
-        Taken = false;
+        Taken = 0;
     }
     std::signal(signal, SIG_DFL);
     raise(signal);
 }
 
+void Handle(int signal, void (*handler)(int), int flags = 0);
+
 void OnStop(int) {
     int saved = errno;
     if (Taken) LeaveRawMode();
+    // Stop as the signal would: its default action, unblocked for the moment.
     std::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);
     // Continued: take the terminal again and draw everything anew.
-    std::signal(SIGTSTP, OnStop);
+    Handle(SIGTSTP, OnStop);
     if (Taken) EnterRawMode();
     RedrawPending = 1;
     Wake();
@@ -165,7 +172,7 @@ void OnResize(int) {
     errno = saved;
 }
 
-void Handle(int signal, void (*handler)(int), int flags = 0) {
+void Handle(int signal, void (*handler)(int), int flags) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
@@ -214,7 +221,7 @@ void TakeSignalFlags() {
     RemoveUnfinishedFile();
     if (Taken) {
         LeaveRawMode();
-        Taken = false;
+        Taken = 0;
     }
     std::_Exit(1);
 }
@@ -337,7 +344,7 @@ void StartTerminal() {
     BuildRawMode();
     MakeWakePipe();
     InstallSignalHandlers();
-    Taken = true;
+    Taken = 1;
     EnterRawMode();
     ReadTerminalSize();
 }
@@ -346,7 +353,7 @@ void RestoreTerminal() {
     if (HeadlessMode || !Taken) return;
     FlushScreen();
     LeaveRawMode();
-    Taken = false;
+    Taken = 0;
 }
 
 void FlushScreen() {
