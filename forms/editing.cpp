@@ -1,0 +1,214 @@
+// Picture masks and the editing of the field being edited.
+#include "forms/editing.h"
+
+#include <algorithm>
+#include <string>
+
+#include "forms/tables.h"
+#include "screen/regions.h"
+#include "screen/video.h"
+#include "support/console.h"
+
+namespace {
+
+constexpr unsigned BeepHertz = 750;
+constexpr unsigned BeepMilliseconds = 150;
+constexpr std::size_t BufferLimit = 80;  // characters a field's Buffer holds
+
+bool IsNumeric(KeyCode key) {
+    return (key >= '0' && key <= '9') || key == '-' || key == '.' || key == 'E' || key == 'e';
+}
+
+bool IsAlphabetic(KeyCode key) {
+    return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || key == ' ' || key == ',' ||
+           key == '.' || key == ':' || key == ';';
+}
+
+bool IsPrintable(KeyCode key) { return key >= 32 && key <= 126; }
+
+KeyCode UpperCase(KeyCode key) { return key >= 'a' && key <= 'z' ? static_cast<KeyCode>(key - 'a' + 'A') : key; }
+
+InputField* CurrentInput() {
+    FieldTable* table = ActiveFieldTable();
+    return table ? FieldOf(table->CurrentField) : nullptr;
+}
+
+// The picture position under the field's cursor, counted from 1.
+int PicturePosition(const InputField& field) { return field.CursorColumn - field.X + 1; }
+
+// The picture character at a position; a position off the picture is no
+// mask character and takes nothing.
+char PictureAt(const InputField& field, int position) {
+    if (position < 1 || position > static_cast<int>(field.Picture.Size())) return '\0';
+    return field.Picture.At(static_cast<std::size_t>(position));
+}
+
+bool CursorOnMask(const InputField& field) { return IsMaskChar(PictureAt(field, PicturePosition(field))); }
+
+void DrawField(std::uint8_t id, std::uint8_t fg, std::uint8_t bg) {
+    InputField* field = FieldOf(id);
+    if (!field || field->Picture.Empty()) return;
+    PutText(field->X, field->Y, fg, bg, Build_Display(field->Buffer, field->Picture));
+}
+
+}  // namespace
+
+bool IsMaskChar(char pictureChar) {
+    return pictureChar == '#' || pictureChar == '@' || pictureChar == '*' || pictureChar == '!';
+}
+
+bool MaskAccepts(char pictureChar, KeyCode key) {
+    switch (pictureChar) {
+    case '#': return IsNumeric(key);
+    case '@': return IsAlphabetic(key);
+    case '*':
+    case '!': return IsPrintable(key);
+    default: return false;
+    }
+}
+
+PString<255> Build_Display(const PString<80>& buffer, const PString<255>& picture) {
+    FieldTable* table = ActiveFieldTable();
+    char fill = table ? table->FillCharacter : ' ';
+    std::string display;
+    std::size_t literals = 0;
+    for (std::size_t i = 1; i <= picture.Size(); ++i) {
+        char ch = picture.At(i);
+        if (!IsMaskChar(ch)) {
+            display += ch;
+            ++literals;
+            continue;
+        }
+        std::size_t k = i - literals;
+        display += k <= buffer.Size() ? buffer.At(k) : fill;
+    }
+    return PString<255>(display);
+}
+
+void Draw_Field_Active(std::uint8_t id) {
+    if (FieldTable* table = ActiveFieldTable()) DrawField(id, table->ActiveFg, table->ActiveBg);
+}
+
+void Draw_Field_Inactive(std::uint8_t id) {
+    if (FieldTable* table = ActiveFieldTable()) DrawField(id, table->InactiveFg, table->InactiveBg);
+}
+
+void Draw_All_Fields() {
+    FieldTable* table = ActiveFieldTable();
+    if (!table) return;
+    for (std::uint8_t id = 1; id <= table->FieldCount; ++id) Draw_Field_Inactive(id);
+    table->Drawn = true;
+}
+
+void Error_Beep() {
+    FieldTable* table = ActiveFieldTable();
+    if (table && !table->BeepOn) return;
+    StartTone(BeepHertz);
+    Pause(BeepMilliseconds);
+    StopTone();
+}
+
+void Type_Char(KeyCode key) {
+    FieldTable* table = ActiveFieldTable();
+    InputField* field = CurrentInput();
+    if (!table || !field) return;
+    char mask = PictureAt(*field, PicturePosition(*field));
+    if (mask == '!') key = UpperCase(key);
+    if (!MaskAccepts(mask, key)) {
+        Error_Beep();
+        return;
+    }
+    if (table->InsertMode)
+        Insert_Char(static_cast<char>(key));
+    else
+        Overwrite_Char(static_cast<char>(key));
+}
+
+void Insert_Char(char ch) {
+    InputField* field = CurrentInput();
+    if (!field) return;
+    std::string text = field->Buffer.Str();
+    // Buffer holds 80 characters, whatever a longer picture would take.
+    if (text.size() >= field->Width || text.size() >= BufferLimit) {
+        Error_Beep();
+        return;
+    }
+    text.insert(std::min<std::size_t>(field->CursorPos - 1u, text.size()), 1, ch);
+    field->Buffer = text;
+    Cursor_Right();
+}
+
+void Overwrite_Char(char ch) {
+    InputField* field = CurrentInput();
+    if (!field) return;
+    std::string text = field->Buffer.Str();
+    std::size_t at = std::min<std::size_t>(field->CursorPos - 1u, text.size());
+    if (at < text.size())
+        text[at] = ch;
+    else if (text.size() < BufferLimit)
+        text += ch;
+    else {
+        Error_Beep();
+        return;
+    }
+    field->Buffer = text;
+    Cursor_Right();
+}
+
+void Cursor_Right() {
+    InputField* field = CurrentInput();
+    if (!field) return;
+    if (field->CursorPos <= field->Buffer.Size() && field->CursorPos < field->Width) {
+        ++field->CursorPos;
+        // Over the literals to the next mask character; the last one ends the picture.
+        do {
+            ++field->CursorColumn;
+        } while (!CursorOnMask(*field) && PicturePosition(*field) < static_cast<int>(field->Picture.Size()));
+    }
+    PlaceCursor(field->CursorColumn, field->Y);
+}
+
+void Cursor_Left() {
+    InputField* field = CurrentInput();
+    if (!field || field->CursorPos <= 1) return;
+    --field->CursorPos;
+    do {
+        --field->CursorColumn;
+    } while (!CursorOnMask(*field) && PicturePosition(*field) > 1);
+}
+
+void Cursor_Home() {
+    InputField* field = CurrentInput();
+    if (!field) return;
+    std::uint8_t before;
+    do {
+        before = field->CursorColumn;
+        Cursor_Left();
+    } while (field->CursorColumn != before);
+}
+
+void Delete_Char() {
+    InputField* field = CurrentInput();
+    if (!field || field->CursorPos < 1 || field->CursorPos > field->Buffer.Size()) return;
+    std::string text = field->Buffer.Str();
+    text.erase(field->CursorPos - 1u, 1);
+    field->Buffer = text;
+}
+
+void Backspace_Char() {
+    InputField* field = CurrentInput();
+    if (!field || field->CursorPos <= 1) return;
+    Cursor_Left();
+    Delete_Char();
+}
+
+void Clear_Field(std::uint8_t id) {
+    InputField* field = FieldOf(id);
+    if (!field) return;
+    field->Buffer = "";
+    Cursor_To_End(id);
+}
+
+void Store_Field(std::uint8_t id) {
+    if (InputField* field = FieldOf(id)) field->Target.Assign(field->Buffer.Text());
+}
