@@ -1,0 +1,978 @@
+// The end-to-end harness: a program on a pseudo-terminal, its screen read
+// through libvterm.
+#include "tests/harness/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view DefaultTerm = "xterm-256color";
+// Variables of the test's own terminal that would mislead the program.
+constexpr const char* InheritedTerminalVariables[] = {"TMUX", "TMUX_PANE", "COLUMNS", "LINES"};
+// Where the file descriptors wait in a new child before they reach 0, 1, 2.
+constexpr int FirstSpareFd = 10;
+constexpr int ExecErrorFd = 3;
+// Without a process file descriptor the exit is looked for this often.
+constexpr int ExitPollSliceMs = 20;
+// After the exit, output still arriving from other holders of the terminal
+// is read for at most this long.
+constexpr Milliseconds DrainLimit{1000};
+constexpr int DrainPollMs = 50;
+constexpr std::size_t ReadChunk = 65536;
+
+// ---------------------------------------------------------------- processes
+
+class ChildArguments {
+public:
+    ChildArguments(const SessionOptions& options) {
+        strings_.push_back(options.Program);
+        for (const std::string& argument : options.Arguments) strings_.push_back(argument);
+        argumentCount_ = strings_.size();
+        for (const std::string& variable : BuildEnvironment(options)) strings_.push_back(variable);
+        for (std::size_t i = 0; i < strings_.size(); ++i) {
+            if (i == argumentCount_) pointers_.push_back(nullptr);
+            pointers_.push_back(strings_[i].data());
+        }
+        if (argumentCount_ == strings_.size()) pointers_.push_back(nullptr);
+        pointers_.push_back(nullptr);
+    }
+    char* const* Argv() const { return const_cast<char* const*>(pointers_.data()); }
+    char* const* Envp() const { return Argv() + argumentCount_ + 1; }
+
+private:
+    static std::vector<std::string> BuildEnvironment(const SessionOptions& options) {
+        std::vector<std::pair<std::string, std::string>> variables;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            std::string_view text = *entry;
+            std::size_t equals = text.find('=');
+            if (equals == std::string_view::npos) continue;
+            variables.emplace_back(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+        }
+        auto remove = [&](std::string_view name) {
+            std::erase_if(variables, [&](const auto& variable) { return variable.first == name; });
+        };
+        auto set = [&](const std::string& name, const std::string& value) {
+            remove(name);
+            variables.emplace_back(name, value);
+        };
+        for (const char* name : InheritedTerminalVariables) remove(name);
+        set("TERM", std::string(DefaultTerm));
+        for (const std::string& name : options.Unset) remove(name);
+        for (const auto& [name, value] : options.Environment) set(name, value);
+
+        std::vector<std::string> result;
+        for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
+        return result;
+    }
+
+    std::vector<std::string> strings_;
+    std::size_t argumentCount_ = 0;
+    std::vector<char*> pointers_;
+};
+
+struct ChildFds {
+    int Input = -1, Output = -1, Error = -1;
+    int ControllingTerminal = -1;  // -1: the child has none
+};
+
+[[noreturn]] void FailInChild(int errorFd) {
+    int error = errno;
+    ssize_t ignored = write(errorFd, &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+}
+
+// Runs between fork and exec: async-signal-safe calls only.
+[[noreturn]] void BecomeProgram(const ChildArguments& arguments, const std::string& directory,
+                                const ChildFds& fds, int errorPipe) {
+    int input = fcntl(fds.Input, F_DUPFD, FirstSpareFd);
+    int output = fcntl(fds.Output, F_DUPFD, FirstSpareFd);
+    int error = fcntl(fds.Error, F_DUPFD, FirstSpareFd);
+    int reportFd = fcntl(errorPipe, F_DUPFD, FirstSpareFd);
+    if (input < 0 || output < 0 || error < 0 || reportFd < 0) _exit(127);
+
+    if (setsid() < 0) FailInChild(reportFd);
+    if (fds.ControllingTerminal >= 0 && ioctl(fds.ControllingTerminal, TIOCSCTTY, 0) < 0)
+        FailInChild(reportFd);
+    if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+        dup2(error, STDERR_FILENO) < 0 || dup2(reportFd, ExecErrorFd) < 0)
+        FailInChild(reportFd);
+    close_range(ExecErrorFd + 1, ~0U, 0);
+    fcntl(ExecErrorFd, F_SETFD, FD_CLOEXEC);
+
+    // The test runner may have left signals blocked or ignored; a program
+    // on a terminal starts with every signal in its default state.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &byDefault, nullptr);
+
+    if (!directory.empty() && chdir(directory.c_str()) < 0) FailInChild(ExecErrorFd);
+    execve(arguments.Argv()[0], arguments.Argv(), arguments.Envp());
+    FailInChild(ExecErrorFd);
+}
+
+// Forks and execs; throws when the program could not be started.
+pid_t Spawn(const SessionOptions& options, const ChildFds& fds) {
+    ChildArguments arguments(options);
+    int errorPipe[2];
+    if (pipe2(errorPipe, O_CLOEXEC) < 0) throw std::runtime_error("pipe2 failed");
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(errorPipe[0]);
+        close(errorPipe[1]);
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) BecomeProgram(arguments, options.WorkingDirectory, fds, errorPipe[1]);
+
+    close(errorPipe[1]);
+    int childError = 0;
+    ssize_t got;
+    do {
+        got = read(errorPipe[0], &childError, sizeof childError);
+    } while (got < 0 && errno == EINTR);
+    close(errorPipe[0]);
+    if (got > 0) {
+        waitpid(pid, nullptr, 0);
+        throw std::runtime_error("cannot start " + options.Program + ": " + std::strerror(childError));
+    }
+    return pid;
+}
+
+ExitStatus StatusFromWait(int status) {
+    if (WIFEXITED(status)) return ExitedWith(WEXITSTATUS(status));
+    return KilledBy(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// A file descriptor that polls readable when the process ends; -1 where
+// the kernel has none (the exit is then looked for in slices).
+int OpenProcessFd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+int MillisecondsLeft(Clock::time_point deadline) {
+    auto left = std::chrono::ceil<Milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(0, left));
+}
+
+// ---------------------------------------------------------------- screen
+
+void AppendUtf8(std::string& text, std::uint32_t code) {
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xE0 | (code >> 12));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (code >> 18));
+        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+int CodePointCount(std::string_view text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(),
+                                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+constexpr std::uint32_t WideCharacterRightHalf = 0xFFFFFFFF;
+
+std::string CellText(const VTermScreenCell& cell) {
+    if (cell.chars[0] == 0) return " ";
+    if (cell.chars[0] == WideCharacterRightHalf) return "";
+    std::string text;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(text, cell.chars[i]);
+    return text;
+}
+
+constexpr int DefaultPcForeground = 7;
+constexpr int DefaultPcBackground = 0;
+
+void ReadColour(const VTermColor& colour, bool isDefault, int defaultNumber, int& number, bool& numberIsDefault) {
+    numberIsDefault = isDefault;
+    if (isDefault) {
+        number = defaultNumber;
+    } else if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
+        number = PcColourFromAnsi(colour.indexed.idx);
+    } else {
+        number = NotAPcColour;
+    }
+}
+
+// ---------------------------------------------------------------- given back
+
+struct FlagName {
+    tcflag_t Flag;
+    const char* Name;
+};
+
+constexpr FlagName InputFlags[] = {
+    {IGNBRK, "IGNBRK"}, {BRKINT, "BRKINT"}, {IGNPAR, "IGNPAR"}, {PARMRK, "PARMRK"},
+    {INPCK, "INPCK"},   {ISTRIP, "ISTRIP"}, {INLCR, "INLCR"},   {IGNCR, "IGNCR"},
+    {ICRNL, "ICRNL"},   {IXON, "IXON"},     {IXANY, "IXANY"},   {IXOFF, "IXOFF"},
+    {IMAXBEL, "IMAXBEL"}, {IUTF8, "IUTF8"}};
+constexpr FlagName OutputFlags[] = {
+    {OPOST, "OPOST"}, {ONLCR, "ONLCR"}, {OCRNL, "OCRNL"}, {ONOCR, "ONOCR"}, {ONLRET, "ONLRET"}};
+constexpr FlagName ControlFlags[] = {
+    {CSIZE, "CSIZE"}, {CSTOPB, "CSTOPB"}, {CREAD, "CREAD"}, {PARENB, "PARENB"},
+    {PARODD, "PARODD"}, {HUPCL, "HUPCL"}, {CLOCAL, "CLOCAL"}};
+constexpr FlagName LocalFlags[] = {
+    {ISIG, "ISIG"},     {ICANON, "ICANON"}, {ECHO, "ECHO"},       {ECHOE, "ECHOE"},
+    {ECHOK, "ECHOK"},   {ECHONL, "ECHONL"}, {NOFLSH, "NOFLSH"},   {TOSTOP, "TOSTOP"},
+    {ECHOCTL, "ECHOCTL"}, {ECHOPRT, "ECHOPRT"}, {ECHOKE, "ECHOKE"}, {IEXTEN, "IEXTEN"}};
+
+struct ControlCharName {
+    int Index;
+    const char* Name;
+};
+constexpr ControlCharName ControlChars[] = {
+    {VINTR, "VINTR"}, {VQUIT, "VQUIT"}, {VERASE, "VERASE"}, {VKILL, "VKILL"},
+    {VEOF, "VEOF"},   {VTIME, "VTIME"}, {VMIN, "VMIN"},     {VSTART, "VSTART"},
+    {VSTOP, "VSTOP"}, {VSUSP, "VSUSP"}, {VEOL, "VEOL"},     {VREPRINT, "VREPRINT"},
+    {VDISCARD, "VDISCARD"}, {VWERASE, "VWERASE"}, {VLNEXT, "VLNEXT"}, {VEOL2, "VEOL2"}};
+
+template <std::size_t N>
+void CompareFlags(const char* field, tcflag_t before, tcflag_t after, const FlagName (&names)[N],
+                  std::vector<std::string>& problems) {
+    if (before == after) return;
+    std::string line = std::string("termios ") + field + " differs:";
+    tcflag_t named = 0;
+    for (const FlagName& name : names) {
+        named |= name.Flag;
+        if ((before & name.Flag) == (after & name.Flag)) continue;
+        line += std::string(" ") + name.Name + ((after & name.Flag) ? " now on" : " now off") + ";";
+    }
+    if ((before & ~named) != (after & ~named)) {
+        char bits[64];
+        std::snprintf(bits, sizeof bits, " other bits %#x now %#x", unsigned(before & ~named), unsigned(after & ~named));
+        line += bits;
+    }
+    problems.push_back(line);
+}
+
+void CompareTermios(const termios& before, const termios& after, std::vector<std::string>& problems) {
+    CompareFlags("c_iflag", before.c_iflag, after.c_iflag, InputFlags, problems);
+    CompareFlags("c_oflag", before.c_oflag, after.c_oflag, OutputFlags, problems);
+    CompareFlags("c_cflag", before.c_cflag, after.c_cflag, ControlFlags, problems);
+    CompareFlags("c_lflag", before.c_lflag, after.c_lflag, LocalFlags, problems);
+    for (const ControlCharName& name : ControlChars) {
+        if (before.c_cc[name.Index] == after.c_cc[name.Index]) continue;
+        problems.push_back(std::string("termios ") + name.Name + " was " + std::to_string(before.c_cc[name.Index]) +
+                           ", now " + std::to_string(after.c_cc[name.Index]));
+    }
+    if (cfgetispeed(&before) != cfgetispeed(&after) || cfgetospeed(&before) != cfgetospeed(&after))
+        problems.push_back("termios line speed differs");
+}
+
+// Private modes the program may touch, and what a terminal given back has.
+struct ModeExpectation {
+    int Mode;
+    const char* Name;
+    ModeValue GivenBack;
+};
+constexpr ModeExpectation ModesGivenBack[] = {
+    {1, "application cursor keys", ModeValue::Off},
+    {7, "auto-wrap", ModeValue::On},
+    {9, "X10 mouse reporting", ModeValue::Off},
+    {25, "cursor visible", ModeValue::On},
+    {47, "alternate screen", ModeValue::Off},
+    {1000, "mouse button reporting", ModeValue::Off},
+    {1002, "mouse drag reporting", ModeValue::Off},
+    {1003, "mouse motion reporting", ModeValue::Off},
+    {1004, "focus reporting", ModeValue::Off},
+    {1005, "UTF-8 mouse encoding", ModeValue::Off},
+    {1006, "SGR mouse encoding", ModeValue::Off},
+    {1015, "urxvt mouse encoding", ModeValue::Off},
+    {1036, "meta sends escape", ModeValue::Off},
+    {1039, "alt sends escape", ModeValue::Off},
+    {1047, "alternate screen", ModeValue::Off},
+    {1049, "alternate screen with saved cursor", ModeValue::Off},
+    {2004, "bracketed paste", ModeValue::Off},
+    {2026, "synchronized update", ModeValue::Off},
+};
+
+const char* ModeValueName(ModeValue value) { return value == ModeValue::On ? "on" : "off"; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- callbacks
+
+struct SessionCallbacks {
+    static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
+        auto& session = *static_cast<TerminalSession*>(user);
+        switch (prop) {
+        case VTERM_PROP_CURSORVISIBLE: session.cursorVisible_ = value->boolean != 0; break;
+        case VTERM_PROP_CURSORBLINK: session.cursorBlink_ = value->boolean != 0; break;
+        case VTERM_PROP_CURSORSHAPE: session.cursorShape_ = value->number; break;
+        case VTERM_PROP_MOUSE: session.mouseMode_ = value->number; break;
+        case VTERM_PROP_ALTSCREEN: session.altScreen_ = value->boolean != 0; break;
+        case VTERM_PROP_TITLE: session.title_ = value->string ? value->string : ""; break;
+        default: break;
+        }
+        return 1;
+    }
+    static int Bell(void* user) {
+        ++static_cast<TerminalSession*>(user)->bells_;
+        return 1;
+    }
+    static int ScrollLine(int, const VTermScreenCell*, void* user) {
+        ++static_cast<TerminalSession*>(user)->scrolledLines_;
+        return 1;
+    }
+    // The emulator's answers to queries go back to the program, as a real
+    // terminal's would.
+    static void EmulatorOutput(const char* bytes, std::size_t length, void* user) {
+        static_cast<TerminalSession*>(user)->pendingInput_.append(bytes, length);
+    }
+
+    // The raw parser: every control sequence, including those libvterm
+    // acts on without telling (auto-wrap, bracketed paste, XTSAVE) or does
+    // not know (the Linux console's cursor).
+    static int RawText(const char* bytes, std::size_t length, void*) {
+        std::size_t printable = 0;
+        while (printable < length) {
+            auto byte = static_cast<unsigned char>(bytes[printable]);
+            if (byte < 0x20 || byte == 0x7F) break;
+            ++printable;
+        }
+        return static_cast<int>(std::max<std::size_t>(printable, 1));
+    }
+    static int RawControl(unsigned char, void*) { return 1; }
+    static int RawEscape(const char* bytes, std::size_t length, void* user) {
+        auto& session = *static_cast<TerminalSession*>(user);
+        if (length == 1 && bytes[0] == 'c') {  // a full reset
+            session.modes_.clear();
+            session.savedModes_.clear();
+        }
+        return 1;
+    }
+    static int RawCsi(const char* leader, const long args[], int argcount, const char* intermed, char command,
+                      void* user) {
+        auto& session = *static_cast<TerminalSession*>(user);
+        auto argument = [&](int i, long missing) {
+            return i < argcount ? CSI_ARG_OR(args[i], missing) : missing;
+        };
+        bool privateLeader = leader != nullptr && std::strcmp(leader, "?") == 0;
+        bool spaceIntermediate = intermed != nullptr && std::strcmp(intermed, " ") == 0;
+        if (privateLeader && intermed == nullptr && std::strchr("hlsr", command) != nullptr) {
+            for (int i = 0; i < argcount; ++i) {
+                if (CSI_ARG_IS_MISSING(args[i])) continue;
+                session.ChangeMode(static_cast<int>(CSI_ARG(args[i])), command);
+            }
+        } else if (privateLeader && intermed == nullptr && command == 'c') {
+            session.linuxCursor_ = static_cast<int>(argument(0, 0));
+        } else if (leader == nullptr && spaceIntermediate && command == 'q') {
+            session.lastShapeRequest_ = static_cast<int>(argument(0, 0));
+        }
+        return 1;
+    }
+};
+
+// ---------------------------------------------------------------- session
+
+SessionOptions ProgramOptions(std::string program, std::vector<std::string> arguments) {
+    SessionOptions options;
+    options.Program = std::move(program);
+    options.Arguments = std::move(arguments);
+    return options;
+}
+
+SessionOptions ShellOptions(std::string command) { return ProgramOptions("/bin/sh", {"-c", std::move(command)}); }
+
+std::string Describe(const ExitStatus& status) {
+    if (status.Exited) return "exit code " + std::to_string(status.Code);
+    const char* name = sigabbrev_np(status.Signal);
+    return "killed by signal " + std::to_string(status.Signal) + (name ? std::string(" (SIG") + name + ")" : "");
+}
+
+ExitStatus ExitedWith(int code) { return ExitStatus{true, code, 0}; }
+ExitStatus KilledBy(int signal) { return ExitStatus{false, -1, signal}; }
+
+int PcColourFromAnsi(int ansiIndex) {
+    // ANSI counts red, green, blue as bits 0, 1, 2; the PC blue, green, red.
+    static constexpr int PcFromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return PcFromAnsi[ansiIndex & 7] + (ansiIndex & 8);
+}
+
+TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(options)) {
+    SetUpEmulator();
+    try {
+        Start();
+    } catch (...) {
+        if (masterFd_ >= 0) close(masterFd_);
+        vterm_free(vterm_);
+        vterm_free(rawParser_);
+        throw;
+    }
+}
+
+TerminalSession::~TerminalSession() {
+    if (!exit_ && pid_ > 0) {
+        kill(-pid_, SIGKILL);  // the program's whole session group
+        kill(pid_, SIGKILL);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (pidFd_ >= 0) close(pidFd_);
+    if (masterFd_ >= 0) close(masterFd_);
+    vterm_free(vterm_);
+    vterm_free(rawParser_);
+}
+
+void TerminalSession::SetUpEmulator() {
+    vterm_ = vterm_new(options_.Rows, options_.Columns);
+    vterm_set_utf8(vterm_, 1);
+    vterm_output_set_callback(vterm_, &SessionCallbacks::EmulatorOutput, this);
+    screen_ = vterm_obtain_screen(vterm_);
+    state_ = vterm_obtain_state(vterm_);
+    static const VTermScreenCallbacks screenCallbacks = {
+        .damage = nullptr,
+        .moverect = nullptr,
+        .movecursor = nullptr,
+        .settermprop = &SessionCallbacks::SetTermProp,
+        .bell = &SessionCallbacks::Bell,
+        .resize = nullptr,
+        .sb_pushline = &SessionCallbacks::ScrollLine,
+        .sb_popline = nullptr,
+    };
+    vterm_screen_set_callbacks(screen_, &screenCallbacks, this);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+
+    rawParser_ = vterm_new(options_.Rows, options_.Columns);
+    vterm_set_utf8(rawParser_, 1);
+    static const VTermParserCallbacks rawCallbacks = {
+        .text = &SessionCallbacks::RawText,
+        .control = &SessionCallbacks::RawControl,
+        .escape = &SessionCallbacks::RawEscape,
+        .csi = &SessionCallbacks::RawCsi,
+        .osc = nullptr,
+        .dcs = nullptr,
+        .resize = nullptr,
+    };
+    vterm_parser_set_callbacks(rawParser_, &rawCallbacks, this);
+}
+
+void TerminalSession::Start() {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(options_.Columns);
+    size.ws_row = static_cast<unsigned short>(options_.Rows);
+    int slaveFd = -1;
+    if (openpty(&masterFd_, &slaveFd, nullptr, nullptr, &size) < 0) throw std::runtime_error("openpty failed");
+    fcntl(masterFd_, F_SETFD, FD_CLOEXEC);
+    SetNonBlocking(masterFd_);
+
+    // A terminal of today speaks UTF-8; otherwise the line discipline's defaults.
+    tcgetattr(slaveFd, &originalTermios_);
+    originalTermios_.c_iflag |= IUTF8;
+    tcsetattr(slaveFd, TCSANOW, &originalTermios_);
+    tcgetattr(slaveFd, &originalTermios_);
+
+    int nullFd = options_.StdinIsTerminal ? -1 : open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ChildFds fds{options_.StdinIsTerminal ? slaveFd : nullFd, slaveFd, slaveFd, slaveFd};
+    try {
+        pid_ = Spawn(options_, fds);
+    } catch (...) {
+        close(slaveFd);
+        if (nullFd >= 0) close(nullFd);
+        throw;
+    }
+    // Only the program holds the other side now, so its end reads as EIO.
+    close(slaveFd);
+    if (nullFd >= 0) close(nullFd);
+    pidFd_ = OpenProcessFd(pid_);
+    lastOutput_ = Clock::now();
+}
+
+void TerminalSession::Feed(const char* bytes, std::size_t length) {
+    output_.append(bytes, length);
+    vterm_input_write(vterm_, bytes, length);
+    vterm_input_write(rawParser_, bytes, length);
+    lastOutput_ = Clock::now();
+}
+
+void TerminalSession::ChangeMode(int mode, char command) {
+    ModeValue& value = modes_[mode];
+    switch (command) {
+    case 'h': value = ModeValue::On; break;
+    case 'l': value = ModeValue::Off; break;
+    case 's': savedModes_[mode] = value; break;
+    case 'r':
+        if (auto saved = savedModes_.find(mode); saved != savedModes_.end()) value = saved->second;
+        break;
+    default: break;
+    }
+}
+
+void TerminalSession::ReadAvailableOutput() {
+    char buffer[ReadChunk];
+    while (masterFd_ >= 0 && !outputEnded_) {
+        ssize_t got = read(masterFd_, buffer, sizeof buffer);
+        if (got > 0) {
+            Feed(buffer, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        } else {
+            outputEnded_ = true;  // EIO: the program and all its children let go of the terminal
+        }
+    }
+}
+
+void TerminalSession::FlushPendingInput() {
+    while (!pendingInput_.empty()) {
+        if (masterFd_ < 0 || outputEnded_) {
+            pendingInput_.clear();
+            return;
+        }
+        ssize_t written = write(masterFd_, pendingInput_.data(), pendingInput_.size());
+        if (written > 0) {
+            pendingInput_.erase(0, static_cast<std::size_t>(written));
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        } else {
+            pendingInput_.clear();
+        }
+    }
+}
+
+void TerminalSession::ReapIfExited(bool block) {
+    if (exit_ || pid_ <= 0) return;
+    int status = 0;
+    pid_t done;
+    do {
+        done = waitpid(pid_, &status, block ? 0 : WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    if (done != pid_) return;
+    exit_ = StatusFromWait(status);
+    DrainAfterExit();
+}
+
+void TerminalSession::DrainAfterExit() {
+    auto deadline = Clock::now() + DrainLimit;
+    ReadAvailableOutput();
+    while (masterFd_ >= 0 && !outputEnded_ && Clock::now() < deadline) {
+        pollfd master{masterFd_, POLLIN, 0};
+        int ready = poll(&master, 1, std::min(DrainPollMs, MillisecondsLeft(deadline)));
+        if (ready == 0) return;  // someone else holds the terminal but is silent
+        if (ready > 0) ReadAvailableOutput();
+    }
+}
+
+bool TerminalSession::PumpOnce(int timeoutMs) {
+    FlushPendingInput();
+    pollfd fds[2];
+    nfds_t count = 0;
+    int masterIndex = -1, exitIndex = -1;
+    if (masterFd_ >= 0 && !outputEnded_) {
+        masterIndex = static_cast<int>(count);
+        fds[count++] = {masterFd_, static_cast<short>(POLLIN | (pendingInput_.empty() ? 0 : POLLOUT)), 0};
+    }
+    bool watchExit = !exit_ && pid_ > 0;
+    if (watchExit && pidFd_ >= 0) {
+        exitIndex = static_cast<int>(count);
+        fds[count++] = {pidFd_, POLLIN, 0};
+    }
+    if (count == 0 && !watchExit) return false;
+    if (watchExit && pidFd_ < 0) timeoutMs = std::min(timeoutMs, ExitPollSliceMs);
+
+    int ready = poll(fds, count, timeoutMs);
+    if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll failed: ") + std::strerror(errno));
+    if (ready > 0 && masterIndex >= 0) {
+        short events = fds[masterIndex].revents;
+        if (events & (POLLIN | POLLHUP | POLLERR)) ReadAvailableOutput();
+        if (events & POLLOUT) FlushPendingInput();
+    }
+    if (ready > 0 && exitIndex >= 0 && (fds[exitIndex].revents & POLLIN)) ReapIfExited(true);
+    if (watchExit && pidFd_ < 0) ReapIfExited(false);
+    return true;
+}
+
+// ---------------------------------------------------------------- input
+
+bool TerminalSession::Send(std::string_view bytes, Milliseconds timeout) {
+    if (masterFd_ < 0 || outputEnded_) return false;
+    pendingInput_.append(bytes);
+    auto deadline = Clock::now() + timeout;
+    FlushPendingInput();
+    while (!pendingInput_.empty()) {
+        if (Clock::now() >= deadline || !PumpOnce(MillisecondsLeft(deadline))) {
+            pendingInput_.clear();
+            return false;
+        }
+    }
+    return masterFd_ >= 0 && !outputEnded_;
+}
+
+void TerminalSession::Resize(int columns, int rows) {
+    vterm_set_size(vterm_, rows, columns);
+    if (masterFd_ < 0) return;
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(masterFd_, TIOCSWINSZ, &size);
+}
+
+void TerminalSession::SendSignal(int signal) {
+    if (!exit_ && pid_ > 0) kill(pid_, signal);
+}
+
+void TerminalSession::CloseTerminal() {
+    if (masterFd_ < 0) return;
+    close(masterFd_);
+    masterFd_ = -1;
+    pendingInput_.clear();
+}
+
+bool TerminalSession::Running() {
+    ReapIfExited(false);
+    return !exit_;
+}
+
+// ---------------------------------------------------------------- waiting
+
+bool TerminalSession::WaitUntil(const std::function<bool()>& condition, Milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    while (true) {
+        if (condition()) return true;
+        if (Clock::now() >= deadline) return false;
+        if (!PumpOnce(MillisecondsLeft(deadline))) return condition();
+    }
+}
+
+bool TerminalSession::WaitForText(int column, int row, std::string_view text, Milliseconds timeout) {
+    int count = CodePointCount(text);
+    return WaitUntil([&] { return TextAt(column, row, count) == text; }, timeout);
+}
+
+bool TerminalSession::WaitForRowContaining(int row, std::string_view text, Milliseconds timeout) {
+    return WaitUntil([&] { return RowText(row).find(text) != std::string::npos; }, timeout);
+}
+
+bool TerminalSession::WaitForScreenContaining(std::string_view text, Milliseconds timeout) {
+    return WaitUntil([&] { return ScreenContains(text); }, timeout);
+}
+
+bool TerminalSession::WaitForCursor(int column, int row, Milliseconds timeout) {
+    return WaitUntil([&] {
+        CursorState cursor = Cursor();
+        return cursor.Column == column && cursor.Row == row;
+    }, timeout);
+}
+
+bool TerminalSession::WaitForQuiet(Milliseconds quiet, Milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    while (true) {
+        auto now = Clock::now();
+        if (now - lastOutput_ >= quiet) return true;
+        if (now >= deadline) return false;
+        auto quietAt = lastOutput_ + quiet;
+        if (!PumpOnce(MillisecondsLeft(std::min(quietAt, deadline)))) return true;
+    }
+}
+
+std::optional<ExitStatus> TerminalSession::WaitForExit(Milliseconds timeout) {
+    WaitUntil([&] { return exit_.has_value(); }, timeout);
+    return exit_;
+}
+
+// ---------------------------------------------------------------- screen
+
+int TerminalSession::Columns() const {
+    int rows = 0, columns = 0;
+    vterm_get_size(vterm_, &rows, &columns);
+    return columns;
+}
+
+int TerminalSession::Rows() const {
+    int rows = 0, columns = 0;
+    vterm_get_size(vterm_, &rows, &columns);
+    return rows;
+}
+
+Cell TerminalSession::CellAt(int column, int row) const {
+    Cell result;
+    if (column < 1 || column > Columns() || row < 1 || row > Rows()) {
+        result.Text.clear();
+        return result;
+    }
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    result.Text = CellText(cell);
+    ReadColour(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg), DefaultPcForeground, result.Foreground,
+               result.DefaultForeground);
+    ReadColour(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg), DefaultPcBackground, result.Background,
+               result.DefaultBackground);
+    result.Blink = cell.attrs.blink;
+    result.Bold = cell.attrs.bold;
+    result.Reverse = cell.attrs.reverse;
+    result.Underline = cell.attrs.underline != VTERM_UNDERLINE_OFF;
+    return result;
+}
+
+std::string TerminalSession::TextAt(int column, int row, int count) const {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += CellAt(column + i, row).Text;
+    return text;
+}
+
+std::string TerminalSession::RowText(int row) const {
+    std::string text = TextAt(1, row, Columns());
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+std::string TerminalSession::ScreenText() const {
+    std::string text;
+    for (int row = 1; row <= Rows(); ++row) {
+        if (row > 1) text += '\n';
+        text += RowText(row);
+    }
+    return text;
+}
+
+bool TerminalSession::ScreenContains(std::string_view text) const {
+    for (int row = 1; row <= Rows(); ++row)
+        if (RowText(row).find(text) != std::string::npos) return true;
+    return false;
+}
+
+CursorState TerminalSession::Cursor() const {
+    CursorState cursor;
+    VTermPos position{};
+    vterm_state_get_cursorpos(state_, &position);
+    cursor.Column = position.col + 1;
+    cursor.Row = position.row + 1;
+    cursor.Visible = cursorVisible_;
+    cursor.Blinking = cursorBlink_;
+    cursor.Shape = cursorShape_ == VTERM_PROP_CURSORSHAPE_UNDERLINE ? CursorShape::Underline
+                   : cursorShape_ == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::Bar
+                                                                     : CursorShape::Block;
+    cursor.LinuxCursor = linuxCursor_;
+    cursor.LastShapeRequest = lastShapeRequest_;
+    return cursor;
+}
+
+std::string TerminalSession::Dump() const {
+    CursorState cursor = Cursor();
+    static constexpr const char* ShapeNames[] = {"block", "underline", "bar"};
+    std::string text = "screen " + std::to_string(Columns()) + "x" + std::to_string(Rows()) + ", cursor at column " +
+                       std::to_string(cursor.Column) + ", row " + std::to_string(cursor.Row) +
+                       (cursor.Visible ? ", visible " : ", hidden ") + ShapeNames[static_cast<int>(cursor.Shape)];
+    if (exit_) text += "; program ended, " + Describe(*exit_);
+    text += '\n';
+    for (int row = 1; row <= Rows(); ++row) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%2d|", row);
+        text += number + RowText(row) + "\n";
+    }
+    return text;
+}
+
+ModeValue TerminalSession::PrivateMode(int mode) const {
+    auto found = modes_.find(mode);
+    return found == modes_.end() ? ModeValue::Untouched : found->second;
+}
+
+// ---------------------------------------------------------------- given back
+
+std::optional<termios> TerminalSession::CurrentTermios() const {
+    termios now{};
+    if (masterFd_ < 0 || tcgetattr(masterFd_, &now) < 0) return std::nullopt;
+    return now;
+}
+
+std::string TerminalSession::TerminalGivenBack() const {
+    std::vector<std::string> problems;
+    if (std::optional<termios> now = CurrentTermios())
+        CompareTermios(originalTermios_, *now, problems);
+    else
+        problems.push_back("termios unknown: the terminal is closed");
+
+    if (!cursorVisible_) problems.push_back("the cursor is left hidden");
+    if (lastShapeRequest_ > 0)
+        problems.push_back("the cursor shape is left as DECSCUSR " + std::to_string(lastShapeRequest_) +
+                           ", not the terminal's own (0)");
+    if (linuxCursor_ > 0)
+        problems.push_back("the Linux console cursor is left as CSI ? " + std::to_string(linuxCursor_) + " c");
+    if (mouseMode_ != VTERM_PROP_MOUSE_NONE)
+        problems.push_back("mouse reporting is left on (libvterm mode " + std::to_string(mouseMode_) + ")");
+    if (altScreen_) problems.push_back("the alternate screen is left on");
+    for (const ModeExpectation& expected : ModesGivenBack) {
+        ModeValue value = PrivateMode(expected.Mode);
+        if (value == ModeValue::Untouched || value == expected.GivenBack) continue;
+        problems.push_back(std::string(expected.Name) + " (mode " + std::to_string(expected.Mode) + ") is left " +
+                           ModeValueName(value));
+    }
+
+    VTermValue value{};
+    auto penAttribute = [&](VTermAttr attribute) {
+        vterm_state_get_penattr(state_, attribute, &value);
+        return value;
+    };
+    VTermColor foreground = penAttribute(VTERM_ATTR_FOREGROUND).color;
+    VTermColor background = penAttribute(VTERM_ATTR_BACKGROUND).color;
+    bool foregroundDefault = VTERM_COLOR_IS_DEFAULT_FG(&foreground);
+    bool backgroundDefault = VTERM_COLOR_IS_DEFAULT_BG(&background);
+    if (!foregroundDefault || !backgroundDefault) problems.push_back("the colours are not reset (SGR 0)");
+    if (penAttribute(VTERM_ATTR_BLINK).boolean || penAttribute(VTERM_ATTR_BOLD).boolean ||
+        penAttribute(VTERM_ATTR_REVERSE).boolean || penAttribute(VTERM_ATTR_UNDERLINE).number)
+        problems.push_back("blink, bold, reverse or underline is left on");
+
+    std::string report;
+    for (const std::string& problem : problems) report += problem + "\n";
+    return report;
+}
+
+// ---------------------------------------------------------------- no terminal
+
+DetachedRun RunWithoutTerminal(const SessionOptions& options, std::string_view input, Milliseconds timeout) {
+    // A child that ends before reading its input must not take the test along.
+    signal(SIGPIPE, SIG_IGN);
+    int inputPipe[2], outputPipe[2], errorPipe[2];
+    if (pipe2(inputPipe, O_CLOEXEC) < 0) throw std::runtime_error("pipe2 failed");
+    if (pipe2(outputPipe, O_CLOEXEC) < 0 || pipe2(errorPipe, O_CLOEXEC) < 0) throw std::runtime_error("pipe2 failed");
+    pid_t pid = -1;
+    try {
+        pid = Spawn(options, ChildFds{inputPipe[0], outputPipe[1], errorPipe[1], -1});
+    } catch (...) {
+        for (int fd : {inputPipe[0], inputPipe[1], outputPipe[0], outputPipe[1], errorPipe[0], errorPipe[1]}) close(fd);
+        throw;
+    }
+    close(inputPipe[0]);
+    close(outputPipe[1]);
+    close(errorPipe[1]);
+    for (int fd : {inputPipe[1], outputPipe[0], errorPipe[0]}) SetNonBlocking(fd);
+    int pidFd = OpenProcessFd(pid);
+
+    DetachedRun run;
+    std::string toSend(input);
+    int writeFd = inputPipe[1];
+    int readFds[2] = {outputPipe[0], errorPipe[0]};
+    std::string* sinks[2] = {&run.Stdout, &run.Stderr};
+    auto closeWriter = [&] {
+        if (writeFd >= 0) close(writeFd);
+        writeFd = -1;
+    };
+    if (toSend.empty()) closeWriter();
+
+    auto deadline = Clock::now() + timeout;
+    while ((readFds[0] >= 0 || readFds[1] >= 0 || !run.Status) && Clock::now() < deadline) {
+        pollfd fds[4];
+        nfds_t count = 0;
+        for (int fd : readFds)
+            if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
+        if (writeFd >= 0) fds[count++] = {writeFd, POLLOUT, 0};
+        if (!run.Status && pidFd >= 0) fds[count++] = {pidFd, POLLIN, 0};
+        int wait = MillisecondsLeft(deadline);
+        if (!run.Status && pidFd < 0) wait = std::min(wait, ExitPollSliceMs);
+        if (poll(fds, count, wait) < 0 && errno != EINTR) break;
+
+        for (int i = 0; i < 2; ++i) {
+            while (readFds[i] >= 0) {
+                char buffer[4096];
+                ssize_t got = read(readFds[i], buffer, sizeof buffer);
+                if (got > 0) {
+                    sinks[i]->append(buffer, static_cast<std::size_t>(got));
+                } else if (got < 0 && errno == EINTR) {
+                    continue;
+                } else {
+                    if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                        close(readFds[i]);
+                        readFds[i] = -1;
+                    }
+                    break;
+                }
+            }
+        }
+        if (writeFd >= 0) {
+            ssize_t written = write(writeFd, toSend.data(), toSend.size());
+            if (written > 0) toSend.erase(0, static_cast<std::size_t>(written));
+            if (toSend.empty() || (written < 0 && errno != EAGAIN && errno != EINTR)) closeWriter();
+        }
+        int status = 0;
+        if (!run.Status && waitpid(pid, &status, WNOHANG) == pid) run.Status = StatusFromWait(status);
+    }
+
+    if (!run.Status) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    closeWriter();
+    for (int fd : readFds)
+        if (fd >= 0) close(fd);
+    if (pidFd >= 0) close(pidFd);
+    return run;
+}
+
+// ---------------------------------------------------------------- keys
+
+namespace keys {
+
+std::string F(int number) {
+    static constexpr const char* FunctionKeys[] = {
+        "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~",
+        "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~"};
+    if (number < 1 || number > 12) throw std::out_of_range("function keys are F1 to F12");
+    return FunctionKeys[number - 1];
+}
+
+std::string Alt(char key) { return std::string("\x1b") + key; }
+
+std::string Ctrl(char letter) { return std::string(1, static_cast<char>(letter & 0x1F)); }
+
+namespace {
+constexpr int MouseMotionFlag = 32;
+constexpr int NoButton = 3;
+
+std::string MouseReport(int code, int column, int row, char final) {
+    return "\x1b[<" + std::to_string(code) + ";" + std::to_string(column) + ";" + std::to_string(row) + final;
+}
+}  // namespace
+
+std::string MousePress(int button, int column, int row) { return MouseReport(button, column, row, 'M'); }
+std::string MouseRelease(int button, int column, int row) { return MouseReport(button, column, row, 'm'); }
+std::string MouseMove(int column, int row) { return MouseReport(MouseMotionFlag + NoButton, column, row, 'M'); }
+std::string MouseDrag(int button, int column, int row) {
+    return MouseReport(MouseMotionFlag + button, column, row, 'M');
+}
+
+std::string Paste(std::string_view text) { return "\x1b[200~" + std::string(text) + "\x1b[201~"; }
+
+}  // namespace keys
+
+}  // namespace e2e

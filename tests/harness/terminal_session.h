@@ -1,0 +1,246 @@
+// The end-to-end harness: runs a program on a fresh pseudo-terminal, feeds
+// everything it writes into a real terminal emulator (libvterm), and lets a
+// test type keys, wait for what the screen shows, read cells, colours and
+// the cursor, and check that the terminal was given back as it was found.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+struct VTermState;
+
+namespace e2e {
+
+using Milliseconds = std::chrono::milliseconds;
+
+// Generous: the tests also run under the sanitizers, many at a time.
+constexpr Milliseconds DefaultTimeout{10000};
+
+struct SessionOptions {
+    std::string Program;
+    std::vector<std::string> Arguments;  // argv[1] on
+    // Added to (or replacing in) the test's own environment. TERM is
+    // xterm-256color unless given here; TMUX, COLUMNS and LINES are removed.
+    std::vector<std::pair<std::string, std::string>> Environment;
+    std::vector<std::string> Unset;
+    std::string WorkingDirectory;  // empty: the test's own
+    int Columns = 80, Rows = 25;
+    // False: standard input is /dev/null, output and error still the terminal.
+    bool StdinIsTerminal = true;
+};
+
+SessionOptions ProgramOptions(std::string program, std::vector<std::string> arguments = {});
+// /bin/sh -c command
+SessionOptions ShellOptions(std::string command);
+
+// How a program ended.
+struct ExitStatus {
+    bool Exited = false;  // by exit(): Code is valid
+    int Code = -1;
+    int Signal = 0;       // killed by this signal
+    bool operator==(const ExitStatus&) const = default;
+};
+std::string Describe(const ExitStatus& status);
+ExitStatus ExitedWith(int code);
+ExitStatus KilledBy(int signal);
+
+// The "no colour" of the terminal, as opposed to one of the 16.
+constexpr int NotAPcColour = -1;
+
+// One cell of the emulated screen.
+struct Cell {
+    std::string Text;  // UTF-8; " " for a blank, "" for the right half of a wide character
+    // PC colour numbers 0-15 (ANSI red and blue swapped back). A cell in
+    // the terminal's default colour reads 7 on 0 with the Default flag set;
+    // a colour outside the 16 reads NotAPcColour.
+    int Foreground = 7, Background = 0;
+    bool DefaultForeground = true, DefaultBackground = true;
+    bool Blink = false, Bold = false, Reverse = false, Underline = false;
+};
+
+enum class CursorShape { Block, Underline, Bar };
+
+struct CursorState {
+    int Column = 1, Row = 1;  // from 1
+    bool Visible = true;
+    CursorShape Shape = CursorShape::Block;
+    bool Blinking = true;
+    // The last parameter of the Linux console's cursor sequence (CSI ? n c),
+    // -1 if none was sent.
+    int LinuxCursor = -1;
+    // The last parameter of DECSCUSR (CSI n SP q), -1 if none was sent.
+    int LastShapeRequest = -1;
+};
+
+// Maps an ANSI colour index (0-15) to its PC colour number.
+int PcColourFromAnsi(int ansiIndex);
+
+// A terminal private mode (DECSET / DECRST) as the program left it.
+enum class ModeValue { Untouched, On, Off };
+
+class TerminalSession {
+public:
+    explicit TerminalSession(SessionOptions options);
+    ~TerminalSession();
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    // --- Input, as a terminal would send it ---
+    // False when the bytes could not all be written within the timeout
+    // (or the terminal is closed).
+    bool Send(std::string_view bytes, Milliseconds timeout = DefaultTimeout);
+    // The new size, and SIGWINCH to the program's foreground group.
+    void Resize(int columns, int rows);
+    void SendSignal(int signal);
+    // Closes the master side: the program sees a hung-up terminal.
+    void CloseTerminal();
+    bool TerminalClosed() const { return masterFd_ < 0; }
+
+    // --- Waiting: each pumps the program's output into the emulator ---
+    bool WaitUntil(const std::function<bool()>& condition, Milliseconds timeout = DefaultTimeout);
+    // text exactly in the cells from column, row on (from 1).
+    bool WaitForText(int column, int row, std::string_view text, Milliseconds timeout = DefaultTimeout);
+    bool WaitForRowContaining(int row, std::string_view text, Milliseconds timeout = DefaultTimeout);
+    bool WaitForScreenContaining(std::string_view text, Milliseconds timeout = DefaultTimeout);
+    bool WaitForCursor(int column, int row, Milliseconds timeout = DefaultTimeout);
+    // No output for quiet in a row.
+    bool WaitForQuiet(Milliseconds quiet = Milliseconds{200}, Milliseconds timeout = DefaultTimeout);
+    // The exit, and all output up to it read.
+    std::optional<ExitStatus> WaitForExit(Milliseconds timeout = DefaultTimeout);
+
+    // --- The screen as the emulator shows it ---
+    int Columns() const;
+    int Rows() const;
+    Cell CellAt(int column, int row) const;  // from 1; outside the screen: an empty Text
+    // count cells from column, row on, as UTF-8.
+    std::string TextAt(int column, int row, int count) const;
+    std::string RowText(int row) const;  // trailing blanks dropped
+    std::string ScreenText() const;      // every row, joined by newlines
+    bool ScreenContains(std::string_view text) const;
+    // The rows, numbered, and the cursor: for failure messages.
+    std::string Dump() const;
+    CursorState Cursor() const;
+
+    // --- What the terminal was told besides the screen ---
+    int MouseMode() const { return mouseMode_; }  // VTERM_PROP_MOUSE_*
+    bool AlternateScreen() const { return altScreen_; }
+    ModeValue PrivateMode(int mode) const;
+    int Bells() const { return bells_; }
+    int ScrolledLines() const { return scrolledLines_; }
+    std::string Title() const { return title_; }
+
+    // Every byte the program wrote to the terminal.
+    const std::string& Output() const { return output_; }
+
+    // --- The program ---
+    pid_t Pid() const { return pid_; }
+    bool Running();
+    std::optional<ExitStatus> Exit() const { return exit_; }
+
+    // --- The terminal given back ---
+    const termios& OriginalTermios() const { return originalTermios_; }
+    std::optional<termios> CurrentTermios() const;
+    // Empty when the terminal is as it was before the program started: the
+    // same termios, mouse reporting and bracketed paste off, auto-wrap on,
+    // the cursor visible and its shape given back, no alternate screen, no
+    // synchronized update left open, the colours reset. Else one line for
+    // each thing that differs.
+    std::string TerminalGivenBack() const;
+
+private:
+    void Start();
+    void SetUpEmulator();
+    // One poll of at most timeoutMs for output, writable input and the
+    // exit; false when nothing can happen any more.
+    bool PumpOnce(int timeoutMs);
+    void ReadAvailableOutput();
+    void FlushPendingInput();
+    void ReapIfExited(bool block);
+    void DrainAfterExit();
+    void Feed(const char* bytes, std::size_t length);
+    // A DECSET (h), DECRST (l), XTSAVE (s) or XTRESTORE (r) of one mode.
+    void ChangeMode(int mode, char command);
+
+    friend struct SessionCallbacks;  // libvterm's callbacks reach the fields below
+
+    SessionOptions options_;
+    pid_t pid_ = -1;
+    int masterFd_ = -1;
+    int pidFd_ = -1;
+    bool outputEnded_ = false;  // EIO: nothing holds the terminal's other side
+    std::optional<ExitStatus> exit_;
+    termios originalTermios_{};
+
+    VTerm* vterm_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    VTermState* state_ = nullptr;
+    VTerm* rawParser_ = nullptr;  // a second emulator, used only to see every sequence
+
+    std::string output_;
+    std::string pendingInput_;
+    std::chrono::steady_clock::time_point lastOutput_;
+
+    bool cursorVisible_ = true;
+    bool cursorBlink_ = true;
+    int cursorShape_ = 1;
+    int mouseMode_ = 0;
+    bool altScreen_ = false;
+    int bells_ = 0;
+    int scrolledLines_ = 0;
+    std::string title_;
+    int linuxCursor_ = -1;
+    int lastShapeRequest_ = -1;
+    std::map<int, ModeValue> modes_;
+    std::map<int, ModeValue> savedModes_;  // XTSAVE keeps one value a mode
+};
+
+// A run with no terminal at all: a new session without a controlling
+// terminal, standard input from input, output and error collected.
+struct DetachedRun {
+    std::optional<ExitStatus> Status;  // empty: killed after the timeout
+    std::string Stdout, Stderr;
+};
+DetachedRun RunWithoutTerminal(const SessionOptions& options, std::string_view input = {},
+                               Milliseconds timeout = DefaultTimeout);
+
+// Keys as an xterm sends them.
+namespace keys {
+inline constexpr std::string_view Enter = "\r";
+inline constexpr std::string_view Tab = "\t";
+inline constexpr std::string_view ShiftTab = "\x1b[Z";
+inline constexpr std::string_view Esc = "\x1b";
+inline constexpr std::string_view Backspace = "\x7f";
+inline constexpr std::string_view Up = "\x1b[A";
+inline constexpr std::string_view Down = "\x1b[B";
+inline constexpr std::string_view Right = "\x1b[C";
+inline constexpr std::string_view Left = "\x1b[D";
+inline constexpr std::string_view Home = "\x1b[H";
+inline constexpr std::string_view End = "\x1b[F";
+inline constexpr std::string_view Insert = "\x1b[2~";
+inline constexpr std::string_view Delete = "\x1b[3~";
+inline constexpr std::string_view PageUp = "\x1b[5~";
+inline constexpr std::string_view PageDown = "\x1b[6~";
+inline constexpr std::string_view CtrlC = "\x03";
+std::string F(int number);        // F1 to F12
+std::string Alt(char key);        // Esc, then the key
+std::string Ctrl(char letter);    // the control character of a letter
+// SGR (1006) mouse reports; column and row from 1, button 0 left, 1 middle, 2 right.
+std::string MousePress(int button, int column, int row);
+std::string MouseRelease(int button, int column, int row);
+std::string MouseMove(int column, int row);  // no button held
+std::string MouseDrag(int button, int column, int row);
+std::string Paste(std::string_view text);  // bracketed
+}  // namespace keys
+
+}  // namespace e2e
