@@ -1,0 +1,312 @@
+// The five position forms: every field at its place with its picture, its
+// links and its record string, walked with the real keys of a running form.
+#include "app/positions.h"
+
+#include <stdexcept>
+
+#include "application_test_support.h"
+#include "forms/loop.h"
+
+namespace {
+
+// Record offsets of the strings the forms fill.
+constexpr std::size_t Handle = 1, RealName = 52, PhoneNumber = 103, CityState = 154, Age = 205,
+                      YearsActive = 256, WorkCount = 307, CanAnimate = 358, CanMultiPage = 409,
+                      Affiliations = 460, ToolsUsed = 511, BbsName = 562, NetsOnline = 613,
+                      HdSpace = 715, BbsPhone = 766;
+constexpr std::size_t DescriptionLine(int line) { return 817 + 31 * static_cast<std::size_t>(line - 1); }
+
+std::string Stars(int n) { return std::string(static_cast<std::size_t>(n), '*'); }
+const std::string Phone = "###-###-####";
+
+struct Field {
+    int id, x, y, up, down, left, right;
+    std::string picture;
+    std::size_t target;
+};
+
+struct Form {
+    const char* name;
+    void (*define)();
+    int positionCode;
+    int fieldCount;
+    std::vector<int> unplaced;
+    std::vector<Field> fields;
+};
+
+// The forms as their designer laid them out, field by field.
+const std::vector<Form>& Forms() {
+    static const std::vector<Form> forms = {
+        {"Ansi", DefineAnsiForm, 1, 18, {6, 12},
+         {
+             {1, 13, 6, 18, 2, 18, 2, Stars(30), Handle},
+             {2, 16, 7, 1, 3, 1, 3, Stars(30), RealName},
+             {3, 10, 8, 2, 4, 2, 4, "##", Age},
+             {4, 19, 9, 3, 5, 3, 5, Phone, PhoneNumber},
+             {5, 17, 10, 4, 7, 3, 7, Stars(30), CityState},
+             {7, 25, 12, 5, 8, 5, 8, "##", YearsActive},
+             {8, 17, 13, 7, 9, 7, 9, "####", WorkCount},
+             {9, 29, 14, 8, 10, 8, 10, "!", CanAnimate},
+             {10, 34, 15, 9, 11, 9, 11, "!", CanMultiPage},
+             {11, 5, 17, 10, 13, 10, 13, Stars(30), ToolsUsed},
+             {13, 50, 9, 11, 14, 11, 14, Stars(24), DescriptionLine(1)},
+             {14, 50, 10, 13, 15, 13, 15, Stars(24), DescriptionLine(2)},
+             {15, 50, 11, 14, 16, 14, 16, Stars(24), DescriptionLine(3)},
+             {16, 50, 12, 15, 17, 15, 17, Stars(24), DescriptionLine(4)},
+             {17, 50, 13, 16, 18, 16, 18, Stars(24), DescriptionLine(5)},
+             {18, 50, 16, 17, 1, 17, 1, Stars(24), Affiliations},
+         }},
+        {"Programmer", DefineProgrammerForm, 2, 10, {6},
+         {
+             {1, 13, 6, 10, 2, 10, 2, Stars(30), Handle},
+             {2, 16, 7, 1, 3, 1, 3, Stars(30), RealName},
+             {3, 10, 8, 2, 4, 2, 4, "##", Age},
+             {4, 19, 9, 3, 5, 3, 5, Phone, PhoneNumber},
+             {5, 17, 10, 4, 7, 3, 7, Stars(30), CityState},
+             {7, 19, 12, 5, 8, 5, 8, "##", YearsActive},
+             {8, 20, 13, 7, 9, 7, 9, "####", WorkCount},
+             {9, 5, 15, 8, 10, 8, 10, Stars(24), ToolsUsed},
+             {10, 50, 7, 9, 1, 9, 1, Stars(24), Affiliations},
+         }},
+        {"Courier", DefineCourierForm, 3, 9, {6},
+         {
+             {1, 13, 6, 9, 2, 9, 2, Stars(30), Handle},
+             {2, 16, 7, 1, 3, 1, 3, Stars(30), RealName},
+             {3, 10, 8, 2, 4, 2, 4, "##", Age},
+             {4, 19, 9, 3, 5, 3, 5, Phone, PhoneNumber},
+             {5, 17, 10, 4, 7, 3, 7, Stars(30), CityState},
+             {7, 20, 12, 5, 8, 5, 8, "##", YearsActive},
+             {8, 24, 13, 7, 9, 7, 9, "####", WorkCount},
+             {9, 50, 7, 8, 1, 8, 1, Stars(20), Affiliations},
+         }},
+        {"DistSite", DefineDistSiteForm, 4, 16, {16},
+         {
+             {1, 13, 6, 15, 2, 15, 2, Stars(30), Handle},
+             {2, 16, 7, 1, 3, 1, 3, Stars(30), RealName},
+             {3, 10, 8, 2, 4, 2, 4, "##", Age},
+             {4, 19, 9, 3, 5, 3, 5, Phone, PhoneNumber},
+             {5, 17, 10, 4, 6, 3, 6, Stars(30), CityState},
+             {6, 15, 12, 5, 7, 5, 7, Stars(30), BbsName},
+             {7, 16, 13, 6, 8, 6, 8, Phone, BbsPhone},
+             {8, 19, 14, 7, 9, 7, 9, Stars(30), Affiliations},
+             {9, 18, 15, 8, 10, 8, 10, Stars(30), NetsOnline},
+             {10, 15, 16, 9, 11, 9, 11, "##########", HdSpace},
+             {11, 50, 9, 10, 12, 10, 12, Stars(24), DescriptionLine(1)},
+             {12, 50, 10, 11, 13, 11, 13, Stars(24), DescriptionLine(2)},
+             {13, 50, 11, 12, 14, 12, 14, Stars(24), DescriptionLine(3)},
+             {14, 50, 12, 13, 15, 13, 15, Stars(24), DescriptionLine(4)},
+             {15, 50, 13, 14, 1, 14, 1, Stars(24), DescriptionLine(5)},
+         }},
+        {"Vga", DefineVgaForm, 6, 15, {6},
+         {
+             {1, 13, 6, 15, 2, 15, 2, Stars(30), Handle},
+             {2, 16, 7, 1, 3, 1, 3, Stars(30), RealName},
+             {3, 10, 8, 2, 4, 2, 4, "##", Age},
+             {4, 19, 9, 3, 5, 3, 5, Phone, PhoneNumber},
+             {5, 17, 10, 4, 7, 3, 7, Stars(30), CityState},
+             {7, 24, 12, 5, 8, 5, 8, "##", YearsActive},
+             {8, 16, 13, 7, 9, 7, 9, "####", WorkCount},
+             {9, 5, 15, 8, 10, 8, 10, Stars(30), ToolsUsed},
+             {10, 50, 9, 9, 11, 9, 11, Stars(24), DescriptionLine(1)},
+             {11, 50, 10, 10, 12, 10, 12, Stars(24), DescriptionLine(2)},
+             {12, 50, 11, 11, 13, 11, 13, Stars(24), DescriptionLine(3)},
+             {13, 50, 12, 12, 14, 12, 14, Stars(24), DescriptionLine(4)},
+             {14, 50, 13, 13, 15, 13, 15, Stars(24), DescriptionLine(5)},
+             {15, 50, 16, 14, 1, 14, 1, Stars(24), Affiliations},
+         }},
+    };
+    return forms;
+}
+
+const Field& FieldWithId(const Form& form, int id) {
+    for (const Field& f : form.fields)
+        if (f.id == id) return f;
+    throw std::out_of_range("no such field");
+}
+
+// The field IDs met from field 1 by one key after another, back to field 1.
+std::vector<int> Walk(const Form& form, int Field::*link) {
+    std::vector<int> order{1};
+    for (int id = FieldWithId(form, 1).*link; id != 1; id = FieldWithId(form, id).*link) order.push_back(id);
+    return order;
+}
+
+// A character that every picture takes: a digit, one for each step.
+std::string Mark(std::size_t step) { return std::string(1, static_cast<char>('0' + step % 10)); }
+
+const std::uint8_t* RecordBytes() { return reinterpret_cast<const std::uint8_t*>(&Application); }
+
+class PositionFormTest : public ApplicationTest, public ::testing::WithParamInterface<Form> {
+protected:
+    // Runs the defined form over the keys pushed so far, ended with F10.
+    void RunToFinish() {
+        Press(keys::F10);
+        Run_Form(1);
+    }
+};
+
+TEST_P(PositionFormTest, DefinitionPlacesLinksAndBindsEveryField) {
+    const Form& form = GetParam();
+    form.define();
+    EXPECT_EQ(Application.PositionCode, form.positionCode);
+    FieldTable* table = ActiveFieldTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(ActiveTable, 1);
+    EXPECT_EQ(table->FieldCount, form.fieldCount);
+    EXPECT_TRUE(table->EscapeExit);
+    EXPECT_EQ(table->ActiveFg, 11);
+    EXPECT_EQ(table->ActiveBg, 1);
+    EXPECT_EQ(table->InactiveFg, 0);
+    EXPECT_EQ(table->InactiveBg, 1);
+    EXPECT_EQ(table->MessageFg, 14) << "the erase-all question readable: yellow";
+    EXPECT_EQ(table->MessageBg, 4) << "on red";
+    for (const Field& f : form.fields) {
+        SCOPED_TRACE("field " + std::to_string(f.id));
+        const InputField* field = FieldOf(static_cast<std::uint8_t>(f.id));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->X, f.x);
+        EXPECT_EQ(field->Y, f.y);
+        EXPECT_EQ(field->UpLink, f.up);
+        EXPECT_EQ(field->DownLink, f.down);
+        EXPECT_EQ(field->LeftLink, f.left);
+        EXPECT_EQ(field->RightLink, f.right);
+        EXPECT_EQ(field->Picture, f.picture);
+        EXPECT_EQ(field->Target.Length, RecordBytes() + f.target);
+        EXPECT_EQ(field->Target.Chars, reinterpret_cast<const char*>(RecordBytes() + f.target + 1));
+        EXPECT_EQ(field->Target.MaxLength, f.target < DescriptionLine(1) ? 50 : 30);
+    }
+    for (int id : form.unplaced) {
+        SCOPED_TRACE("unplaced field " + std::to_string(id));
+        const InputField* field = FieldOf(static_cast<std::uint8_t>(id));
+        ASSERT_NE(field, nullptr) << "made all the same";
+        EXPECT_TRUE(field->Picture.Empty());
+        EXPECT_FALSE(field->Target.Bound());
+        for (const Field& f : form.fields) {
+            EXPECT_NE(f.up, id);
+            EXPECT_NE(f.down, id);
+        }
+    }
+    EXPECT_EQ(form.fields.size() + form.unplaced.size(), static_cast<std::size_t>(form.fieldCount));
+}
+
+TEST_P(PositionFormTest, FieldsStandAtTheirPlacesAndWidths) {
+    const Form& form = GetParam();
+    form.define();
+    RunToFinish();
+    for (const Field& f : form.fields) {
+        SCOPED_TRACE("field " + std::to_string(f.id));
+        int width = static_cast<int>(f.picture.size());
+        std::uint8_t colour = f.id == 1 ? 0x1B : 0x10;  // being edited: light cyan on blue; else black on blue
+        for (int x = f.x; x < f.x + width; ++x) EXPECT_EQ(AttrAt(x, f.y), colour) << "column " << x;
+        EXPECT_EQ(AttrAt(f.x - 1, f.y), 0x07) << "the field starts at its column";
+        EXPECT_EQ(AttrAt(f.x + width, f.y), 0x07) << "and is as wide as its picture";
+        std::string shown = f.picture == Phone ? "   -   -    " : std::string(f.picture.size(), ' ');
+        EXPECT_EQ(ScreenText(f.x, f.y, width), shown);
+    }
+    EXPECT_EQ(Cursor().Column, 13);
+    EXPECT_EQ(Cursor().Row, 6);
+}
+
+// Each step types its mark into the field reached, then moves on with key.
+void CheckRing(const Form& form, KeyPair key, int Field::*link) {
+    std::vector<int> order = Walk(form, link);
+    for (std::size_t step = 0; step < order.size(); ++step) {
+        Type(Mark(step));
+        Press(key);
+    }
+    Type("x");  // back in field 1
+    Press(keys::F10);
+    form.define();
+    Run_Form(1);
+    EXPECT_EQ(ActiveFieldTable()->CurrentField, 1);
+    for (std::size_t step = 0; step < order.size(); ++step) {
+        const Field& f = FieldWithId(form, order[step]);
+        std::string expected = step == 0 ? Mark(step) + "x" : Mark(step);
+        EXPECT_EQ(RecordString(f.target), expected) << "field " << f.id << ", step " << step;
+    }
+}
+
+TEST_P(PositionFormTest, TabGoesRoundTheRingInIdOrder) { CheckRing(GetParam(), keys::Tab, &Field::right); }
+TEST_P(PositionFormTest, EnterActsAsTab) { CheckRing(GetParam(), keys::Enter, &Field::right); }
+TEST_P(PositionFormTest, DownGoesRoundTheRingInIdOrder) { CheckRing(GetParam(), keys::Down, &Field::down); }
+TEST_P(PositionFormTest, UpGoesRoundTheRingBackwards) { CheckRing(GetParam(), keys::Up, &Field::up); }
+
+TEST_P(PositionFormTest, ShiftTabFromCityStateLandsOnAgeAndUpOnPhone) {
+    const Form& form = GetParam();
+    for (int i = 0; i < 4; ++i) Press(keys::Tab);
+    Press(keys::ShiftTab);
+    Type("4");  // AGE:
+    for (int i = 0; i < 2; ++i) Press(keys::Tab);
+    Press(keys::Up);
+    Type("5");  // PHONE NUMBER:
+    Press(keys::ShiftTab);
+    Press(keys::ShiftTab);
+    Press(keys::ShiftTab);
+    Press(keys::ShiftTab);
+    Type("L");  // the last field, from HANDLE:
+    form.define();
+    RunToFinish();
+    EXPECT_EQ(RecordString(Age), "4");
+    EXPECT_EQ(RecordString(PhoneNumber), "5");
+    EXPECT_EQ(RecordString(CityState), "");
+    EXPECT_EQ(RecordString(form.fields.back().target), "L");
+}
+
+TEST_P(PositionFormTest, PhoneShowsItsDashesAndStoresTheDigits) {
+    const Form& form = GetParam();
+    for (int i = 0; i < 3; ++i) Press(keys::Tab);
+    Type("5551234567");
+    Press(keys::Tab);
+    Type("0123456789");  // "CITY,STATE:" takes digits too
+    form.define();
+    RunToFinish();
+    EXPECT_EQ(ScreenText(19, 9, 12), "555-123-4567");
+    EXPECT_EQ(RecordString(PhoneNumber), "5551234567");
+    EXPECT_EQ(RecordString(CityState), "0123456789");
+}
+
+TEST_P(PositionFormTest, TypingIsCutToThePictureAndPlacesNoMoreThanItTakes) {
+    const Form& form = GetParam();
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJ";  // 36: more than any field takes
+    for (const Field& f : form.fields) {
+        Type(f.picture.find('#') != std::string::npos ? std::string(12, '7') : letters);
+        Press(keys::Tab);
+    }
+    form.define();
+    RunToFinish();
+    for (const Field& f : form.fields) {
+        std::size_t room = 0;
+        for (char ch : f.picture) room += ch == '#' || ch == '*' || ch == '!';
+        std::string stored = RecordString(f.target);
+        EXPECT_EQ(stored.size(), room) << "field " << f.id;
+        if (f.picture == "!") {
+            EXPECT_EQ(stored, "A") << "upper-cased, field " << f.id;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, PositionFormTest, ::testing::ValuesIn(Forms()),
+                         [](const ::testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
+
+using AnsiFormTest = ApplicationTest;
+
+TEST_F(AnsiFormTest, TabFromMultiPagePassesOverTheUnplacedFields) {
+    for (int i = 0; i < 8; ++i) Press(keys::Tab);  // to "CAN YOU DO MULTI-PAGE ANSIS:"
+    Type("y");
+    Press(keys::Tab);
+    Type("Tools");  // "PROGRAMS USED:" on row 17
+    Press(keys::Tab);
+    Type("First line");  // the description's first line, row 9
+    Press(keys::F10);
+    DefineAnsiForm();
+    Run_Form(1);
+    EXPECT_EQ(Application.CanMultiPage, "Y");
+    EXPECT_EQ(Application.ToolsUsed, "Tools");
+    EXPECT_EQ(Application.Description[0], "First line");
+    EXPECT_EQ(ScreenText(5, 17, 5), "Tools");
+    EXPECT_EQ(ScreenText(50, 9, 10), "First line");
+    EXPECT_EQ(Cursor().Row, 9);
+    EXPECT_EQ(Cursor().Column, 60);
+}
+
+}  // namespace

@@ -1,0 +1,379 @@
+// The application record and its file: the layout to the byte, the acronym
+// question, the file's name and contents, and a write that fails.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "app/positions.h"
+#include "application_test_support.h"
+#include "forms/loop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The programmer's form, filled in with the answers of the golden file.
+void TypeProgrammerApplication() {
+    for (const char* answer : {"Zed", "Ann Lee", "27", "5551234567", "Oslo,NO", "05", "12", "C, Pascal"}) {
+        Type(answer);
+        Press(keys::Tab);
+    }
+    Type("none");
+    Press(keys::F10);
+}
+
+void AnswerAcronym(const std::string& acronym) {
+    Type(acronym);
+    Press(keys::Enter);
+}
+
+// An ANSI artist's application left at once with F10, under acronym.
+void CompleteEmptyAnsi(const std::string& acronym) {
+    DefineAnsiForm();
+    Press(keys::F10);
+    AnswerAcronym(acronym);
+    CompleteApplication("ORZAANSI");
+}
+
+std::vector<std::uint8_t> Slot(const std::vector<std::uint8_t>& file, int slot) {
+    auto begin = file.begin() + slot * static_cast<std::ptrdiff_t>(ApplicationRecordSize);
+    return std::vector<std::uint8_t>(begin, begin + ApplicationRecordSize);
+}
+
+// The bytes of a record string in a file's application slot, length byte first.
+std::vector<std::uint8_t> StringBytes(const std::vector<std::uint8_t>& file, std::size_t offset, std::size_t room) {
+    auto begin = file.begin() + static_cast<std::ptrdiff_t>(ApplicationRecordSize + offset);
+    return std::vector<std::uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(room + 1));
+}
+
+std::string FileString(const std::vector<std::uint8_t>& file, std::size_t offset) {
+    const std::uint8_t* bytes = file.data() + ApplicationRecordSize + offset;
+    return std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0]);
+}
+
+// Row 1 up to its last non-blank character.
+std::string RowOne() {
+    std::string row = ScreenText(1, 1, 80);
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+TEST(RecordLayout, EveryFieldAtItsOffsetWithItsSize) {
+    struct Field {
+        const char* name;
+        std::size_t offset, size, expectedOffset, expectedSize;
+    };
+    const ApplicationRecord r{};
+#define FIELD(member, at, size) {#member, offsetof(ApplicationRecord, member), sizeof(r.member), at, size}
+    const Field fields[] = {
+        FIELD(PositionCode, 0, 1),   FIELD(Handle, 1, 51),        FIELD(RealName, 52, 51),
+        FIELD(PhoneNumber, 103, 51), FIELD(CityState, 154, 51),   FIELD(Age, 205, 51),
+        FIELD(YearsActive, 256, 51), FIELD(WorkCount, 307, 51),   FIELD(CanAnimate, 358, 51),
+        FIELD(CanMultiPage, 409, 51), FIELD(Affiliations, 460, 51), FIELD(ToolsUsed, 511, 51),
+        FIELD(BbsName, 562, 51),     FIELD(NetsOnline, 613, 51),  FIELD(Reserved, 664, 51),
+        FIELD(HdSpace, 715, 51),     FIELD(BbsPhone, 766, 51),    FIELD(Description[0], 817, 31),
+        FIELD(Description[1], 848, 31), FIELD(Description[2], 879, 31), FIELD(Description[3], 910, 31),
+        FIELD(Description[4], 941, 31),
+    };
+#undef FIELD
+    for (const Field& f : fields) {
+        EXPECT_EQ(f.offset, f.expectedOffset) << f.name;
+        EXPECT_EQ(f.size, f.expectedSize) << f.name;
+    }
+    EXPECT_EQ(sizeof(ApplicationRecord), 972u);
+    // A string is its length byte first, then its characters.
+    EXPECT_EQ(offsetof(PString<50>, Length), 0u);
+    EXPECT_EQ(offsetof(PString<50>, Chars), 1u);
+}
+
+using RecordTest = ApplicationTest;
+
+TEST_F(RecordTest, ClearApplicationEmptiesEveryStringAndThePosition) {
+    Application.PositionCode = 6;
+    Application.Handle = "someone";
+    Application.Reserved = "kept?";
+    Application.BbsPhone = "5550000000";
+    Application.Description[4] = "last line";
+    ClearApplication();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&Application);
+    EXPECT_EQ(bytes[0], 0);
+    for (std::size_t offset = 1; offset < 817; offset += 51) EXPECT_EQ(bytes[offset], 0) << offset;
+    for (std::size_t offset = 817; offset < 972; offset += 31) EXPECT_EQ(bytes[offset], 0) << offset;
+}
+
+TEST_F(RecordTest, AcronymQuestionOnRowOneInLightCyanWithTheEcho) {
+    MoveConsoleCursor(30, 12);
+    AnswerAcronym("AbC");
+    AskAcronym();
+    const std::string question = "Which is your handles 3 letter acrynym : ";
+    EXPECT_EQ(RowOne(), question + "AbC");
+    for (int x = 1; x <= static_cast<int>(question.size()) + 3; ++x) EXPECT_EQ(AttrAt(x, 1) & 0x0F, 11) << x;
+    EXPECT_EQ(Acronym, "AbC");
+    EXPECT_EQ(Cursor().StartLine, 0x20) << "the cursor is hidden again";
+}
+
+TEST_F(RecordTest, ProgrammerApplicationMatchesTheGoldenFile) {
+    DefineProgrammerForm();
+    TypeProgrammerApplication();
+    AnswerAcronym("ABC");
+    CompleteApplication("ORZACODE");
+    fs::path golden = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "ORZACODE.ABC";
+    std::vector<std::uint8_t> expected = FileBytes(golden);
+    ASSERT_EQ(expected.size(), 1944u) << golden;
+    EXPECT_EQ(FileBytes("ORZACODE.ABC"), expected);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ORZACODE.ABC"});
+    EXPECT_EQ(ApplicationFileName, "ORZACODE.ABC");
+    EXPECT_EQ(TableCount, 0) << "the form is disposed of";
+}
+
+struct NameCase {
+    const char* what;
+    std::string typed;
+    std::string fileName;  // as the file system holds it
+};
+
+class FileNameTest : public ApplicationTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(FileNameTest, AcronymMakesTheNameAndTheFileIsAlwaysTheSame) {
+    const NameCase& c = GetParam();
+    DefineAnsiForm();
+    Press(keys::F10);
+    AnswerAcronym(c.typed);
+    Type("k");  // a key that only a failure report would take
+    CompleteApplication("ORZAANSI");
+    EXPECT_TRUE(KeyPairWaiting()) << RowOne();
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{c.fileName});
+    std::vector<std::uint8_t> file = FileBytes(c.fileName);
+    ASSERT_EQ(file.size(), 1944u);
+    EXPECT_EQ(Slot(file, 0), std::vector<std::uint8_t>(ApplicationRecordSize, 0)) << "slot 0 is zeros";
+    EXPECT_EQ(file[972], 1) << "the ANSI artist's position code";
+}
+
+const std::string Stem = "ORZAANSI.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Acronyms, FileNameTest,
+    ::testing::Values(
+        NameCase{"Three", "ABC", Stem + "ABC"},
+        NameCase{"Empty", "", Stem},
+        NameCase{"CaseKept", "aBc", Stem + "aBc"},
+        NameCase{"LongerWithSpacesAndPunctuation", "Ab cd,e!f", Stem + "Ab cd,e!f"},
+        NameCase{"SlashStaysInTheFolder", "a/b", Stem + "a_b"},
+        NameCase{"ParentFolderStaysInTheFolder", "../../x", Stem + ".._.._x"},
+        NameCase{"CutToSeventyNineCharacters", std::string(126, 'x'), Stem + std::string(70, 'x')},
+        NameCase{"AccentedLetterInUtf8", "M\x81", Stem + "M\xC3\xBC"},
+        NameCase{"BlockInUtf8", "\xDB\xDB", Stem + "\xE2\x96\x88\xE2\x96\x88"},
+        NameCase{"DeleteCharacterAsTyped", "a\x7F", Stem + "a\x7F"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.what); });
+
+TEST_F(RecordTest, ApplicationFileNameKeepsTheWholeAcronymAsTyped) {
+    CompleteEmptyAnsi("a/" + std::string(130, 'b'));
+    EXPECT_EQ(Acronym.Str(), "a/" + std::string(124, 'b')) << "a line holds 126 characters";
+    EXPECT_EQ(ApplicationFileName.Str(), Stem + "a/" + std::string(124, 'b'));
+    EXPECT_EQ(FileSystemName(ApplicationFileName), Stem + "a_" + std::string(68, 'b'));
+}
+
+TEST_F(RecordTest, BytesAfterEachTextAreZerosWhateverTheMemoryHolds) {
+    Application.Handle = "a long stale handle";
+    Application.Reserved = "stale";
+    Application.Description[2] = "a stale description line";
+    ClearApplication();
+    Application.Affiliations = "abcdefgh";
+    Application.Affiliations.Length = 3;  // the text is "abc"; "defgh" lingers
+    CompleteEmptyAnsi("Z");
+    std::vector<std::uint8_t> file = FileBytes(Stem + "Z");
+    ASSERT_EQ(file.size(), 1944u);
+    EXPECT_EQ(StringBytes(file, 1, 50), std::vector<std::uint8_t>(51, 0));
+    EXPECT_EQ(StringBytes(file, 664, 50), std::vector<std::uint8_t>(51, 0));
+    EXPECT_EQ(StringBytes(file, 879, 30), std::vector<std::uint8_t>(31, 0));
+    std::vector<std::uint8_t> affiliations(51, 0);
+    affiliations[0] = 3;
+    affiliations[1] = 'a', affiliations[2] = 'b', affiliations[3] = 'c';
+    EXPECT_EQ(StringBytes(file, 460, 50), affiliations);
+}
+
+TEST_F(RecordTest, EscLeavesTheCurrentFieldUnstoredAndStillWrites) {
+    DefineCourierForm();
+    Type("Kit");
+    Press(keys::Tab);
+    Type("Not stored");
+    Press(keys::Esc);
+    AnswerAcronym("KIT");
+    CompleteApplication("ORZACOUR");
+    std::vector<std::uint8_t> file = FileBytes("ORZACOUR.KIT");
+    ASSERT_EQ(file.size(), 1944u);
+    EXPECT_EQ(file[972], 3);
+    EXPECT_EQ(FileString(file, 1), "Kit");
+    EXPECT_EQ(FileString(file, 52), "");
+}
+
+TEST_F(RecordTest, LaterApplicationsStartFromTheEarlierAnswers) {
+    DefineAnsiForm();
+    for (const char* answer : {"Kay", "Kay Dee", "19", "5550001111", "Rome", "03", "0042", "y", "n", "Draw"}) {
+        Type(answer);
+        Press(keys::Tab);
+    }
+    Type("Bold lines");
+    Press(keys::F10);
+    AnswerAcronym("KD");
+    CompleteApplication("ORZAANSI");
+
+    DefineDistSiteForm();
+    Type("!");  // the cursor stands behind the handle kept from before
+    for (int field = 0; field < 7; ++field) Press(keys::Tab);
+    const std::string wide(30, 'w');
+    Type(wide);  // "AFFILIATIONS:" is thirty wide here
+    Press(keys::F10);
+    AnswerAcronym("KD");
+    CompleteApplication("ORZADIST");
+
+    DefineCourierForm();  // twenty wide there: shown cut, stored back whole
+    Press(keys::F10);
+    AnswerAcronym("KD");
+    CompleteApplication("ORZACOUR");
+
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ORZAANSI.KD", "ORZACOUR.KD", "ORZADIST.KD"}));
+    std::vector<std::uint8_t> dist = FileBytes("ORZADIST.KD");
+    ASSERT_EQ(dist.size(), 1944u);
+    EXPECT_EQ(dist[972], 4);
+    EXPECT_EQ(FileString(dist, 1), "Kay!");
+    EXPECT_EQ(FileString(dist, 256), "03");
+    EXPECT_EQ(FileString(dist, 307), "0042");
+    EXPECT_EQ(FileString(dist, 358), "Y");
+    EXPECT_EQ(FileString(dist, 409), "N");
+    EXPECT_EQ(FileString(dist, 511), "Draw");
+    EXPECT_EQ(FileString(dist, 817), "Bold lines");
+    EXPECT_EQ(FileString(dist, 460), wide);
+    std::vector<std::uint8_t> courier = FileBytes("ORZACOUR.KD");
+    ASSERT_EQ(courier.size(), 1944u);
+    EXPECT_EQ(courier[972], 3);
+    EXPECT_EQ(FileString(courier, 460), wide);
+    EXPECT_EQ(FileString(courier, 1), "Kay!");
+}
+
+TEST_F(RecordTest, SameAcronymTwiceReplacesTheFirstFile) {
+    DefineVgaForm();
+    Type("First");
+    Press(keys::F10);
+    AnswerAcronym("VV");
+    CompleteApplication("ORZA-VGA");
+    DefineVgaForm();
+    Press(keys::Tab);  // the handle keeps "First"
+    Type("Second name");
+    Press(keys::F10);
+    AnswerAcronym("VV");
+    CompleteApplication("ORZA-VGA");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ORZA-VGA.VV"});
+    std::vector<std::uint8_t> file = FileBytes("ORZA-VGA.VV");
+    ASSERT_EQ(file.size(), 1944u);
+    EXPECT_EQ(file[972], 6);
+    EXPECT_EQ(FileString(file, 1), "First");
+    EXPECT_EQ(FileString(file, 52), "Second name");
+}
+
+// A write that fails names the file and the reason on row 1, waits for one
+// whole key press, and the run goes on with the answers still in the record.
+TEST_F(RecordTest, DirectoryInTheWayIsReportedAndTheAnswersKept) {
+    fs::create_directory("ORZACODE.ABC");
+    DefineProgrammerForm();
+    TypeProgrammerApplication();
+    AnswerAcronym("ABC");
+    Press(keys::F10);  // an extended key, read whole
+    CompleteApplication("ORZACODE");
+    EXPECT_EQ(RowOne(), "Could not write ORZACODE.ABC: Is a directory - press a key");
+    std::uint8_t attr = AttrAt(1, 1);
+    EXPECT_NE(attr & 0x0F, (attr >> 4) & 0x07) << "readable";
+    EXPECT_FALSE(KeyPairWaiting()) << "the whole key press is read";
+    EXPECT_EQ(TableCount, 0) << "the form is disposed of all the same";
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ORZACODE.ABC"}) << "no temporary file left";
+    EXPECT_TRUE(fs::is_directory("ORZACODE.ABC"));
+    EXPECT_TRUE(fs::is_empty("ORZACODE.ABC"));
+    EXPECT_EQ(Application.Handle, "Zed");
+
+    // Another try shows the answers and writes them under another acronym.
+    DefineProgrammerForm();
+    Press(keys::F10);
+    Run_Form(1);
+    EXPECT_EQ(ScreenText(13, 6, 3), "Zed");
+    EXPECT_EQ(ScreenText(19, 9, 12), "555-123-4567");
+    Dispose_Tables();
+    DefineProgrammerForm();
+    Press(keys::F10);
+    AnswerAcronym("ABD");
+    CompleteApplication("ORZACODE");
+    std::vector<std::uint8_t> file = FileBytes("ORZACODE.ABD");
+    ASSERT_EQ(file.size(), 1944u);
+    EXPECT_EQ(FileString(file, 1), "Zed");
+    EXPECT_EQ(FileString(file, 511), "C, Pascal");
+}
+
+TEST_F(RecordTest, LongNameInAFailureStaysOnRowOne) {
+    const std::string name = Stem + std::string(70, 'q');
+    fs::create_directory(name);
+    DefineAnsiForm();
+    Press(keys::F10);
+    AnswerAcronym(std::string(126, 'q'));
+    Type("x");
+    CompleteApplication("ORZAANSI");
+    std::string row = RowOne();
+    EXPECT_EQ(row.size(), 80u) << row;
+    EXPECT_EQ(row.rfind("Could not write ORZAANSI.qqq", 0), 0u) << row;
+    EXPECT_NE(row.find("...: Is a directory - press a key"), std::string::npos) << row;
+    EXPECT_EQ(ScreenText(1, 2, 80), std::string(80, ' ')) << "nothing runs on to row 2";
+    EXPECT_FALSE(KeyPairWaiting());
+}
+
+// A file size limit makes the write itself fail, after the file was made.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(RecordTest, FailedWriteKeepsTheEarlierFileUntouched) {
+    DefineDistSiteForm();
+    Type("Before");
+    Press(keys::F10);
+    AnswerAcronym("DS");
+    CompleteApplication("ORZADIST");
+    std::vector<std::uint8_t> earlier = FileBytes("ORZADIST.DS");
+    ASSERT_EQ(earlier.size(), 1944u);
+
+    DefineDistSiteForm();
+    Type(" and after");
+    Press(keys::F10);
+    AnswerAcronym("DS");
+    Press({' ', 0x39});
+    {
+        FileSizeLimit limit(1000);
+        CompleteApplication("ORZADIST");
+    }
+    EXPECT_EQ(RowOne(), "Could not write ORZADIST.DS: File too large - press a key");
+    EXPECT_EQ(FileBytes("ORZADIST.DS"), earlier);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ORZADIST.DS"}) << "no temporary file left";
+    EXPECT_EQ(Application.Handle, "Before and after");
+    EXPECT_EQ(TableCount, 0);
+
+    // The run goes on: the next try writes.
+    DefineDistSiteForm();
+    Press(keys::F10);
+    AnswerAcronym("DS");
+    CompleteApplication("ORZADIST");
+    EXPECT_EQ(FileString(FileBytes("ORZADIST.DS"), 1), "Before and after");
+}
+
+}  // namespace
