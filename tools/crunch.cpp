@@ -20,11 +20,20 @@
 // Lines starting with '#' outside the blocks are comments. A glyph line
 // shorter than 80 leaves the rest of its row undrawn; a colour line shorter
 // than its glyph line takes foreground 7 and background 0 for the rest.
+//
+// The crunched bytes draw only what shows: a colour code only where a colour
+// that shows changes, runs for repeated characters and blanks, and nothing
+// after the last visible cell of a row or below the last visible row (the
+// program clears the screen before it expands one). Every screen is expanded
+// again here and compared with its source, so a fault of the cruncher stops
+// the build instead of reaching the display. --ansi shows that expansion, as
+// the program would draw it from row 2, under an empty row 1.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,18 +44,24 @@ namespace {
 
 constexpr int Columns = 80;
 constexpr int MaxRows = 23;  // rows 2 to 24
+constexpr int LongestRun = 256;
+constexpr std::uint8_t LastForeground = 15, FirstBackground = 16;
 constexpr std::uint8_t LineBreak = 24, BlankRun = 25, CharRun = 26, FirstChar = 27;
-constexpr std::uint8_t FullBlock = 219;
+constexpr std::uint8_t Blank = ' ', FullBlock = 219, HouseGlyph = 127;
+constexpr std::uint8_t DefaultFg = 7, DefaultBg = 0;
 
 struct Cell {
-    std::uint8_t Glyph = ' ';
-    std::uint8_t Fg = 7;
-    std::uint8_t Bg = 0;
+    std::uint8_t Glyph = Blank;
+    std::uint8_t Fg = DefaultFg;
+    std::uint8_t Bg = DefaultBg;
 };
 
+using Row = std::vector<Cell>;
+
 struct Source {
+    std::string File;
     std::string Name;
-    std::vector<std::vector<Cell>> Rows;  // each as long as its glyph line
+    std::vector<Row> Rows;  // each as long as its glyph line
 };
 
 [[noreturn]] void Fail(const std::string& file, int line, const std::string& what) {
@@ -54,23 +69,47 @@ struct Source {
     std::exit(1);
 }
 
+// ---- Reading a source ------------------------------------------------------
+
+// One block of a source: its lines and where each stood in the file.
+struct Block {
+    std::vector<std::string> Lines;
+    std::vector<int> LineNumbers;
+};
+
+struct Blocks {
+    std::string Name;
+    Block Glyphs, Fg, Bg;
+};
+
 // Decodes one UTF-8 line into code points; a broken sequence is an error.
 std::vector<char32_t> DecodeUtf8(const std::string& text, const std::string& file, int line) {
     std::vector<char32_t> out;
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) Fail(file, line, "broken UTF-8");
-        char32_t code = extra == 0 ? c : (c & (0x3F >> extra));
+    std::size_t i = 0;
+    while (i < text.size()) {
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0 || text.size() - i <= static_cast<std::size_t>(extra)) Fail(file, line, "broken UTF-8");
+        char32_t code = extra == 0 ? lead : (lead & (0x3F >> extra));
         for (int k = 1; k <= extra; ++k) {
-            unsigned char d = static_cast<unsigned char>(text[i + k]);
-            if ((d & 0xC0) != 0x80) Fail(file, line, "broken UTF-8");
-            code = (code << 6) | (d & 0x3F);
+            unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) Fail(file, line, "broken UTF-8");
+            code = (code << 6) | (next & 0x3F);
         }
         out.push_back(code);
         i += extra + 1;
     }
     return out;
+}
+
+// The code page 437 byte whose glyph is the code point, or -1. The pictures
+// of the control bytes (1-31, and the house of 127) stand for those bytes.
+int GlyphByte(char32_t code) {
+    if (code >= 0x20 && code < 0x7F) return static_cast<int>(code);
+    if (code == Cp437ToUnicode(HouseGlyph)) return HouseGlyph;
+    for (int b = 1; b < 0x20; ++b)
+        if (Cp437ToUnicode(static_cast<std::uint8_t>(b)) == code) return b;
+    return code >= 0x80 ? UnicodeToCp437(code) : -1;
 }
 
 int HexValue(char c) {
@@ -80,71 +119,89 @@ int HexValue(char c) {
     return -1;
 }
 
-Source ReadSource(const std::string& file) {
+bool IsIdentifier(const std::string& name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    for (char c : name)
+        if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    return true;
+}
+
+Blocks ReadBlocks(const std::string& file) {
     std::ifstream in(file);
     if (!in) Fail(file, 0, "cannot open");
-    Source src;
-    std::vector<std::string> glyphs, fg, bg;
-    std::vector<std::string>* block = nullptr;
-    std::vector<int> glyphLineNumbers;
+    Blocks blocks;
+    Block* open = nullptr;
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (block) {
-            if (line == "end") { block = nullptr; continue; }
-            block->push_back(line);
-            if (block == &glyphs) glyphLineNumbers.push_back(number);
+        if (open) {
+            if (line == "end") {
+                open = nullptr;
+            } else {
+                open->Lines.push_back(line);
+                open->LineNumbers.push_back(number);
+            }
             continue;
         }
         if (line.empty() || line[0] == '#') continue;
-        if (line.rfind("screen ", 0) == 0) src.Name = line.substr(7);
-        else if (line == "glyphs") block = &glyphs;
-        else if (line == "fg") block = &fg;
-        else if (line == "bg") block = &bg;
+        if (line.rfind("screen ", 0) == 0) blocks.Name = line.substr(7);
+        else if (line == "glyphs") open = &blocks.Glyphs;
+        else if (line == "fg") open = &blocks.Fg;
+        else if (line == "bg") open = &blocks.Bg;
         else Fail(file, number, "expected screen, glyphs, fg or bg");
     }
-    if (block) Fail(file, number, "block without end");
-    if (src.Name.empty()) Fail(file, 0, "no screen name");
-    if (glyphs.size() > MaxRows) Fail(file, 0, "more than 23 rows (rows 2 to 24)");
-    if (fg.size() > glyphs.size() || bg.size() > glyphs.size()) Fail(file, 0, "colour rows without glyph rows");
-    for (std::size_t r = 0; r < glyphs.size(); ++r) {
-        int at = glyphLineNumbers[r];
-        std::vector<char32_t> codes = DecodeUtf8(glyphs[r], file, at);
+    if (open) Fail(file, number, "block without end");
+    if (!IsIdentifier(blocks.Name)) Fail(file, 0, "no screen name, or not a name of the program");
+    if (blocks.Glyphs.Lines.size() > MaxRows) Fail(file, 0, "more than 23 rows (rows 2 to 24)");
+    if (blocks.Fg.Lines.size() > blocks.Glyphs.Lines.size() || blocks.Bg.Lines.size() > blocks.Glyphs.Lines.size())
+        Fail(file, 0, "colour rows without glyph rows");
+    return blocks;
+}
+
+// The colour digit of cell c in row r of a colour block, or the default when
+// the block's line stops short of it.
+std::uint8_t ColourAt(const Block& block, std::size_t r, std::size_t c, int highest, std::uint8_t fallback,
+                      const std::string& file) {
+    if (r >= block.Lines.size() || c >= block.Lines[r].size()) return fallback;
+    int value = HexValue(block.Lines[r][c]);
+    if (value < 0 || value > highest)
+        Fail(file, block.LineNumbers[r], "colour of cell " + std::to_string(c + 1) + " is not a digit 0-" +
+                                             (highest == 15 ? std::string("F") : std::to_string(highest)));
+    return static_cast<std::uint8_t>(value);
+}
+
+Source ReadSource(const std::string& file) {
+    Blocks blocks = ReadBlocks(file);
+    Source src{file, blocks.Name, {}};
+    for (std::size_t r = 0; r < blocks.Glyphs.Lines.size(); ++r) {
+        int at = blocks.Glyphs.LineNumbers[r];
+        std::vector<char32_t> codes = DecodeUtf8(blocks.Glyphs.Lines[r], file, at);
         if (codes.size() > Columns) Fail(file, at, "more than 80 glyphs");
-        std::vector<Cell> row(codes.size());
+        Row row(codes.size());
         for (std::size_t c = 0; c < codes.size(); ++c) {
-            int byte = UnicodeToCp437(codes[c]);
-            if (codes[c] < 0x20 || codes[c] == 0x7F) byte = -1;
-            if (byte < 0) {
-                // The control bytes' pictures stand for themselves.
-                for (int b = 1; b < 32 && byte < 0; ++b)
-                    if (Cp437ToUnicode(static_cast<std::uint8_t>(b)) == codes[c]) byte = b;
-                if (codes[c] == 0x2302) byte = 127;
-            }
+            int byte = GlyphByte(codes[c]);
             if (byte < 0) Fail(file, at, "glyph " + std::to_string(c + 1) + " is not in code page 437");
             row[c].Glyph = static_cast<std::uint8_t>(byte);
-            if (r < fg.size() && c < fg[r].size()) {
-                int v = HexValue(fg[r][c]);
-                if (v < 0) Fail(file, at, "fg row " + std::to_string(r + 1) + ": bad digit");
-                row[c].Fg = static_cast<std::uint8_t>(v);
-            }
-            if (r < bg.size() && c < bg[r].size()) {
-                int v = HexValue(bg[r][c]);
-                if (v < 0 || v > 7) Fail(file, at, "bg row " + std::to_string(r + 1) + ": bad digit");
-                row[c].Bg = static_cast<std::uint8_t>(v);
-            }
+            row[c].Fg = ColourAt(blocks.Fg, r, c, 15, DefaultFg, file);
+            row[c].Bg = ColourAt(blocks.Bg, r, c, 7, DefaultBg, file);
         }
         src.Rows.push_back(row);
     }
     return src;
 }
 
-bool ShowsOnlyBackground(std::uint8_t glyph) { return glyph == ' ' || glyph == 0 || glyph == 255; }
+// ---- What shows ------------------------------------------------------------
+
+// A blank shows its background alone, a full block its foreground alone.
+bool ShowsOnlyBackground(std::uint8_t glyph) { return glyph == Blank || glyph == 0 || glyph == 255; }
 bool ShowsOnlyForeground(std::uint8_t glyph) { return glyph == FullBlock; }
 
-// Two cells look the same when every colour that shows matches.
+// A cell that looks like the cleared screen: a blank on black.
+bool Invisible(const Cell& cell) { return ShowsOnlyBackground(cell.Glyph) && cell.Bg == 0; }
+
+// Two cells look the same when their glyphs and every colour that shows match.
 bool SameLook(const Cell& a, const Cell& b) {
     if (a.Glyph != b.Glyph) return false;
     if (!ShowsOnlyBackground(a.Glyph) && a.Fg != b.Fg) return false;
@@ -152,44 +209,53 @@ bool SameLook(const Cell& a, const Cell& b) {
     return true;
 }
 
+// The cells of a row up to its last visible one.
+std::size_t VisibleLength(const Row& row) {
+    std::size_t end = row.size();
+    while (end > 0 && Invisible(row[end - 1])) --end;
+    return end;
+}
+
+// ---- Crunching ---------------------------------------------------------------
+
 struct Cruncher {
     std::vector<std::uint8_t> Out;
-    int Fg = 0, Bg = 0;  // the expander starts black on black
+    std::uint8_t Fg = 0, Bg = 0;  // the expander starts black on black
 
+    // A colour code for each colour of the cell that shows and differs from
+    // the current one. Each colour is settled on its own as late as possible,
+    // which gives the fewest codes.
     void UseColours(const Cell& cell) {
         if (!ShowsOnlyForeground(cell.Glyph) && cell.Bg != Bg) {
-            Out.push_back(static_cast<std::uint8_t>(16 + cell.Bg));
             Bg = cell.Bg;
+            Out.push_back(static_cast<std::uint8_t>(FirstBackground + Bg));
         }
         if (!ShowsOnlyBackground(cell.Glyph) && cell.Fg != Fg) {
-            Out.push_back(cell.Fg);
             Fg = cell.Fg;
+            Out.push_back(Fg);
         }
     }
 
-    // A run of count cells that look like cell, count 1 to 256.
+    // count cells (1 to 256) that look like cell, in the fewest bytes: a blank
+    // run costs 2, a character run 3, each character drawn as itself 1. The
+    // characters 0-26 are codes of the format and can only be drawn by a run.
     void Emit(const Cell& cell, int count) {
         UseColours(cell);
-        bool blank = cell.Glyph == ' ';
-        bool drawable = cell.Glyph >= FirstChar;
-        if (blank && count >= 3) {
-            Out.push_back(BlankRun);
-            Out.push_back(static_cast<std::uint8_t>(count - 1));
-        } else if (!drawable || count >= 4) {
-            Out.push_back(CharRun);
-            Out.push_back(static_cast<std::uint8_t>(count - 1));
-            Out.push_back(cell.Glyph);
+        const auto operand = static_cast<std::uint8_t>(count - 1);
+        if (cell.Glyph == Blank && count > 2) {
+            Out.insert(Out.end(), {BlankRun, operand});
+        } else if (cell.Glyph < FirstChar || count > 3) {
+            Out.insert(Out.end(), {CharRun, operand, cell.Glyph});
         } else {
-            for (int i = 0; i < count; ++i) Out.push_back(cell.Glyph);
+            Out.insert(Out.end(), static_cast<std::size_t>(count), cell.Glyph);
         }
     }
 
-    void Row(const std::vector<Cell>& row) {
-        std::size_t end = row.size();
-        while (end > 0 && ShowsOnlyBackground(row[end - 1].Glyph) && row[end - 1].Bg == 0) --end;
+    void CrunchRow(const Row& row) {
+        std::size_t end = VisibleLength(row);
         for (std::size_t i = 0; i < end;) {
             std::size_t j = i + 1;
-            while (j < end && j - i < 256 && SameLook(row[i], row[j])) ++j;
+            while (j < end && j - i < LongestRun && SameLook(row[i], row[j])) ++j;
             Emit(row[i], static_cast<int>(j - i));
             i = j;
         }
@@ -197,25 +263,85 @@ struct Cruncher {
 };
 
 std::vector<std::uint8_t> CrunchSource(const Source& src) {
-    Cruncher c;
-    std::size_t last = src.Rows.size();
-    auto empty = [](const std::vector<Cell>& row) {
-        for (const Cell& cell : row)
-            if (!(ShowsOnlyBackground(cell.Glyph) && cell.Bg == 0)) return false;
-        return true;
-    };
-    while (last > 0 && empty(src.Rows[last - 1])) --last;
-    for (std::size_t r = 0; r < last; ++r) {
-        if (r > 0) c.Out.push_back(LineBreak);
-        c.Row(src.Rows[r]);
+    std::size_t rows = src.Rows.size();
+    while (rows > 0 && VisibleLength(src.Rows[rows - 1]) == 0) --rows;
+    Cruncher cruncher;
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (r > 0) cruncher.Out.push_back(LineBreak);
+        cruncher.CrunchRow(src.Rows[r]);
     }
-    return c.Out;
+    return cruncher.Out;
 }
 
-void ShowAnsi(const Source& src) {
+// ---- Expanding again ---------------------------------------------------------
+
+// What the screen shows from row 2 down after an expansion over a cleared
+// screen: a cell nobody wrote is a blank on black.
+struct Picture {
+    std::vector<Row> Rows = std::vector<Row>(MaxRows, Row(Columns, Cell{Blank, DefaultFg, 0}));
+    bool Overflow = false;  // a cell fell beyond row 24 or past column 80
+
+    void Put(int row, int column, std::uint8_t glyph, std::uint8_t attribute) {
+        if (row >= MaxRows || column >= Columns) {
+            Overflow = true;
+            return;
+        }
+        Rows[row][column] = Cell{glyph, static_cast<std::uint8_t>(attribute & 0x0F),
+                                 static_cast<std::uint8_t>((attribute >> 4) & 0x07)};
+    }
+};
+
+// The expander's rules, kept apart from the program's so that the two check
+// each other: colour codes, line breaks to the next row's start, runs of n + 1.
+Picture Expand(const std::vector<std::uint8_t>& bytes) {
+    Picture picture;
+    std::uint8_t attribute = 0;
+    int row = 0, column = 0;
+    auto draw = [&](std::uint8_t glyph, int count) {
+        for (int k = 0; k < count; ++k) picture.Put(row, column++, glyph, attribute);
+    };
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::uint8_t code = bytes[i];
+        if (code <= LastForeground) {
+            attribute = static_cast<std::uint8_t>((attribute & 0xF0) | code);
+        } else if (code < LineBreak) {
+            attribute = static_cast<std::uint8_t>((attribute & 0x0F) | ((code - FirstBackground) << 4));
+        } else if (code == LineBreak) {
+            ++row;
+            column = 0;
+        } else if (code == BlankRun) {
+            draw(Blank, bytes.at(i + 1) + 1);
+            i += 1;
+        } else if (code == CharRun) {
+            draw(bytes.at(i + 2), bytes.at(i + 1) + 1);
+            i += 2;
+        } else {
+            draw(code, 1);
+        }
+    }
+    return picture;
+}
+
+// The crunched bytes must draw exactly what the source shows.
+void CheckRoundTrip(const Source& src, const std::vector<std::uint8_t>& bytes) {
+    Picture picture = Expand(bytes);
+    if (picture.Overflow) Fail(src.File, 0, "crunched screen writes past row 24 or column 80");
+    for (std::size_t r = 0; r < src.Rows.size(); ++r)
+        for (std::size_t c = 0; c < src.Rows[r].size(); ++c) {
+            const Cell& want = src.Rows[r][c];
+            const Cell& got = picture.Rows[r][c];
+            if (!(SameLook(want, got) || (Invisible(want) && Invisible(got))))
+                Fail(src.File, 0, "crunched screen differs at row " + std::to_string(r + 2) + ", column " +
+                                      std::to_string(c + 1));
+        }
+}
+
+// ---- Output ------------------------------------------------------------------
+
+void ShowAnsi(const Picture& picture) {
     static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    std::string out;
-    for (const auto& row : src.Rows) {
+    std::string out = "\x1b[0m\n";  // row 1 stays empty
+    for (const Row& row : picture.Rows) {
         for (const Cell& cell : row) {
             int fg = cell.Fg < 8 ? 30 + ansi[cell.Fg] : 90 + ansi[cell.Fg - 8];
             out += "\x1b[" + std::to_string(fg) + ";" + std::to_string(40 + ansi[cell.Bg]) + "m";
@@ -224,6 +350,39 @@ void ShowAnsi(const Source& src) {
         out += "\x1b[0m\n";
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) Fail(path, 0, "cannot write");
+}
+
+void AppendScreenCode(std::ostringstream& code, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    code << "static const std::uint8_t " << name << "Bytes[" << bytes.size() << "] = {";
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        code << (i % 16 == 0 ? "\n    " : " ") << static_cast<int>(bytes[i]) << ",";
+    code << "\n};\nconst CrunchedScreen " << name << " = {" << name << "Bytes, " << bytes.size() << "};\n\n";
+}
+
+int CrunchAll(const std::vector<std::string>& files, const std::string& output, const std::string& lengths) {
+    std::ostringstream code, report;
+    code << "// Generated by tools/crunch from art/*.scr; edit the sources, not this file.\n"
+         << "#include \"app/screens.h\"\n\n#include <cstdint>\n\n";
+    std::set<std::string> names;
+    for (const auto& f : files) {
+        Source src = ReadSource(f);
+        if (!names.insert(src.Name).second) Fail(f, 0, "a second screen named " + src.Name);
+        std::vector<std::uint8_t> bytes = CrunchSource(src);
+        if (bytes.empty() || bytes.size() > 65535) Fail(f, 0, "crunched length out of range");
+        CheckRoundTrip(src, bytes);
+        AppendScreenCode(code, src.Name, bytes);
+        report << src.Name << " " << bytes.size() << "\n";
+    }
+    WriteFile(output, code.str());
+    if (!lengths.empty()) WriteFile(lengths, report.str());
+    return 0;
 }
 
 }  // namespace
@@ -243,25 +402,12 @@ int main(int argc, char** argv) {
         std::cerr << "usage: crunch -o OUT.cpp [-l LENGTHS] FILE.scr...   or   crunch --ansi FILE.scr\n";
         return 2;
     }
-    if (ansi) {
-        for (const auto& f : files) ShowAnsi(ReadSource(f));
-        return 0;
-    }
-    std::ostringstream code, report;
-    code << "// Generated by tools/crunch from art/*.scr; edit the sources, not this file.\n"
-         << "#include \"app/screens.h\"\n\n#include <cstdint>\n\n";
+    if (!ansi) return CrunchAll(files, output, lengths);
     for (const auto& f : files) {
         Source src = ReadSource(f);
         std::vector<std::uint8_t> bytes = CrunchSource(src);
-        if (bytes.empty() || bytes.size() > 65535) Fail(f, 0, "crunched length out of range");
-        code << "static const std::uint8_t " << src.Name << "Bytes[" << bytes.size() << "] = {";
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            code << (i % 16 == 0 ? "\n    " : " ") << static_cast<int>(bytes[i]) << ",";
-        code << "\n};\nconst CrunchedScreen " << src.Name << " = {" << src.Name << "Bytes, "
-             << bytes.size() << "};\n\n";
-        report << src.Name << " " << bytes.size() << "\n";
+        CheckRoundTrip(src, bytes);
+        ShowAnsi(Expand(bytes));
     }
-    std::ofstream(output) << code.str();
-    if (!lengths.empty()) std::ofstream(lengths) << report.str();
     return 0;
 }

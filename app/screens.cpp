@@ -1,0 +1,15 @@
+// Drawing a stored screen: always into the colour text memory from row 2,
+// column 1, so that row 1 stays free for the console prompts.
+#include "app/screens.h"
+
+#include "platform/pc.h"
+
+namespace {
+
+constexpr std::uint16_t SecondRowOffset = 0x00A0;  // row 2, column 1: 160 bytes in
+
+}  // namespace
+
+void DrawScreen(const CrunchedScreen& screen) {
+    ExpandScreen(screen.Data, ColourSegment, SecondRowOffset, screen.Length);
+}
