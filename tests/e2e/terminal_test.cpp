@@ -1,0 +1,217 @@
+// The program's terminal side, end to end: the terminal taken at start and
+// given back at every kind of end (a normal quit, the ending signals, a
+// hung-up terminal), and the refusal to run without a terminal.
+#include "tests/harness/terminal_session.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace e2e {
+namespace {
+
+constexpr const char* TitleText = "Application Generator  v1.0";
+constexpr int TitleColumn = 28, TitleRow = 20;
+constexpr const char* MenuPrompt = "-- Your Choice : ";
+constexpr const char* ClosingText = "Now, all you must do is simply";
+constexpr int ClosingColumn = 24, ClosingRow = 7;
+constexpr int LightRed = 12, Black = 0;
+
+// A scratch directory for one run: the program writes its files there.
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "appgen-e2e-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+SessionOptions ProgramIn(const ScratchDirectory& directory, std::string term = "xterm-256color",
+                         int columns = 80, int rows = 25) {
+    SessionOptions options = ProgramOptions(APPGEN_PATH);
+    options.WorkingDirectory = directory.Path();
+    options.Environment = {{"TERM", std::move(term)}};
+    options.Columns = columns;
+    options.Rows = rows;
+    return options;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    bool WaitForTitle(TerminalSession& session) { return session.WaitForText(TitleColumn, TitleRow, TitleText); }
+    bool WaitForMenu(TerminalSession& session) { return session.WaitForText(1, 1, MenuPrompt); }
+    bool WaitForClosing(TerminalSession& session) {
+        return session.WaitForText(ClosingColumn, ClosingRow, ClosingText);
+    }
+    // Title, any key, the menu, Q, the closing screen, any key: the end.
+    void QuitFromTheStart(TerminalSession& session) {
+        ASSERT_TRUE(WaitForTitle(session)) << session.Dump();
+        ASSERT_TRUE(session.Send(" "));
+        ASSERT_TRUE(WaitForMenu(session)) << session.Dump();
+        ASSERT_TRUE(session.Send("q"));
+        ASSERT_TRUE(WaitForClosing(session)) << session.Dump();
+        ASSERT_TRUE(session.Send(keys::Enter));
+    }
+
+    ScratchDirectory directory;
+};
+
+TEST_F(ProgramTest, TitleScreenAppearsOnATakenTerminal) {
+    TerminalSession session(ProgramIn(directory));
+    ASSERT_TRUE(WaitForTitle(session)) << session.Dump();
+    Cell first = session.CellAt(TitleColumn, TitleRow);
+    EXPECT_EQ(first.Foreground, LightRed);
+    EXPECT_EQ(first.Background, Black);
+    EXPECT_FALSE(first.Blink);
+    EXPECT_TRUE(session.WaitUntil([&] { return !session.Cursor().Visible; })) << "the title shows a cursor";
+    EXPECT_EQ(session.RowText(1), "");  // row 1 belongs to the prompts
+    EXPECT_FALSE(session.AlternateScreen());
+
+    // Raw mode with the signals off, and the terminal's modes taken.
+    std::optional<termios> raw = session.CurrentTermios();
+    ASSERT_TRUE(raw);
+    EXPECT_FALSE(raw->c_lflag & ICANON);
+    EXPECT_FALSE(raw->c_lflag & ECHO);
+    EXPECT_FALSE(raw->c_lflag & ISIG);
+    EXPECT_FALSE(raw->c_iflag & ICRNL);
+    EXPECT_EQ(session.PrivateMode(1006), ModeValue::On);
+    EXPECT_EQ(session.PrivateMode(1003), ModeValue::On);
+    EXPECT_EQ(session.PrivateMode(2004), ModeValue::On);
+    EXPECT_EQ(session.PrivateMode(7), ModeValue::Off);
+    EXPECT_EQ(session.PrivateMode(1036), ModeValue::On);
+    EXPECT_EQ(session.PrivateMode(1039), ModeValue::On);
+    EXPECT_NE(session.TerminalGivenBack(), "");  // not given back while it runs
+    EXPECT_EQ(session.ScrolledLines(), 0);
+}
+
+class NormalEnd : public ProgramTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NormalEnd, LeavesTheClosingScreenAndGivesTheTerminalBack) {
+    TerminalSession session(ProgramIn(directory, GetParam()));
+    QuitFromTheStart(session);
+    ASSERT_EQ(session.WaitForExit(), ExitedWith(0)) << session.Dump();
+
+    EXPECT_TRUE(session.ScreenContains(ClosingText)) << session.Dump();
+    EXPECT_EQ(session.TextAt(ClosingColumn, ClosingRow, 30), ClosingText);
+    CursorState cursor = session.Cursor();
+    EXPECT_EQ(cursor.Column, 1);
+    EXPECT_EQ(cursor.Row, 5);
+    EXPECT_EQ(session.TerminalGivenBack(), "") << session.Dump();
+    EXPECT_EQ(session.ScrolledLines(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, NormalEnd, ::testing::Values("xterm-256color", "linux", "screen-256color"));
+
+TEST_F(ProgramTest, LinuxConsoleCursorIsShapedItsOwnWay) {
+    TerminalSession session(ProgramIn(directory, "linux"));
+    ASSERT_TRUE(WaitForTitle(session)) << session.Dump();
+    ASSERT_TRUE(session.Send(" "));
+    ASSERT_TRUE(WaitForMenu(session)) << session.Dump();
+    ASSERT_TRUE(session.WaitUntil([&] { return session.Cursor().Visible; })) << session.Dump();
+    EXPECT_NE(session.Cursor().LinuxCursor, -1);
+    EXPECT_EQ(session.Cursor().LastShapeRequest, -1);  // no DECSCUSR on the console
+}
+
+TEST_F(ProgramTest, MenuShowsTheNormalCursorAfterThePrompt) {
+    TerminalSession session(ProgramIn(directory));
+    ASSERT_TRUE(WaitForTitle(session)) << session.Dump();
+    ASSERT_TRUE(session.Send(" "));
+    ASSERT_TRUE(WaitForMenu(session)) << session.Dump();
+    ASSERT_TRUE(session.WaitForCursor(18, 1)) << session.Dump();
+    ASSERT_TRUE(session.WaitUntil([&] { return session.Cursor().Visible; })) << session.Dump();
+    EXPECT_EQ(session.Cursor().Shape, CursorShape::Underline);
+}
+
+TEST_F(ProgramTest, TypedCtrlCIsJustAKey) {
+    TerminalSession session(ProgramIn(directory));
+    ASSERT_TRUE(WaitForTitle(session)) << session.Dump();
+    ASSERT_TRUE(session.Send(keys::CtrlC));
+    EXPECT_TRUE(WaitForMenu(session)) << session.Dump();
+    EXPECT_TRUE(session.Running());
+}
+
+class EndingSignal : public ProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndingSignal, GivesTheTerminalBack) {
+    TerminalSession session(ProgramIn(directory));
+    ASSERT_TRUE(WaitForTitle(session)) << session.Dump();
+    ASSERT_TRUE(session.Send(" "));
+    ASSERT_TRUE(WaitForMenu(session)) << session.Dump();
+    session.SendSignal(GetParam());
+    ASSERT_EQ(session.WaitForExit(), KilledBy(GetParam())) << session.Dump();
+    EXPECT_EQ(session.TerminalGivenBack(), "") << session.Dump();
+    // The screen stays, with the shell's prompt to come below it.
+    EXPECT_TRUE(session.ScreenContains("A)nsi Artist")) << session.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string("SIG") + sigabbrev_np(info.param);
+                         });
+
+TEST_F(ProgramTest, EndsWhenTheTerminalIsClosed) {
+    TerminalSession session(ProgramIn(directory));
+    ASSERT_TRUE(WaitForTitle(session)) << session.Dump();
+    ASSERT_TRUE(session.Send(" "));
+    ASSERT_TRUE(WaitForMenu(session)) << session.Dump();
+    session.CloseTerminal();
+    std::optional<ExitStatus> status = session.WaitForExit();
+    ASSERT_TRUE(status) << "the program goes on after its terminal closed";
+    // The hang-up signal, or the read that fails first.
+    EXPECT_TRUE(*status == KilledBy(SIGHUP) || *status == ExitedWith(1)) << Describe(*status);
+}
+
+TEST_F(ProgramTest, RefusesToRunWithoutATerminal) {
+    DetachedRun run = RunWithoutTerminal(ProgramIn(directory), "q\r");
+    ASSERT_TRUE(run.Status) << "the program did not end";
+    EXPECT_EQ(*run.Status, ExitedWith(1));
+    EXPECT_NE(run.Stderr, "");
+    EXPECT_NE(run.Stderr.find("terminal"), std::string::npos) << run.Stderr;
+    EXPECT_EQ(run.Stdout, "");
+}
+
+TEST_F(ProgramTest, RefusesInputThatIsNotTheTerminalAndLeavesTheTerminalAlone) {
+    SessionOptions options = ProgramIn(directory);
+    options.StdinIsTerminal = false;
+    TerminalSession session(options);
+    ASSERT_EQ(session.WaitForExit(), ExitedWith(1)) << session.Dump();
+    EXPECT_TRUE(session.ScreenContains("terminal")) << session.Dump();  // the message, on standard error
+    EXPECT_EQ(session.Output().find('\x1b'), std::string::npos) << "the terminal was touched";
+    EXPECT_EQ(session.TerminalGivenBack(), "");
+}
+
+TEST_F(ProgramTest, RunsOnA24RowTerminal) {
+    TerminalSession session(ProgramIn(directory, "xterm-256color", 80, 24));
+    ASSERT_TRUE(WaitForTitle(session)) << session.Dump();
+    QuitFromTheStart(session);
+    ASSERT_EQ(session.WaitForExit(), ExitedWith(0)) << session.Dump();
+    EXPECT_EQ(session.TerminalGivenBack(), "") << session.Dump();
+}
+
+TEST_F(ProgramTest, WaitsOnATooSmallTerminalUntilItGrows) {
+    TerminalSession session(ProgramIn(directory, "xterm-256color", 60, 20));
+    ASSERT_TRUE(session.WaitUntil([&] { return session.ScreenText() != ""; })) << session.Dump();
+    ASSERT_TRUE(session.WaitForQuiet());
+    EXPECT_FALSE(session.ScreenContains(TitleText)) << session.Dump();
+    session.Resize(80, 25);
+    EXPECT_TRUE(WaitForTitle(session)) << session.Dump();
+    QuitFromTheStart(session);
+    ASSERT_EQ(session.WaitForExit(), ExitedWith(0)) << session.Dump();
+    EXPECT_EQ(session.TerminalGivenBack(), "") << session.Dump();
+}
+
+}  // namespace
+}  // namespace e2e
