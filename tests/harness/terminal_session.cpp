@@ -42,24 +42,28 @@ constexpr std::size_t ReadChunk = 65536;
 
 // ---------------------------------------------------------------- processes
 
+// argv and envp, built before the fork: the child may not allocate.
 class ChildArguments {
 public:
-    ChildArguments(const SessionOptions& options) {
-        strings_.push_back(options.Program);
-        for (const std::string& argument : options.Arguments) strings_.push_back(argument);
-        argumentCount_ = strings_.size();
-        for (const std::string& variable : BuildEnvironment(options)) strings_.push_back(variable);
-        for (std::size_t i = 0; i < strings_.size(); ++i) {
-            if (i == argumentCount_) pointers_.push_back(nullptr);
-            pointers_.push_back(strings_[i].data());
-        }
-        if (argumentCount_ == strings_.size()) pointers_.push_back(nullptr);
-        pointers_.push_back(nullptr);
+    explicit ChildArguments(const SessionOptions& options) {
+        arguments_.push_back(options.Program);
+        arguments_.insert(arguments_.end(), options.Arguments.begin(), options.Arguments.end());
+        environment_ = BuildEnvironment(options);
+        argv_ = Pointers(arguments_);
+        envp_ = Pointers(environment_);
     }
-    char* const* Argv() const { return const_cast<char* const*>(pointers_.data()); }
-    char* const* Envp() const { return Argv() + argumentCount_ + 1; }
+    const char* Program() const { return argv_[0]; }
+    char* const* Argv() const { return argv_.data(); }
+    char* const* Envp() const { return envp_.data(); }
 
 private:
+    static std::vector<char*> Pointers(std::vector<std::string>& strings) {
+        std::vector<char*> pointers;
+        for (std::string& text : strings) pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
     static std::vector<std::string> BuildEnvironment(const SessionOptions& options) {
         std::vector<std::pair<std::string, std::string>> variables;
         for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -85,9 +89,8 @@ private:
         return result;
     }
 
-    std::vector<std::string> strings_;
-    std::size_t argumentCount_ = 0;
-    std::vector<char*> pointers_;
+    std::vector<std::string> arguments_, environment_;
+    std::vector<char*> argv_, envp_;
 };
 
 struct ChildFds {
@@ -130,7 +133,7 @@ struct ChildFds {
     for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &byDefault, nullptr);
 
     if (!directory.empty() && chdir(directory.c_str()) < 0) FailInChild(ExecErrorFd);
-    execve(arguments.Argv()[0], arguments.Argv(), arguments.Envp());
+    execve(arguments.Program(), arguments.Argv(), arguments.Envp());
     FailInChild(ExecErrorFd);
 }
 
@@ -159,6 +162,14 @@ pid_t Spawn(const SessionOptions& options, const ChildFds& fds) {
         throw std::runtime_error("cannot start " + options.Program + ": " + std::strerror(childError));
     }
     return pid;
+}
+
+void KillAndReap(pid_t pid) {
+    kill(-pid, SIGKILL);  // the program's whole session group
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 ExitStatus StatusFromWait(int status) {
@@ -434,13 +445,7 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
 }
 
 TerminalSession::~TerminalSession() {
-    if (!exit_ && pid_ > 0) {
-        kill(-pid_, SIGKILL);  // the program's whole session group
-        kill(pid_, SIGKILL);
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
+    if (!exit_ && pid_ > 0) KillAndReap(pid_);
     if (pidFd_ >= 0) close(pidFd_);
     if (masterFd_ >= 0) close(masterFd_);
     vterm_free(vterm_);
@@ -857,6 +862,39 @@ std::string TerminalSession::TerminalGivenBack() const {
 
 // ---------------------------------------------------------------- no terminal
 
+namespace {
+
+// Reads what a pipe holds into sink; closes it (fd = -1) at its end.
+void ReadPipe(int& fd, std::string& sink) {
+    char buffer[4096];
+    while (fd >= 0) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            sink.append(buffer, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            close(fd);
+            fd = -1;
+        }
+    }
+}
+
+// Writes what it can of rest into a pipe; closes it once all is written
+// or the reader is gone, so that the child sees the end of its input.
+void WritePipe(int& fd, std::string& rest) {
+    if (fd < 0) return;
+    ssize_t written = rest.empty() ? 0 : write(fd, rest.data(), rest.size());
+    if (written > 0) rest.erase(0, static_cast<std::size_t>(written));
+    if (rest.empty() || (written < 0 && errno != EAGAIN && errno != EINTR)) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+}  // namespace
+
 DetachedRun RunWithoutTerminal(const SessionOptions& options, std::string_view input, Milliseconds timeout) {
     // A child that ends before reading its input must not take the test along.
     signal(SIGPIPE, SIG_IGN);
@@ -873,25 +911,18 @@ DetachedRun RunWithoutTerminal(const SessionOptions& options, std::string_view i
     close(inputPipe[0]);
     close(outputPipe[1]);
     close(errorPipe[1]);
-    for (int fd : {inputPipe[1], outputPipe[0], errorPipe[0]}) SetNonBlocking(fd);
+    int writeFd = inputPipe[1], outputFd = outputPipe[0], errorFd = errorPipe[0];
+    for (int fd : {writeFd, outputFd, errorFd}) SetNonBlocking(fd);
     int pidFd = OpenProcessFd(pid);
 
     DetachedRun run;
     std::string toSend(input);
-    int writeFd = inputPipe[1];
-    int readFds[2] = {outputPipe[0], errorPipe[0]};
-    std::string* sinks[2] = {&run.Stdout, &run.Stderr};
-    auto closeWriter = [&] {
-        if (writeFd >= 0) close(writeFd);
-        writeFd = -1;
-    };
-    if (toSend.empty()) closeWriter();
-
+    WritePipe(writeFd, toSend);
     auto deadline = Clock::now() + timeout;
-    while ((readFds[0] >= 0 || readFds[1] >= 0 || !run.Status) && Clock::now() < deadline) {
+    while ((outputFd >= 0 || errorFd >= 0 || !run.Status) && Clock::now() < deadline) {
         pollfd fds[4];
         nfds_t count = 0;
-        for (int fd : readFds)
+        for (int fd : {outputFd, errorFd})
             if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
         if (writeFd >= 0) fds[count++] = {writeFd, POLLOUT, 0};
         if (!run.Status && pidFd >= 0) fds[count++] = {pidFd, POLLIN, 0};
@@ -899,43 +930,16 @@ DetachedRun RunWithoutTerminal(const SessionOptions& options, std::string_view i
         if (!run.Status && pidFd < 0) wait = std::min(wait, ExitPollSliceMs);
         if (poll(fds, count, wait) < 0 && errno != EINTR) break;
 
-        for (int i = 0; i < 2; ++i) {
-            while (readFds[i] >= 0) {
-                char buffer[4096];
-                ssize_t got = read(readFds[i], buffer, sizeof buffer);
-                if (got > 0) {
-                    sinks[i]->append(buffer, static_cast<std::size_t>(got));
-                } else if (got < 0 && errno == EINTR) {
-                    continue;
-                } else {
-                    if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-                        close(readFds[i]);
-                        readFds[i] = -1;
-                    }
-                    break;
-                }
-            }
-        }
-        if (writeFd >= 0) {
-            ssize_t written = write(writeFd, toSend.data(), toSend.size());
-            if (written > 0) toSend.erase(0, static_cast<std::size_t>(written));
-            if (toSend.empty() || (written < 0 && errno != EAGAIN && errno != EINTR)) closeWriter();
-        }
+        ReadPipe(outputFd, run.Stdout);
+        ReadPipe(errorFd, run.Stderr);
+        WritePipe(writeFd, toSend);
         int status = 0;
         if (!run.Status && waitpid(pid, &status, WNOHANG) == pid) run.Status = StatusFromWait(status);
     }
 
-    if (!run.Status) {
-        kill(-pid, SIGKILL);
-        kill(pid, SIGKILL);
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    closeWriter();
-    for (int fd : readFds)
+    if (!run.Status) KillAndReap(pid);
+    for (int fd : {writeFd, outputFd, errorFd, pidFd})
         if (fd >= 0) close(fd);
-    if (pidFd >= 0) close(pidFd);
     return run;
 }
 
