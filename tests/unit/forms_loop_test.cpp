@@ -1,0 +1,409 @@
+// The input loop of a running form: the first drawing, every key of a
+// running form, moving and storing, the three ways a run ends, the erase-all
+// question, the cursor shapes with Ins.
+#include "forms_test_support.h"
+
+namespace forms_test {
+namespace {
+
+constexpr std::uint8_t ActiveAttr = 0x1F, InactiveAttr = 0x71;  // the initial colours
+constexpr std::uint8_t NameY = 5, PhoneY = 7, CodeY = 9, FieldX = 10;
+constexpr int NameWidth = 10, PhoneWidth = 12, CodeWidth = 3;
+
+// Key pairs as the keyboard gives them, by the names of the keys.
+namespace pairs {
+const KeyPair Tab{9, 0x0F}, CtrlI{9, 0x17}, Enter{13, 0x1C}, CtrlM{13, 0x32}, CtrlH{8, 0x23};
+const KeyPair Esc{27, 0x01}, CtrlA{1, 0x1E};
+const KeyPair ShiftTab{0, 15}, AltE{0, 18}, AltD{0, 32}, F1{0, 59}, F10{0, 68};
+const KeyPair Home{0, 71}, Up{0, 72}, PgUp{0, 73}, Left{0, 75}, Right{0, 77};
+const KeyPair End{0, 79}, Down{0, 80}, PgDn{0, 81}, Ins{0, 82}, Del{0, 83};
+const KeyPair CtrlLeft{0, 115}, CtrlRight{0, 116}, CtrlF11{0, 137}, AltF12{0, 140};
+// The mouse driver's codes, typed as characters of the same value: the
+// reader cannot tell them apart, and a movement made before a read is
+// thrown away when the read puts the pointer back in the middle.
+const KeyPair MouseUp{128, 0}, MouseDown{129, 0}, MouseLeft{130, 0}, MouseRight{131, 0};
+const KeyPair MouseRightButton{132, 0}, MouseLeftButton{133, 0};
+}  // namespace pairs
+
+void Push(std::initializer_list<KeyPair> keys) {
+    for (KeyPair key : keys) PushKeyPair(key);
+}
+
+void Click(int button) {
+    MouseButton(button, true);
+    MouseButton(button, false);
+}
+
+// A form of three fields: a name, a phone number and a code, one under the
+// other, each linked to its neighbours; the code's Down and Right lead out.
+class RunFormTest : public FormEngineTest {
+protected:
+    void SetUp() override {
+        FormEngineTest::SetUp();
+        name_ = "Ann";
+        code_ = "ab";
+        Create_Tables(1);
+        Activate_Table(1);
+        Create_Fields(3);
+        Add_Field(1, 3, 2, 3, 2, FieldX, NameY);
+        Bind_String_Field(1, name_, "@@@@@@@@@@");
+        Add_Field(2, 1, 3, 1, 3, FieldX, PhoneY);
+        Bind_String_Field(2, phone_, "###-###-####");
+        Add_Field(3, 2, 0, 2, 0, FieldX, CodeY);
+        Bind_String_Field(3, code_, "!!!");
+    }
+
+    static std::uint8_t RowOf(std::uint8_t id) { return id == 1 ? NameY : id == 2 ? PhoneY : CodeY; }
+    static int WidthOf(std::uint8_t id) { return id == 1 ? NameWidth : id == 2 ? PhoneWidth : CodeWidth; }
+    static bool DrawnIn(std::uint8_t id, std::uint8_t attribute) {
+        return RunHasAttr(FieldX, RowOf(id), WidthOf(id), attribute);
+    }
+    static std::string Shown(std::uint8_t id) { return ScreenText(FieldX, RowOf(id), WidthOf(id)); }
+
+    PString<50> name_, phone_, code_;
+};
+
+TEST_F(RunFormTest, TheFirstRunDrawsEveryFieldThenTheFirstActive) {
+    BlockCursor();
+    Push({pairs::F10});
+    Run_Form(1);
+    EXPECT_TRUE(Table().Drawn);
+    EXPECT_EQ(Shown(1), "Ann       ");
+    EXPECT_EQ(Shown(2), "   -   -    ");
+    EXPECT_EQ(Shown(3), "ab ");
+    EXPECT_TRUE(DrawnIn(1, ActiveAttr));
+    EXPECT_TRUE(DrawnIn(2, InactiveAttr));
+    EXPECT_TRUE(DrawnIn(3, InactiveAttr));
+    EXPECT_EQ(Cursor().Column, FieldX + 3);
+    EXPECT_EQ(Cursor().Row, NameY);
+    EXPECT_EQ(Cursor().StartLine, 6);
+    EXPECT_EQ(Cursor().EndLine, 7);
+    EXPECT_EQ(Table().CurrentField, 1);
+}
+
+TEST_F(RunFormTest, AStartFieldOutsideTheFormStartsInFieldOne) {
+    for (std::uint8_t start : {0, 4, 255}) {
+        Push({{'E', 0}, pairs::F10});
+        Run_Form(start);
+        EXPECT_EQ(Table().CurrentField, 1) << int(start);
+    }
+    EXPECT_EQ(name_.Str(), "AnnEEE");
+    EXPECT_EQ(phone_.Str(), "");
+}
+
+TEST_F(RunFormTest, StartsInTheGivenField) {
+    Push({{'5', 0}, pairs::F10});
+    Run_Form(2);
+    EXPECT_EQ(phone_.Str(), "5");
+    EXPECT_EQ(name_.Str(), "Ann");
+    EXPECT_TRUE(DrawnIn(2, ActiveAttr));
+    EXPECT_TRUE(DrawnIn(1, InactiveAttr));
+}
+
+// Every key that moves, from the phone number: what it stores and where it leads.
+struct MoveCase {
+    const char* Name;
+    KeyPair Key;
+    std::uint8_t Target;
+};
+
+class MoveKeyTest : public RunFormTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(MoveKeyTest, StoresTheFieldAndMovesAlongItsLink) {
+    const MoveCase& move = GetParam();
+    Push({{'1', 0}, move.Key});
+    // 'E' is taken by every picture of the form.
+    Push({{'E', 0}, pairs::F10});
+    Run_Form(2);
+    EXPECT_EQ(phone_.Str(), "1");
+    EXPECT_EQ(Table().CurrentField, move.Target);
+    EXPECT_TRUE(DrawnIn(2, InactiveAttr));
+    EXPECT_TRUE(DrawnIn(move.Target, ActiveAttr));
+    EXPECT_EQ(move.Target == 1 ? name_.Str() : code_.Str(), move.Target == 1 ? "AnnE" : "abE");
+    EXPECT_EQ(Cursor().Row, RowOf(move.Target));
+    EXPECT_EQ(Bells(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MoveKeyTest,
+                         ::testing::Values(MoveCase{"Tab", pairs::Tab, 3}, MoveCase{"CtrlI", pairs::CtrlI, 3},
+                                           MoveCase{"Enter", pairs::Enter, 3}, MoveCase{"CtrlM", pairs::CtrlM, 3},
+                                           MoveCase{"CtrlRight", pairs::CtrlRight, 3},
+                                           MoveCase{"MouseRight", pairs::MouseRight, 3},
+                                           MoveCase{"LeftButtonCode", pairs::MouseLeftButton, 3},
+                                           MoveCase{"ShiftTab", pairs::ShiftTab, 1},
+                                           MoveCase{"CtrlF11", pairs::CtrlF11, 1},
+                                           MoveCase{"CtrlLeft", pairs::CtrlLeft, 1},
+                                           MoveCase{"MouseLeft", pairs::MouseLeft, 1},
+                                           MoveCase{"Up", pairs::Up, 1}, MoveCase{"MouseUp", pairs::MouseUp, 1},
+                                           MoveCase{"Down", pairs::Down, 3},
+                                           MoveCase{"MouseDown", pairs::MouseDown, 3}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(RunFormTest, TheLeftMouseButtonMovesLikeTab) {
+    Click(0);
+    Push({{'e', 0}, pairs::F10});
+    Run_Form(2);
+    EXPECT_EQ(Table().CurrentField, 3);
+    EXPECT_EQ(code_.Str(), "abE");
+}
+
+TEST_F(RunFormTest, AFieldEnteredAgainKeepsItsCursor) {
+    Push({pairs::Left, pairs::Left, pairs::Tab, pairs::ShiftTab, {'x', 0}, pairs::F10});
+    Run_Form(1);
+    EXPECT_EQ(name_.Str(), "Axnn");
+}
+
+TEST_F(RunFormTest, ALinkOfZeroStoresTheFieldAndEndsTheRun) {
+    Push({{'q', 0}, pairs::Tab});
+    Run_Form(3);
+    EXPECT_EQ(code_.Str(), "abQ");
+    EXPECT_TRUE(DrawnIn(3, ActiveAttr));
+    EXPECT_FALSE(KeyPairWaiting());
+    Push({{'r', 0}, pairs::Down});
+    Run_Form(3);
+    EXPECT_EQ(code_.Str(), "abQ");  // full: the r was refused
+    EXPECT_EQ(Bells(), 1u);
+}
+
+TEST_F(RunFormTest, EscWithoutTheEscapeRuleSoundsTheToneAndGoesOn) {
+    Push({{'E', 0}, pairs::Esc, pairs::MouseRightButton, {'E', 0}, pairs::F10});
+    Run_Form(1);
+    EXPECT_EQ(Bells(), 2u);
+    EXPECT_EQ(name_.Str(), "AnnEE");
+}
+
+class EscapeTest : public RunFormTest, public ::testing::WithParamInterface<KeyPair> {};
+
+TEST_P(EscapeTest, EndsTheRunWithoutStoringTheCurrentField) {
+    Set_Escape_Exit(true);
+    Push({{'E', 0}, pairs::Tab, {'5', 0}, GetParam()});
+    Run_Form(1);
+    EXPECT_EQ(name_.Str(), "AnnE");
+    EXPECT_EQ(phone_.Str(), "");
+    EXPECT_EQ(Table().CurrentField, 2);
+    EXPECT_TRUE(DrawnIn(2, ActiveAttr));
+    EXPECT_EQ(Shown(2), "5  -   -    ");
+    EXPECT_EQ(Bells(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EscapeTest, ::testing::Values(pairs::Esc, pairs::MouseRightButton),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Esc" : "RightButtonCode"); });
+
+TEST_F(RunFormTest, TheRealRightButtonEscapes) {
+    Set_Escape_Exit(true);
+    Click(1);
+    Run_Form(1);
+    EXPECT_EQ(name_.Str(), "Ann");
+    EXPECT_EQ(Bells(), 0u);
+}
+
+TEST_F(RunFormTest, F10StoresWhateverTheEscapeRule) {
+    Set_Escape_Exit(true);
+    Push({pairs::Down, {'7', 0}, pairs::F10});
+    Run_Form(1);
+    EXPECT_EQ(phone_.Str(), "7");
+    EXPECT_TRUE(DrawnIn(2, ActiveAttr));
+    EXPECT_FALSE(KeyPairWaiting());
+}
+
+TEST_F(RunFormTest, TheEditingKeysReachTheField) {
+    Push({pairs::Home, pairs::Del, pairs::End, {'E', 0}, pairs::Left, pairs::Left, pairs::CtrlH, pairs::Right,
+          {'x', 0}, pairs::F10});
+    Run_Form(1);
+    EXPECT_EQ(name_.Str(), "nxE");
+    EXPECT_EQ(Bells(), 0u);
+}
+
+TEST_F(RunFormTest, KeysWithoutAnActionSoundTheToneAndChangeNothing) {
+    Push({pairs::F1, pairs::PgUp, pairs::PgDn, pairs::CtrlA, {0x7F, 0x0E}, pairs::F10});
+    Run_Form(1);
+    EXPECT_EQ(Bells(), 5u);
+    EXPECT_EQ(name_.Str(), "Ann");
+    EXPECT_EQ(Table().CurrentField, 1);
+}
+
+// The erase-all question, answered with anything but Y: the prompt row comes
+// back as it was, and nothing else changes.
+class EraseRefusedTest : public RunFormTest, public ::testing::WithParamInterface<KeyPair> {};
+
+TEST_P(EraseRefusedTest, PutsThePromptRowBackAndChangesNothing) {
+    PaintRow(24, '~', 0x2A);
+    Push({{'E', 0}, pairs::AltE, GetParam(), pairs::F10});
+    Run_Form(1);
+    EXPECT_EQ(ScreenText(1, 24, 80), std::string(80, '~'));
+    EXPECT_TRUE(RunHasAttr(1, 24, 80, 0x2A));
+    EXPECT_EQ(name_.Str(), "AnnE");
+    EXPECT_EQ(Shown(1), "AnnE      ");
+    EXPECT_EQ(Bells(), 1u);  // the warning before the question
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EraseRefusedTest,
+                         ::testing::Values(KeyPair{'n', 0}, KeyPair{'N', 0}, KeyPair{'z', 0}, pairs::Esc,
+                                           pairs::MouseUp, pairs::MouseLeftButton, pairs::F10));
+
+struct EraseCase {
+    const char* Name;
+    KeyPair Question;
+    KeyPair Answer;
+};
+
+class EraseTest : public RunFormTest, public ::testing::WithParamInterface<EraseCase> {};
+
+TEST_P(EraseTest, AYesEmptiesEveryFieldAndStoresNone) {
+    PaintRow(24, '~', 0x2A);
+    Push({{'5', 0}, pairs::Tab, {'z', 0}, GetParam().Question, GetParam().Answer, pairs::F10});
+    Run_Form(2);
+    EXPECT_EQ(Shown(1), std::string(NameWidth, ' '));
+    EXPECT_EQ(Shown(2), "   -   -    ");
+    EXPECT_EQ(Shown(3), "   ");
+    EXPECT_TRUE(DrawnIn(1, ActiveAttr));
+    EXPECT_TRUE(DrawnIn(2, InactiveAttr));
+    EXPECT_TRUE(DrawnIn(3, InactiveAttr));
+    EXPECT_EQ(Table().CurrentField, 1);
+    EXPECT_EQ(Cursor().Column, FieldX);
+    EXPECT_EQ(Cursor().Row, NameY);
+    EXPECT_EQ(ScreenText(1, 24, 80), std::string(80, '~'));
+    EXPECT_TRUE(RunHasAttr(1, 24, 80, 0x2A));
+    // F10 stored only field 1; the others keep what they held when last stored.
+    EXPECT_EQ(name_.Str(), "");
+    EXPECT_EQ(phone_.Str(), "5");
+    EXPECT_EQ(code_.Str(), "ab");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EraseTest,
+                         ::testing::Values(EraseCase{"AltEUpper", pairs::AltE, {'Y', 0}},
+                                           EraseCase{"AltELower", pairs::AltE, {'y', 0}},
+                                           EraseCase{"AltF12", pairs::AltF12, {'Y', 0}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(RunFormTest, ThePromptRowOfTheTableIsWhereTheQuestionGoes) {
+    Table().PromptRow = 3;
+    PaintRow(3, '~', 0x2A);
+    PaintRow(24, '-', 0x07);
+    Push({pairs::AltE, {'n', 0}, pairs::F10});
+    Run_Form(1);
+    EXPECT_EQ(ScreenText(1, 3, 80), std::string(80, '~'));
+    EXPECT_EQ(ScreenText(1, 24, 80), std::string(80, '-'));
+}
+
+TEST_F(RunFormTest, AltDEmptiesOnlyTheCurrentField) {
+    Set_Escape_Exit(true);
+    Push({pairs::AltD, pairs::Esc});
+    Run_Form(3);
+    EXPECT_EQ(Shown(3), "   ");
+    EXPECT_EQ(code_.Str(), "ab");  // not stored: the run was escaped
+    EXPECT_EQ(Shown(1), "Ann       ");
+    Push({pairs::F10});
+    Run_Form(3);
+    EXPECT_EQ(code_.Str(), "");
+    EXPECT_EQ(name_.Str(), "Ann");
+    EXPECT_EQ(Cursor().Column, FieldX);
+}
+
+TEST_F(RunFormTest, InsSwitchesToOverwriteWithABlockCursorAndBack) {
+    Push({pairs::Ins, pairs::F10});
+    Run_Form(1);
+    EXPECT_FALSE(Table().InsertMode);
+    EXPECT_EQ(Cursor().StartLine, 0);
+    EXPECT_EQ(Cursor().EndLine, 7);
+
+    // A new run starts with the underline, still overwriting.
+    Push({pairs::Home, {'E', 0}, pairs::F10});
+    Run_Form(1);
+    EXPECT_EQ(name_.Str(), "Enn");
+    EXPECT_EQ(Cursor().StartLine, 6);
+    EXPECT_EQ(Cursor().EndLine, 7);
+
+    Push({pairs::Ins, pairs::Ins, pairs::Ins, pairs::Home, {'x', 0}, pairs::F10});
+    Run_Form(1);
+    EXPECT_TRUE(Table().InsertMode);
+    EXPECT_EQ(name_.Str(), "xEnn");
+    EXPECT_EQ(Cursor().StartLine, 6);
+    EXPECT_EQ(Cursor().EndLine, 7);
+}
+
+TEST_F(RunFormTest, TheMonochromeShapesOnAMonochromeScreen) {
+    Dispose_Tables();
+    UseHeadlessPc(PcConfig{AdapterKind::Monochrome, 7, 25, false});
+    StartConsole();
+    StartVideoOutput();
+    StartKeyInput();
+    StartScreenState();
+    Init_Form_Engine();
+    Create_Fields(1);
+    Add_Field(1, 0, 0, 0, 0, 1, 1);
+    Bind_String_Field(1, name_, "@@@@");
+    Push({pairs::Ins, pairs::F10});
+    Run_Form(1);
+    EXPECT_EQ(Cursor().StartLine, 0);
+    EXPECT_EQ(Cursor().EndLine, 13);
+    Push({pairs::F10});
+    Run_Form(1);
+    EXPECT_EQ(Cursor().StartLine, 12);
+    EXPECT_EQ(Cursor().EndLine, 13);
+}
+
+TEST_F(RunFormTest, ARunOfATableRunBeforeDrawsOnlyTheCurrentField) {
+    Push({pairs::F10});
+    Run_Form(1);
+    PaintRow(PhoneY, '%', 0x07);
+    PaintRow(NameY, '%', 0x07);
+    Push({pairs::F10});
+    Run_Form(1);
+    EXPECT_EQ(Shown(2), std::string(PhoneWidth, '%'));
+    EXPECT_EQ(Shown(1), "Ann       ");
+    EXPECT_TRUE(DrawnIn(1, ActiveAttr));
+}
+
+// Links that Add_Field never stored keep the field current; the field is
+// still stored, as on any move.
+TEST_F(RunFormTest, ALinkNeverStoredKeepsTheField) {
+    Create_Fields(2);
+    Add_Field(1, 9, 9, 9, 2, FieldX, NameY);  // only Right fits a form of two
+    Bind_String_Field(1, name_, "@@@@@@@@@@");
+    Set_Escape_Exit(true);
+    Push({{'E', 0}, pairs::Up, pairs::Esc});
+    Run_Form(1);
+    EXPECT_EQ(name_.Str(), "AnnE");
+    EXPECT_EQ(Table().CurrentField, 1);
+    EXPECT_TRUE(RunHasAttr(FieldX, NameY, NameWidth, ActiveAttr));
+
+    // Field 2 was never placed nor bound: it can be entered and left, and
+    // shows nothing.
+    Push({pairs::Tab, pairs::Tab, pairs::ShiftTab, pairs::Down, pairs::F10});
+    Run_Form(1);
+    EXPECT_EQ(Table().CurrentField, 2);
+    EXPECT_EQ(name_.Str(), "AnnE");
+    EXPECT_EQ(Bells(), 0u);
+}
+
+TEST_F(RunFormTest, AMoveToAFieldOutsideTheFormKeepsTheField) {
+    Push({pairs::F10});
+    Run_Form(2);
+    Move_To_Field(7);
+    EXPECT_EQ(Table().CurrentField, 2);
+    Move_To_Field(3);
+    EXPECT_EQ(Table().CurrentField, 3);
+}
+
+// A form that cannot run returns at once, and reads no key.
+TEST_F(FormEngineTest, RunFormWithoutATableOrFieldsDoesNothing) {
+    PushKeyPair({'x', 0});
+    Run_Form(1);
+    Create_Tables(2);
+    Run_Form(1);
+    Create_Fields(2);
+    Dispose_Tables();
+    Run_Form(1);
+    Handle_Key();
+    Erase_All_Fields();
+    Finish_Form();
+    Move_To_Field(1);
+    EXPECT_TRUE(KeyPairWaiting());
+    EXPECT_EQ(Bells(), 0u);
+    for (int y = 1; y <= 25; ++y) EXPECT_TRUE(RunHasAttr(1, y, 80, 0x07)) << "row " << y;
+    PopKeyPair();
+}
+
+}  // namespace
+}  // namespace forms_test
