@@ -6,6 +6,7 @@
 #include <iterator>
 #include <new>
 
+#include "forms/editing.h"
 #include "forms/errors.h"
 #include "screen/regions.h"
 #include "support/console.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr std::uint8_t LastColumn = 80;
 constexpr std::size_t BufferLimit = 80;  // characters a field's Buffer holds
-
-bool IsMask(char ch) { return ch == '#' || ch == '@' || ch == '*' || ch == '!'; }
 
 // Makes a record on the stand-in heap, or reports error 2 when the largest
 // free block is too small for it.
@@ -47,8 +46,9 @@ void ReleaseTable(FieldTable*& table) {
     table = nullptr;
 }
 
-// A table slot that a new Create_Tables is about to fill can no longer be
-// reached through the old table, so its records go back to the heap.
+// Every table made so far, with its fields, back to the heap. Create_Tables
+// does this too before it makes new ones: a table it replaced could never
+// be reached again.
 void ReleaseAllTables() {
     for (std::uint8_t i = 1; i <= MaxTables; ++i) ReleaseTable(Tables[i]);
 }
@@ -176,7 +176,7 @@ void Dispose_Tables() {
 std::uint8_t Picture_Width(const PString<255>& picture) {
     std::uint8_t width = 0;
     for (char ch : picture.Text())
-        if (IsMask(ch)) ++width;
+        if (IsMaskChar(ch)) ++width;
     return width;
 }
 
@@ -184,7 +184,7 @@ std::uint8_t Slot_Position(const PString<80>& buffer, const PString<255>& pictur
     std::size_t masks = 0;
     std::string_view text = picture.Text();
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (IsMask(text[i]) && ++masks > buffer.Size()) return static_cast<std::uint8_t>(i + 1);
+        if (IsMaskChar(text[i]) && ++masks > buffer.Size()) return static_cast<std::uint8_t>(i + 1);
     }
     // Past a picture of 255 characters there is no further column to name.
     return static_cast<std::uint8_t>(text.size() < 255 ? text.size() + 1 : 255);
