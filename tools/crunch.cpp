@@ -198,8 +198,10 @@ Source ReadSource(const std::string& file) {
 bool ShowsOnlyBackground(std::uint8_t glyph) { return glyph == Blank || glyph == 0 || glyph == 255; }
 bool ShowsOnlyForeground(std::uint8_t glyph) { return glyph == FullBlock; }
 
-// A cell that looks like the cleared screen: a blank on black.
-bool Invisible(const Cell& cell) { return ShowsOnlyBackground(cell.Glyph) && cell.Bg == 0; }
+// A cell that looks like the cleared screen: a blank on black, or a black full block.
+bool Invisible(const Cell& cell) {
+    return (ShowsOnlyBackground(cell.Glyph) && cell.Bg == 0) || (ShowsOnlyForeground(cell.Glyph) && cell.Fg == 0);
+}
 
 // Two cells look the same when their glyphs and every colour that shows match.
 bool SameLook(const Cell& a, const Cell& b) {
@@ -375,7 +377,8 @@ int CrunchAll(const std::vector<std::string>& files, const std::string& output, 
         Source src = ReadSource(f);
         if (!names.insert(src.Name).second) Fail(f, 0, "a second screen named " + src.Name);
         std::vector<std::uint8_t> bytes = CrunchSource(src);
-        if (bytes.empty() || bytes.size() > 65535) Fail(f, 0, "crunched length out of range");
+        if (bytes.empty()) Fail(f, 0, "the screen draws nothing");
+        if (bytes.size() > 65535) Fail(f, 0, "crunched screen longer than 65535 bytes");
         CheckRoundTrip(src, bytes);
         AppendScreenCode(code, src.Name, bytes);
         report << src.Name << " " << bytes.size() << "\n";
