@@ -1,0 +1,211 @@
+// The record file: records at their offsets, an earlier file replaced only
+// when the new one is complete, and failures that are named, leave what was
+// there alone and leave no temporary file behind.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/console.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint16_t RecordSize = 972;
+
+std::vector<std::uint8_t> Record(std::uint8_t seed) {
+    std::vector<std::uint8_t> record(RecordSize);
+    for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(seed + i * 7 + 1);
+    return record;
+}
+
+std::vector<std::uint8_t> FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& contents) {
+    std::ofstream out(path, std::ios::binary);
+    out << contents;
+}
+
+std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t size) {
+    return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(from + size));
+}
+
+// Each test in a folder of its own, removed afterwards.
+class RecordFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "appgen-recordfile-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+
+    // The names in the folder: a temporary file left behind shows here.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The application's way: create, go to record 1, write it, close.
+    bool WriteApplication(const std::string& name, const std::vector<std::uint8_t>& record) {
+        bool created = CreateRecordFile(name, RecordSize);
+        bool sought = SeekRecord(1);
+        bool written = WriteRecord(record.data());
+        bool closed = CloseRecordFile();
+        return created && sought && written && closed;
+    }
+
+    // The one file in the folder: 1944 bytes, zeros and then the record.
+    void ExpectOnlyApplication(const std::string& name, const std::vector<std::uint8_t>& record) const {
+        std::vector<std::uint8_t> bytes = FileBytes(PathOf(name));
+        ASSERT_EQ(bytes.size(), 1944u);
+        EXPECT_EQ(Slice(bytes, 0, 972), std::vector<std::uint8_t>(972, 0));
+        EXPECT_EQ(Slice(bytes, 972, 972), record);
+        EXPECT_EQ(Entries(), std::vector<std::string>{name});
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(RecordFileTest, RecordOneLiesAt972BehindZeros) {
+    std::vector<std::uint8_t> record = Record(3);
+    ASSERT_TRUE(WriteApplication(PathOf("ORZACODE.ABC"), record));
+    ExpectOnlyApplication("ORZACODE.ABC", record);
+    EXPECT_EQ(RecordFileError(), "");
+}
+
+TEST_F(RecordFileTest, ExistingFileIsReplacedWhole) {
+    WriteFile(PathOf("ORZAANSI.XYZ"), std::string(5000, 'x'));
+    std::vector<std::uint8_t> record = Record(9);
+    ASSERT_TRUE(WriteApplication(PathOf("ORZAANSI.XYZ"), record));
+    ExpectOnlyApplication("ORZAANSI.XYZ", record);
+}
+
+TEST_F(RecordFileTest, EarlierFileStandsUntilTheNewOneIsClosed) {
+    WriteFile(PathOf("ORZACOUR.OLD"), "earlier");
+    ASSERT_TRUE(CreateRecordFile(PathOf("ORZACOUR.OLD"), RecordSize));
+    ASSERT_TRUE(SeekRecord(1));
+    std::vector<std::uint8_t> record = Record(1);
+    ASSERT_TRUE(WriteRecord(record.data()));
+    EXPECT_EQ(FileBytes(PathOf("ORZACOUR.OLD")), std::vector<std::uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+    ASSERT_TRUE(CloseRecordFile());
+    ExpectOnlyApplication("ORZACOUR.OLD", record);
+}
+
+TEST_F(RecordFileTest, RecordsFollowOneAnother) {
+    std::vector<std::uint8_t> first = Record(1), second = Record(2), third = Record(3);
+    ASSERT_TRUE(CreateRecordFile(PathOf("three"), RecordSize));
+    ASSERT_TRUE(SeekRecord(1));
+    ASSERT_TRUE(WriteRecord(first.data()));
+    ASSERT_TRUE(WriteRecord(second.data()));  // the position moved on by one record
+    ASSERT_TRUE(SeekRecord(0));
+    ASSERT_TRUE(WriteRecord(third.data()));
+    ASSERT_TRUE(CloseRecordFile());
+    std::vector<std::uint8_t> bytes = FileBytes(PathOf("three"));
+    ASSERT_EQ(bytes.size(), 3u * 972);
+    EXPECT_EQ(Slice(bytes, 0, 972), third);
+    EXPECT_EQ(Slice(bytes, 972, 972), first);
+    EXPECT_EQ(Slice(bytes, 1944, 972), second);
+}
+
+TEST_F(RecordFileTest, NewFileGetsTheModeOfAnyNewFile) {
+    mode_t old = umask(022);
+    ASSERT_TRUE(WriteApplication(PathOf("mode"), Record(0)));
+    umask(old);
+    EXPECT_EQ(fs::status(PathOf("mode")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(RecordFileTest, DirectoryWhereTheFileShouldGoFailsWithAReasonAndLeavesNothing) {
+    fs::create_directory(PathOf("ORZADIST.DIR"));
+    EXPECT_FALSE(WriteApplication(PathOf("ORZADIST.DIR"), Record(5)));
+    EXPECT_NE(RecordFileError(), "");
+    EXPECT_TRUE(fs::is_directory(PathOf("ORZADIST.DIR")));
+    EXPECT_TRUE(fs::is_empty(PathOf("ORZADIST.DIR")));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"ORZADIST.DIR"});
+}
+
+TEST_F(RecordFileTest, MissingFolderFailsAtCreateAndEveryLaterStepSaysSo) {
+    std::string name = PathOf("no-such-folder/ORZA-VGA.ABC");
+    EXPECT_FALSE(CreateRecordFile(name, RecordSize));
+    std::string reason = RecordFileError();
+    EXPECT_NE(reason, "");
+    std::vector<std::uint8_t> record = Record(0);
+    EXPECT_FALSE(SeekRecord(1));
+    EXPECT_FALSE(WriteRecord(record.data()));
+    EXPECT_FALSE(CloseRecordFile());
+    EXPECT_EQ(RecordFileError(), reason);
+    EXPECT_TRUE(Entries().empty());
+}
+
+// The file size limit makes the write itself fail part-way.
+TEST_F(RecordFileTest, WriteThatFailsPartWayLeavesTheEarlierFileAsItWas) {
+    WriteFile(PathOf("ORZACODE.ZZZ"), "the first application");
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool ok = WriteApplication(PathOf("ORZACODE.ZZZ"), Record(7));
+    std::string reason = RecordFileError();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_NE(reason, "");
+    std::vector<std::uint8_t> bytes = FileBytes(PathOf("ORZACODE.ZZZ"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the first application");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"ORZACODE.ZZZ"});
+}
+
+TEST_F(RecordFileTest, FileWorksAgainAfterAFailure) {
+    EXPECT_FALSE(CreateRecordFile(PathOf("missing/x"), RecordSize));
+    std::vector<std::uint8_t> record = Record(4);
+    ASSERT_TRUE(WriteApplication(PathOf("after"), record));
+    EXPECT_EQ(RecordFileError(), "");
+    EXPECT_EQ(Slice(FileBytes(PathOf("after")), 972, 972), record);
+}
+
+TEST_F(RecordFileTest, OperationsWithoutAnOpenFileFail) {
+    std::vector<std::uint8_t> record = Record(0);
+    ASSERT_TRUE(WriteApplication(PathOf("once"), record));
+    EXPECT_FALSE(SeekRecord(1));
+    EXPECT_FALSE(WriteRecord(record.data()));
+    EXPECT_FALSE(CloseRecordFile());
+    EXPECT_EQ(FileBytes(PathOf("once")).size(), 1944u);
+}
+
+TEST_F(RecordFileTest, SecondCreateDropsAnUnclosedFile) {
+    ASSERT_TRUE(CreateRecordFile(PathOf("abandoned"), RecordSize));
+    std::vector<std::uint8_t> record = Record(2);
+    ASSERT_TRUE(WriteRecord(record.data()));
+    ASSERT_TRUE(WriteApplication(PathOf("kept"), record));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"kept"});
+}
+
+}  // namespace
