@@ -16,6 +16,9 @@ struct ScreenFrame {
 struct PresenterState {
     int TerminalColumns = 80, TerminalRows = 24;
     bool LinuxConsole = false;  // its cursor shapes are set another way
+    // An erase fills the screen with the current background (not so in
+    // screen); set by ResetPresenter from TERM.
+    bool EraseKeepsColours = true;
     bool Valid = false;         // false: the next frame draws everything
     std::uint8_t Shown[25][80][2] = {};
     // What the terminal's own state is known to be.

@@ -1,0 +1,590 @@
+// The presenter's output fed into a real terminal emulator: the emulated
+// screen must show every frame exactly, and the bytes must stay few.
+#include "platform/presenter.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr int Columns = 80;
+constexpr int Rows = 25;
+constexpr std::uint8_t FullBlock = 0xDB;
+constexpr std::string_view BeginUpdate = "\x1b[?2026h";
+constexpr std::string_view EndUpdate = "\x1b[?2026l";
+
+// The PC colour of each of the terminal's sixteen.
+constexpr int PcFromAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// An 80 x 25 PC screen with its cursor.
+struct Frame {
+    std::vector<std::uint8_t> Cells = std::vector<std::uint8_t>(Columns * Rows * 2);
+    int CursorColumn = 1, CursorRow = 1;
+    bool CursorVisible = true, CursorBlock = false;
+
+    void Set(int column, int row, std::uint8_t glyph, std::uint8_t attribute) {
+        std::size_t at = ((row - 1) * Columns + (column - 1)) * 2;
+        Cells[at] = glyph;
+        Cells[at + 1] = attribute;
+    }
+    std::uint8_t Glyph(int column, int row) const { return Cells[((row - 1) * Columns + (column - 1)) * 2]; }
+    std::uint8_t Attribute(int column, int row) const { return Cells[((row - 1) * Columns + (column - 1)) * 2 + 1]; }
+    void Fill(std::uint8_t glyph, std::uint8_t attribute) {
+        for (int row = 1; row <= Rows; ++row)
+            for (int column = 1; column <= Columns; ++column) Set(column, row, glyph, attribute);
+    }
+    void Text(int column, int row, std::string_view text, std::uint8_t attribute) {
+        for (char c : text) Set(column++, row, static_cast<std::uint8_t>(c), attribute);
+    }
+    ScreenFrame View() const {
+        ScreenFrame frame;
+        frame.Cells = Cells.data();
+        frame.CursorColumn = CursorColumn;
+        frame.CursorRow = CursorRow;
+        frame.CursorVisible = CursorVisible;
+        frame.CursorBlock = CursorBlock;
+        return frame;
+    }
+};
+
+// A form screen of the usual kind: a blue background, a frame of double
+// lines, labels in one colour and fields in another.
+Frame TypicalScreen() {
+    Frame frame;
+    frame.Fill(' ', 0x17);
+    for (int column = 3; column <= 78; ++column) {
+        frame.Set(column, 3, 0xCD, 0x1B);
+        frame.Set(column, 22, 0xCD, 0x1B);
+    }
+    for (int row = 4; row <= 21; ++row) {
+        frame.Set(2, row, 0xBA, 0x1B);
+        frame.Set(79, row, 0xBA, 0x1B);
+    }
+    const char* labels[] = {"Handle    :", "Real Name :", "Age       :", "Phone     :", "City      :"};
+    for (int i = 0; i < 5; ++i) {
+        frame.Text(5, 6 + 2 * i, labels[i], 0x1E);
+        for (int column = 18; column < 48; ++column) frame.Set(column, 6 + 2 * i, ' ', 0x70);
+    }
+    frame.Text(20, 2, "Application Generator  v1.0", 0x1F);
+    frame.CursorColumn = 18;
+    frame.CursorRow = 6;
+    return frame;
+}
+
+// libvterm, set up as the terminal side leaves a terminal: auto-wrap off.
+class Emulator {
+public:
+    Emulator(int columns, int rows) : columns_(columns), rows_(rows) {
+        vt_ = vterm_new(rows, columns);
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        static const VTermScreenCallbacks callbacks = [] {
+            VTermScreenCallbacks c{};
+            c.settermprop = &Emulator::OnTermProp;
+            return c;
+        }();
+        vterm_screen_set_callbacks(screen_, &callbacks, this);
+        vterm_screen_reset(screen_, 1);
+        Feed("\x1b[?7l");
+    }
+    ~Emulator() { vterm_free(vt_); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+    VTermScreenCell Cell(int column, int row) const {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+        return cell;
+    }
+    VTermPos Cursor() const {
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return pos;
+    }
+    int Columns() const { return columns_; }
+    int Rows() const { return rows_; }
+    std::string RowText(int row) const {
+        std::string text;
+        for (int column = 1; column <= columns_; ++column) {
+            uint32_t c = Cell(column, row).chars[0];
+            AppendUtf8(text, c == 0 ? U' ' : static_cast<char32_t>(c));
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    }
+
+    bool CursorVisible = true, CursorBlink = true;
+    int CursorShape = VTERM_PROP_CURSORSHAPE_BLOCK;
+
+private:
+    static int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
+        auto* self = static_cast<Emulator*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) self->CursorVisible = value->boolean;
+        if (prop == VTERM_PROP_CURSORBLINK) self->CursorBlink = value->boolean;
+        if (prop == VTERM_PROP_CURSORSHAPE) self->CursorShape = value->number;
+        return 1;
+    }
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    int columns_, rows_;
+};
+
+int PcColour(const VTermColor& colour) {
+    if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx >= 16) return -1;
+    return PcFromAnsi[colour.indexed.idx];
+}
+
+bool IsBlank(std::uint8_t glyph) { return glyph == 0 || glyph == ' ' || glyph == 0xFF; }
+
+// What is wrong with one emulated cell, as the frame would have it; empty
+// when nothing is. The cursor shows a cell's foreground and, as a block, its
+// background too.
+std::string CellProblem(const Emulator& terminal, const Frame& frame, int column, int row, bool underCursor) {
+    VTermScreenCell cell = terminal.Cell(column, row);
+    std::uint8_t glyph = frame.Glyph(column, row);
+    int attribute = frame.Attribute(column, row);
+    std::string where = "column " + std::to_string(column) + " row " + std::to_string(row) + ": ";
+    char32_t shown = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+    if (cell.chars[1] != 0 || cell.width != 1) return where + "not one narrow character";
+    if (IsBlank(glyph) ? shown != U' ' : shown != Cp437ToUnicode(glyph))
+        return where + "glyph " + std::to_string(shown) + " for byte " + std::to_string(glyph);
+    if (cell.attrs.bold || cell.attrs.reverse || cell.attrs.underline || cell.attrs.italic)
+        return where + "bold, reverse, underline or italic";
+    // A blank shows only its background, a steady full block no background.
+    bool steadyBlock = glyph == FullBlock && (attribute & 0x80) == 0 && !underCursor;
+    if (!steadyBlock && PcColour(cell.bg) != ((attribute >> 4) & 7)) return where + "background";
+    if (IsBlank(glyph) && !underCursor) return {};
+    if (PcColour(cell.fg) != (attribute & 15)) return where + "foreground";
+    if (!IsBlank(glyph) && cell.attrs.blink != ((attribute & 0x80) != 0)) return where + "blink";
+    return {};
+}
+
+// The emulated terminal shows the frame: its cells, as far as the terminal
+// has them, and its cursor.
+void ExpectShows(const Emulator& terminal, const Frame& frame, bool linuxConsole = false) {
+    bool visible = frame.CursorVisible && frame.CursorRow <= terminal.Rows();
+    int problems = 0;
+    for (int row = 1; row <= std::min(Rows, terminal.Rows()); ++row) {
+        for (int column = 1; column <= std::min(Columns, terminal.Columns()); ++column) {
+            bool underCursor = visible && column == frame.CursorColumn && row == frame.CursorRow;
+            std::string problem = CellProblem(terminal, frame, column, row, underCursor);
+            if (!problem.empty() && ++problems <= 5) ADD_FAILURE() << problem;
+        }
+    }
+    EXPECT_EQ(terminal.CursorVisible, visible);
+    if (!visible) return;
+    VTermPos cursor = terminal.Cursor();
+    EXPECT_EQ(cursor.col + 1, frame.CursorColumn);
+    EXPECT_EQ(cursor.row + 1, frame.CursorRow);
+    if (linuxConsole) return;  // its shapes are not the emulator's sequences
+    EXPECT_EQ(terminal.CursorShape,
+              frame.CursorBlock ? VTERM_PROP_CURSORSHAPE_BLOCK : VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    EXPECT_TRUE(terminal.CursorBlink);
+}
+
+class PresenterTest : public ::testing::Test {
+protected:
+    void Start(int columns, int rows, bool linuxConsole = false) {
+        ResetPresenter(state, columns, rows, linuxConsole);
+        state.EraseKeepsColours = true;
+        terminal = std::make_unique<Emulator>(columns, rows);
+    }
+    std::string Show(const Frame& frame) {
+        std::string bytes = RenderFrame(state, frame.View());
+        terminal->Feed(bytes);
+        return bytes;
+    }
+    // Shows the frame and checks that the emulated terminal shows it.
+    std::string ShowAndCheck(const Frame& frame, bool linuxConsole = false) {
+        std::string bytes = Show(frame);
+        ExpectShows(*terminal, frame, linuxConsole);
+        return bytes;
+    }
+    // The typical screen, already on the terminal.
+    Frame ShownTypicalScreen() {
+        Frame frame = TypicalScreen();
+        Show(frame);
+        return frame;
+    }
+    void SetUp() override { Start(80, 25); }
+
+    PresenterState state;
+    std::unique_ptr<Emulator> terminal;
+};
+
+// --- Whole frames -----------------------------------------------------------
+
+TEST_F(PresenterTest, FirstFrameShowsEveryCellInASynchronizedUpdate) {
+    Frame frame = TypicalScreen();
+    std::string bytes = ShowAndCheck(frame);
+    EXPECT_TRUE(bytes.starts_with(BeginUpdate));
+    EXPECT_TRUE(bytes.ends_with(EndUpdate));
+    // The erase paints the blue background: the blanks are not sent one by one.
+    EXPECT_LT(bytes.size(), 1200u);
+}
+
+TEST_F(PresenterTest, EveryGlyphAndEveryAttributeIsShown) {
+    Frame frame;
+    for (int i = 0; i < Columns * Rows; ++i) frame.Set(i % Columns + 1, i / Columns + 1, i % 256, (i * 7 + i / 256) % 256);
+    ShowAndCheck(frame);
+}
+
+TEST_F(PresenterTest, PcColoursBecomeTheTerminalsWithRedAndBlueSwapped) {
+    struct Case {
+        std::uint8_t Attribute;
+        int AnsiForeground, AnsiBackground;
+    };
+    const Case cases[] = {
+        {0x01, 4, 0}, {0x04, 1, 0}, {0x03, 6, 0}, {0x06, 3, 0}, {0x09, 12, 0},
+        {0x0C, 9, 0}, {0x0E, 11, 0}, {0x0F, 15, 0}, {0x10, 0, 4}, {0x40, 0, 1},
+        {0x30, 0, 6}, {0x60, 0, 3}, {0x70, 0, 7}, {0x1E, 11, 4},
+    };
+    Frame frame;
+    int column = 1;
+    for (const Case& c : cases) frame.Set(column++, 1, 'X', c.Attribute);
+    Show(frame);
+    column = 1;
+    for (const Case& c : cases) {
+        VTermScreenCell cell = terminal->Cell(column++, 1);
+        EXPECT_EQ(cell.fg.indexed.idx, c.AnsiForeground) << "attribute " << int(c.Attribute);
+        EXPECT_EQ(cell.bg.indexed.idx, c.AnsiBackground) << "attribute " << int(c.Attribute);
+        EXPECT_FALSE(cell.attrs.bold);
+    }
+}
+
+TEST_F(PresenterTest, BlinkIsTurnedOnAndOffAgain) {
+    Frame frame;
+    frame.Text(1, 1, "ab", 0x07);
+    frame.Set(2, 1, 'b', 0x87);
+    frame.Set(3, 1, 'c', 0x07);
+    Show(frame);
+    EXPECT_FALSE(terminal->Cell(1, 1).attrs.blink);
+    EXPECT_TRUE(terminal->Cell(2, 1).attrs.blink);
+    EXPECT_FALSE(terminal->Cell(3, 1).attrs.blink);
+}
+
+TEST_F(PresenterTest, RandomChangesFrameAfterFrameAlwaysShowExactly) {
+    std::mt19937 random(20240611);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    Frame frame = ShownTypicalScreen();
+    for (int step = 0; step < 400; ++step) {
+        int kind = pick(0, 9);
+        int changes = kind == 0 ? 0 : kind < 7 ? pick(1, 12) : pick(50, 2000);
+        // Now and then a new screen: cleared to one colour, then written on.
+        if (kind == 9) frame.Fill(pick(0, 1) ? ' ' : 0, pick(0, 255));
+        for (int i = 0; i < changes; ++i) {
+            // Sometimes a run along a row, as text is written.
+            int column = pick(1, Columns), row = pick(1, Rows);
+            int run = pick(0, 3) == 0 ? pick(1, 20) : 1;
+            std::uint8_t attribute = pick(0, 255);
+            for (; run > 0 && column <= Columns; --run) frame.Set(column++, row, pick(0, 255), attribute);
+        }
+        if (pick(0, 3) == 0) {
+            frame.CursorColumn = pick(1, Columns);
+            frame.CursorRow = pick(1, Rows);
+            frame.CursorVisible = pick(0, 4) != 0;
+            frame.CursorBlock = pick(0, 1) == 1;
+        }
+        SCOPED_TRACE("step " + std::to_string(step));
+        ShowAndCheck(frame);
+        if (HasFailure()) return;
+        EXPECT_EQ(RenderFrame(state, frame.View()), "") << "the same frame again";
+    }
+}
+
+TEST_F(PresenterTest, ScreenFilledWithOneBlankIsErasedNotDrawn) {
+    Frame frame = ShownTypicalScreen();
+    frame.Fill(' ', 0x40);
+    // Something on the cursor's own row: the way there starts where it was.
+    frame.Text(30, frame.CursorRow, "Hi", 0x4E);
+    std::string bytes = ShowAndCheck(frame);
+    EXPECT_TRUE(Contains(bytes, "\x1b[2J"));
+    EXPECT_LT(bytes.size(), 60u);
+
+    // Again, with the last column as it was.
+    frame = ShownTypicalScreen();
+    frame.Fill(' ', 0x40);
+    for (int row = 1; row <= Rows; ++row) frame.Set(80, row, ' ', 0x17);
+    frame.Text(30, frame.CursorRow, "Hi", 0x4E);
+    bytes = ShowAndCheck(frame);
+    EXPECT_TRUE(Contains(bytes, "\x1b[2J"));
+}
+
+// --- What is not sent -------------------------------------------------------
+
+TEST_F(PresenterTest, NothingIsSentForAnUnchangedFrame) {
+    Frame frame = ShownTypicalScreen();
+    EXPECT_EQ(Show(frame), "");
+    frame.CursorVisible = false;
+    Show(frame);
+    EXPECT_EQ(Show(frame), "");
+}
+
+TEST_F(PresenterTest, ChangesThatCannotBeSeenAreNotSent) {
+    Frame frame = TypicalScreen();
+    frame.Set(10, 20, FullBlock, 0x1E);
+    Show(frame);
+    struct Case {
+        const char* What;
+        std::uint8_t Glyph, Attribute;
+    };
+    const Case invisible[] = {
+        {"a blank's foreground", ' ', 0x1C},
+        {"a blank's blink", ' ', 0x97},
+        {"byte 0 for a space", 0, 0x17},
+        {"byte 255 for a space", 0xFF, 0x12},
+    };
+    for (const Case& c : invisible) {
+        frame.Set(40, 24, c.Glyph, c.Attribute);
+        EXPECT_EQ(Show(frame), "") << c.What;
+    }
+    frame.Set(10, 20, FullBlock, 0x5E);
+    EXPECT_EQ(Show(frame), "") << "a steady full block's background";
+    frame.Set(10, 20, FullBlock, 0xDE);
+    EXPECT_NE(Show(frame), "") << "a blinking full block shows its background";
+    ExpectShows(*terminal, frame);
+}
+
+TEST_F(PresenterTest, UnderTheCursorABlanksForegroundShows) {
+    Frame frame = ShownTypicalScreen();
+    // A blank whose foreground differs only in what it cannot show.
+    frame.Set(60, 14, ' ', 0x1C);
+    EXPECT_EQ(Show(frame), "");
+    frame.CursorColumn = 60;
+    frame.CursorRow = 14;
+    std::string bytes = ShowAndCheck(frame);
+    EXPECT_TRUE(Contains(bytes, "\x1b[91m")) << "light red, for the cursor drawn in it";
+    frame.Set(61, 14, FullBlock, 0x4E);
+    frame.CursorColumn = 61;
+    ShowAndCheck(frame);
+}
+
+TEST_F(PresenterTest, AColourChangeIsSentOnlyWhereTheColourChanges) {
+    Frame frame = ShownTypicalScreen();
+    frame.Text(18, 8, "Jane Doe", 0x70);
+    std::string bytes = ShowAndCheck(frame);
+    int colourChanges = 0;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+        std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+        if (end != std::string::npos && bytes[end] == 'm') ++colourChanges;
+    }
+    EXPECT_LE(colourChanges, 1);
+    EXPECT_FALSE(Contains(bytes, "\x1b[0;")) << "the colours were known";
+}
+
+TEST_F(PresenterTest, ATypedCharacterCostsAHandfulOfBytes) {
+    Frame frame = ShownTypicalScreen();
+    frame.Set(18, 6, 'J', 0x70);
+    frame.CursorColumn = 19;
+    std::string bytes = ShowAndCheck(frame);
+    EXPECT_LE(bytes.size(), 16u);
+    EXPECT_FALSE(Contains(bytes, BeginUpdate));
+}
+
+TEST_F(PresenterTest, AOneCellChangeAwayFromTheCursorStaysSmall) {
+    Frame frame = ShownTypicalScreen();
+    frame.Set(60, 15, '*', 0x1E);
+    std::string bytes = ShowAndCheck(frame);
+    // There and back again, the colour and the glyph.
+    EXPECT_LE(bytes.size(), 24u);
+}
+
+TEST_F(PresenterTest, ShortHopsAlongARowRewriteOrStepInsteadOfPositioning) {
+    Frame frame = ShownTypicalScreen();
+    frame.Set(18, 10, 'A', 0x70);
+    frame.Set(21, 10, 'B', 0x70);  // two unchanged field cells between
+    frame.Set(40, 10, 'C', 0x70);
+    frame.CursorColumn = 41;
+    frame.CursorRow = 10;
+    std::string bytes = ShowAndCheck(frame);
+    // One position, then no further absolute moves on the row.
+    EXPECT_EQ(bytes.find('H'), bytes.rfind('H'));
+}
+
+// --- The cursor -------------------------------------------------------------
+
+TEST_F(PresenterTest, CursorShapesAndVisibility) {
+    Frame frame = TypicalScreen();
+    struct Case {
+        bool Visible, Block;
+        const char* Expected;  // the bytes of the change
+    };
+    const Case cases[] = {
+        {true, true, "\x1b[1 q"},          {false, true, "\x1b[?25l"},  {true, true, "\x1b[?25h\x1b[1 q"},
+        {true, false, "\x1b[3 q"},         {false, false, "\x1b[?25l"}, {true, false, "\x1b[?25h\x1b[3 q"},
+    };
+    Show(frame);
+    for (const Case& c : cases) {
+        frame.CursorVisible = c.Visible;
+        frame.CursorBlock = c.Block;
+        EXPECT_EQ(Show(frame), c.Expected);
+        ExpectShows(*terminal, frame);
+    }
+}
+
+TEST_F(PresenterTest, TheCursorEndsAtItsPlaceAfterDrawing) {
+    Frame frame = ShownTypicalScreen();
+    frame.Text(18, 12, "Somewhere", 0x70);
+    frame.CursorColumn = 80;
+    frame.CursorRow = 25;
+    ShowAndCheck(frame);
+    frame.CursorColumn = 1;
+    frame.CursorRow = 1;
+    ShowAndCheck(frame);
+}
+
+TEST_F(PresenterTest, LinuxConsoleGetsItsOwnCursorShapes) {
+    Start(80, 25, true);
+    Frame frame = TypicalScreen();
+    std::string first = ShowAndCheck(frame, true);
+    EXPECT_TRUE(Contains(first, "\x1b[?2c"));
+    EXPECT_FALSE(Contains(first, " q"));
+    frame.CursorBlock = true;
+    EXPECT_EQ(Show(frame), "\x1b[?6c");
+    frame.Text(18, 6, "Linux", 0x70);
+    frame.CursorColumn = 23;
+    ShowAndCheck(frame, true);
+}
+
+// --- Smaller and larger terminals -------------------------------------------
+
+TEST_F(PresenterTest, OnA24RowTerminalTheLastRowIsNotDrawn) {
+    Start(80, 24);
+    Frame frame = TypicalScreen();
+    frame.Text(1, 25, "Row twenty-five, to the last column........................................!", 0x4F);
+    frame.Text(1, 1, "Top", 0x1F);
+    ShowAndCheck(frame);  // rows 1-24, nothing scrolled
+    frame.CursorColumn = 5;
+    frame.CursorRow = 25;
+    std::string bytes = Show(frame);
+    EXPECT_FALSE(terminal->CursorVisible) << "a cursor beyond the terminal is hidden";
+    EXPECT_EQ(bytes, "\x1b[?25l");
+    // Changes on row 25 only: nothing to send.
+    frame.Set(40, 25, 'Z', 0x2E);
+    EXPECT_EQ(Show(frame), "");
+    // Every row of the terminal changed, down to its last column.
+    for (int row = 1; row <= 25; ++row) frame.Set(80, row, 'E', 0x1A);
+    frame.CursorRow = 24;
+    frame.CursorColumn = 80;
+    ShowAndCheck(frame);
+}
+
+TEST_F(PresenterTest, ALargerTerminalShowsTheScreenAtItsTopLeftOnly) {
+    Start(100, 30);
+    std::string junk;
+    for (int row = 1; row <= 30; ++row) junk += "\x1b[" + std::to_string(row) + "H\x1b[45m" + std::string(100, '#');
+    terminal->Feed(junk);
+    Frame frame = ShownTypicalScreen();
+    ExpectShows(*terminal, frame);
+    for (int step = 0; step < 3; ++step) {
+        for (int row = 1; row <= Rows; ++row) frame.Set(80, row, 'a' + step, 0x2F);
+        ShowAndCheck(frame);
+    }
+    for (int row = 1; row <= 30; ++row) {
+        for (int column = row <= Rows ? 81 : 1; column <= 100; ++column) {
+            ASSERT_EQ(terminal->Cell(column, row).chars[0], 0u) << "column " << column << " row " << row;
+        }
+    }
+}
+
+// --- Starting again ---------------------------------------------------------
+
+TEST_F(PresenterTest, AfterInvalidationEverythingIsDrawnAgain) {
+    Frame frame = TypicalScreen();
+    frame.CursorBlock = true;
+    Show(frame);
+    // Meanwhile the terminal was used by someone else.
+    terminal->Feed("\x1b[0m\x1b[2J\x1b[5;5Hsomething else\x1b[1;31m\x1b[?25l\x1b[4 q");
+    InvalidatePresenter(state);
+    std::string bytes = ShowAndCheck(frame);
+    EXPECT_TRUE(bytes.starts_with(BeginUpdate));
+    EXPECT_EQ(Show(frame), "");
+}
+
+TEST_F(PresenterTest, WithoutBackgroundEraseEveryCellIsDrawn) {
+    Frame frame;
+    frame.Fill(' ', 0x10);
+    frame.Text(30, 12, "Blue", 0x1F);
+    std::string withErase = Show(frame);
+
+    Start(80, 25);
+    state.EraseKeepsColours = false;
+    std::string withoutErase = ShowAndCheck(frame);
+    EXPECT_LT(withErase.size(), 100u);
+    EXPECT_GE(static_cast<int>(std::count(withoutErase.begin(), withoutErase.end(), ' ')), 80 * 25 - 4);
+}
+
+TEST(PresenterReset, TermOfScreenMeansNoBackgroundErase) {
+    const char* saved = std::getenv("TERM");
+    std::string keep = saved ? saved : "";
+    struct Case {
+        const char* Term;
+        bool EraseKeepsColours;
+    };
+    for (Case c : {Case{"screen", false}, Case{"screen-256color", false}, Case{"xterm-256color", true},
+                   Case{"tmux-256color", true}, Case{"linux", true}}) {
+        setenv("TERM", c.Term, 1);
+        PresenterState state;
+        ResetPresenter(state, 80, 24, false);
+        EXPECT_EQ(state.EraseKeepsColours, c.EraseKeepsColours) << c.Term;
+        EXPECT_FALSE(state.Valid);
+    }
+    if (saved) {
+        setenv("TERM", keep.c_str(), 1);
+    } else {
+        unsetenv("TERM");
+    }
+}
+
+// --- The notice -------------------------------------------------------------
+
+TEST(TooSmallNotice, FitsTheTerminalInDefaultColours) {
+    struct Case {
+        int Columns, Rows;
+    };
+    for (Case c : {Case{40, 10}, Case{79, 30}, Case{12, 4}, Case{6, 2}}) {
+        Emulator terminal(c.Columns, c.Rows);
+        terminal.Feed("\x1b[44;33m\x1b[2J\x1b[3;3Hold text");
+        terminal.Feed(TooSmallNotice(c.Columns, c.Rows));
+        std::string text;
+        for (int row = 1; row <= c.Rows; ++row) {
+            std::string line = terminal.RowText(row);
+            if (!line.empty()) text += (text.empty() ? "" : " ") + line;
+            for (int column = 1; column <= c.Columns; ++column) {
+                VTermScreenCell cell = terminal.Cell(column, row);
+                ASSERT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) << c.Columns << "x" << c.Rows;
+            }
+        }
+        std::string size = std::to_string(c.Columns) + " x " + std::to_string(c.Rows);
+        std::string notice = "This program needs a terminal of at least 80 x 24 (now " + size + ")";
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(Contains(text, "old text"));
+        if (c.Columns >= 12 && c.Rows >= 10) {
+            EXPECT_EQ(text, notice);
+        } else {
+            // Cut where the rows end; words may be split at the width.
+            std::string squeezed, expected;
+            for (char ch : text) if (ch != ' ') squeezed += ch;
+            for (char ch : notice) if (ch != ' ') expected += ch;
+            EXPECT_TRUE(expected.starts_with(squeezed)) << text;
+            EXPECT_FALSE(squeezed.empty());
+        }
+    }
+}
+
+}  // namespace
