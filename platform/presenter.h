@@ -20,6 +20,8 @@ struct PresenterState {
     // screen); set by ResetPresenter from TERM.
     bool EraseKeepsColours = true;
     bool Valid = false;         // false: the next frame draws everything
+    // Each cell as the terminal has it; colours that a cell cannot show
+    // (a blank's foreground) may differ from the frame's.
     std::uint8_t Shown[25][80][2] = {};
     // What the terminal's own state is known to be.
     int Column = 0, Row = 0;    // the terminal cursor, 0 when unknown
