@@ -25,6 +25,7 @@ struct KeyDecoder {
     std::uint8_t Pending[64] = {};
     std::size_t PendingLength = 0;
     bool InPaste = false;      // between the bracketed-paste markers
+    bool PastedCr = false;     // the paste's last byte was CR: an LF after it ends the same line
     std::uint32_t Utf8Code = 0;
     int Utf8Left = 0;
 };

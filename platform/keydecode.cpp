@@ -1,0 +1,577 @@
+// Terminal bytes into PC key pairs, mouse reports and pasted characters.
+//
+// A byte outside a sequence is a key at once. An Esc starts a sequence,
+// whose bytes wait in Pending until they are known to be complete (a key, a
+// mouse report, a paste marker, or something to drop), cut short by a byte
+// that cannot belong to them, or ended by the caller's Esc wait. Every new
+// byte rereads the pending bytes from their start: they are few.
+#include "platform/keydecode.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace {
+
+namespace Ascii {
+constexpr std::uint8_t Bel = 7, Backspace = 8, Tab = 9, Lf = 10, Cr = 13, Esc = 27, Space = 32, Del = 127;
+constexpr std::uint8_t CtrlOffset = 64;  // Ctrl-A is 1 where A is 65
+}  // namespace Ascii
+
+// PC scan codes of the keys that type no character of the rows below.
+namespace Scan {
+constexpr std::uint8_t Esc = 1, Backspace = 14, Tab = 15, ShiftTab = 15, Enter = 28, Space = 57;
+constexpr std::uint8_t AltTab = 165;
+constexpr std::uint8_t LastDigitRowKey = 13;   // the row of 1 to 0, minus and equals ends here
+constexpr std::uint8_t AltDigitRowOffset = 118;  // Alt-1 is 120 where the 1 key is 2
+}  // namespace Scan
+
+constexpr std::size_t PendingCapacity = sizeof(KeyDecoder::Pending);
+constexpr int LargestNumber = 99999;  // a sequence's numbers stop growing here
+constexpr std::size_t MostParameters = 4;
+constexpr int PasteStart = 200;
+constexpr std::uint8_t PasteEndMarker[] = {Ascii::Esc, '[', '2', '0', '1', '~'};
+
+// The mouse report's button byte.
+constexpr int MouseButtonBits = 3, MouseMotionBit = 32, MouseWheelBit = 64, MouseExtraButtonBit = 128;
+constexpr int NoMouseButton = 3;
+constexpr int X10Offset = 32;  // each value of a legacy report comes as a byte 32 higher
+
+const DecodedEvent Nothing{};
+
+DecodedEvent KeyEvent(std::uint8_t character, std::uint8_t scan) {
+    DecodedEvent event;
+    event.Type = DecodedEvent::Key;
+    event.Char = character;
+    event.Scan = scan;
+    return event;
+}
+
+DecodedEvent ExtendedKey(std::uint8_t scan) { return KeyEvent(0, scan); }
+
+// ---- Characters and the US keyboard ----
+
+// The US keyboard's character rows, unshifted and shifted, from the scan
+// code of their first key.
+struct KeyRow {
+    const char* Plain;
+    const char* Shifted;
+    std::uint8_t FirstScan;
+};
+constexpr KeyRow KeyRows[] = {
+    {"1234567890-=", "!@#$%^&*()_+", 2},
+    {"qwertyuiop[]", "QWERTYUIOP{}", 16},
+    {"asdfghjkl;'`", "ASDFGHJKL:\"~", 30},
+    {"\\zxcvbnm,./", "|ZXCVBNM<>?", 43},
+};
+
+struct KeyPlace {
+    std::uint8_t Scan = 0;  // 0: no key types it
+    bool Shifted = false;
+};
+
+KeyPlace PlaceOf(std::uint8_t c) {
+    if (c == Ascii::Space) return {Scan::Space, false};
+    for (const KeyRow& row : KeyRows) {
+        for (std::size_t i = 0; row.Plain[i] != 0; ++i) {
+            auto scan = static_cast<std::uint8_t>(row.FirstScan + i);
+            if (static_cast<std::uint8_t>(row.Plain[i]) == c) return {scan, false};
+            if (static_cast<std::uint8_t>(row.Shifted[i]) == c) return {scan, true};
+        }
+    }
+    return {};
+}
+
+bool IsLetter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// What the PC gives for an ASCII byte typed on its own. A control byte is
+// its key with Ctrl (NUL is Ctrl-2), except the four keys of their own; the
+// terminal's Backspace, 127, is the PC's 8.
+DecodedEvent TypedAscii(std::uint8_t c) {
+    switch (c) {
+    case Ascii::Backspace:
+    case Ascii::Del: return KeyEvent(Ascii::Backspace, Scan::Backspace);
+    case Ascii::Tab: return KeyEvent(Ascii::Tab, Scan::Tab);
+    case Ascii::Cr: return KeyEvent(Ascii::Cr, Scan::Enter);
+    case Ascii::Esc: return KeyEvent(Ascii::Esc, Scan::Esc);
+    }
+    if (c < Ascii::Space) return KeyEvent(c, PlaceOf(static_cast<std::uint8_t>(c + Ascii::CtrlOffset)).Scan);
+    return KeyEvent(c, PlaceOf(c).Scan);
+}
+
+// A character that came as UTF-8: its code page 437 byte, as if typed with
+// Alt and the keypad (no scan code); nothing when the code page lacks it.
+DecodedEvent TypedUnicode(char32_t code) {
+    int c = UnicodeToCp437(code);
+    if (c < 0) return Nothing;
+    return KeyEvent(static_cast<std::uint8_t>(c), 0);
+}
+
+// Alt with the key of byte c, which arrives as Esc and c. Alt with a letter
+// of either case, or with an unshifted key of the character rows, is an
+// extended key; Alt with anything else is dropped.
+DecodedEvent AltWith(std::uint8_t c) {
+    switch (c) {
+    case Ascii::Esc: return ExtendedKey(Scan::Esc);
+    case Ascii::Backspace:
+    case Ascii::Del: return ExtendedKey(Scan::Backspace);
+    case Ascii::Cr: return ExtendedKey(Scan::Enter);
+    case Ascii::Tab: return ExtendedKey(Scan::AltTab);
+    case Ascii::Space: return KeyEvent(Ascii::Space, Scan::Space);
+    }
+    if (c >= 128) return Nothing;
+    KeyPlace place = PlaceOf(c);
+    if (place.Scan == 0 || (place.Shifted && !IsLetter(c))) return Nothing;
+    if (place.Scan <= Scan::LastDigitRowKey) return ExtendedKey(static_cast<std::uint8_t>(place.Scan + Scan::AltDigitRowOffset));
+    return ExtendedKey(place.Scan);
+}
+
+// ---- Extended keys ----
+
+enum class Extended : std::uint8_t {
+    Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12
+};
+
+// The scan codes of an extended key alone and with each key held beside it.
+struct ExtendedScans {
+    std::uint8_t Plain, Shift, Ctrl, Alt;
+};
+constexpr ExtendedScans ExtendedKeys[] = {
+    {71, 71, 119, 151},    // Home
+    {72, 72, 141, 152},    // Up
+    {73, 73, 132, 153},    // PgUp
+    {75, 75, 115, 155},    // Left
+    {77, 77, 116, 157},    // Right
+    {79, 79, 117, 159},    // End
+    {80, 80, 145, 160},    // Down
+    {81, 81, 118, 161},    // PgDn
+    {82, 82, 146, 162},    // Ins
+    {83, 83, 147, 163},    // Del
+    {59, 84, 94, 104},     // F1
+    {60, 85, 95, 105},     // F2
+    {61, 86, 96, 106},     // F3
+    {62, 87, 97, 107},     // F4
+    {63, 88, 98, 108},     // F5
+    {64, 89, 99, 109},     // F6
+    {65, 90, 100, 110},    // F7
+    {66, 91, 101, 111},    // F8
+    {67, 92, 102, 112},    // F9
+    {68, 93, 103, 113},    // F10
+    {133, 135, 137, 139},  // F11
+    {134, 136, 138, 140},  // F12
+};
+
+enum class Held { Nothing, Shift, Ctrl, Alt };
+
+// xterm's modifier parameter is 1 plus bits: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta
+// (taken as Alt). With several held, the PC lets Alt win, then Ctrl.
+Held HeldByParameter(int parameter) {
+    int bits = parameter > 0 ? parameter - 1 : 0;
+    if (bits & (2 | 8)) return Held::Alt;
+    if (bits & 4) return Held::Ctrl;
+    if (bits & 1) return Held::Shift;
+    return Held::Nothing;
+}
+
+DecodedEvent ExtendedEvent(Extended key, Held held) {
+    const ExtendedScans& scans = ExtendedKeys[static_cast<std::size_t>(key)];
+    switch (held) {
+    case Held::Shift: return ExtendedKey(scans.Shift);
+    case Held::Ctrl: return ExtendedKey(scans.Ctrl);
+    case Held::Alt: return ExtendedKey(scans.Alt);
+    case Held::Nothing: break;
+    }
+    return ExtendedKey(scans.Plain);
+}
+
+// Keys named by the final letter of a CSI or SS3 sequence.
+struct LetterName {
+    std::uint8_t Final;
+    Extended Key;
+};
+constexpr LetterName LetterKeys[] = {
+    {'A', Extended::Up},   {'B', Extended::Down}, {'C', Extended::Right}, {'D', Extended::Left},
+    {'H', Extended::Home}, {'F', Extended::End},  {'P', Extended::F1},    {'Q', Extended::F2},
+    {'R', Extended::F3},   {'S', Extended::F4},
+};
+
+// Keys named by the number of a CSI n ~ sequence: xterm's, the vt220's and
+// rxvt's, and the Linux console's Shift-F3 to Shift-F10.
+struct NumberName {
+    int Number;
+    Extended Key;
+    bool Shifted = false;
+};
+constexpr NumberName NumberKeys[] = {
+    {1, Extended::Home},       {2, Extended::Ins},        {3, Extended::Del},        {4, Extended::End},
+    {5, Extended::PgUp},       {6, Extended::PgDn},       {7, Extended::Home},       {8, Extended::End},
+    {11, Extended::F1},        {12, Extended::F2},        {13, Extended::F3},        {14, Extended::F4},
+    {15, Extended::F5},        {17, Extended::F6},        {18, Extended::F7},        {19, Extended::F8},
+    {20, Extended::F9},        {21, Extended::F10},       {23, Extended::F11},       {24, Extended::F12},
+    {25, Extended::F3, true},  {26, Extended::F4, true},  {28, Extended::F5, true},  {29, Extended::F6, true},
+    {31, Extended::F7, true},  {32, Extended::F8, true},  {33, Extended::F9, true},  {34, Extended::F10, true},
+};
+
+// The Linux console's F1 to F5: Esc [ [ and a letter from A.
+constexpr std::uint8_t LinuxFirstFunctionKey = 'A', LinuxLastFunctionKey = 'E';
+
+const LetterName* FindLetterKey(std::uint8_t final) {
+    for (const LetterName& name : LetterKeys)
+        if (name.Final == final) return &name;
+    return nullptr;
+}
+
+const NumberName* FindNumberKey(int number) {
+    for (const NumberName& name : NumberKeys)
+        if (name.Number == number) return &name;
+    return nullptr;
+}
+
+// ---- Reading the pending sequence ----
+
+// How far the pending bytes have come.
+enum class Step {
+    More,  // unfinished: wait for the next byte
+    Done,  // complete: clear them and report the event, if any
+    Cut,   // the last byte does not belong: report the event, if any, and read that byte afresh
+};
+
+struct Reading {
+    Step Progress = Step::More;
+    DecodedEvent Event{};
+    bool OpensPaste = false;
+    bool ClosesPaste = false;
+};
+
+Reading More() { return {}; }
+Reading Done(const DecodedEvent& event = Nothing) { return {Step::Done, event}; }
+Reading Cut(const DecodedEvent& event = Nothing) { return {Step::Cut, event}; }
+
+// The pending bytes after the Esc, or after both Escs of an Alt-prefixed
+// sequence.
+struct Sequence {
+    const std::uint8_t* Bytes;  // from the introducer: [, O, ] ...
+    std::size_t Length;
+    bool AltPrefix;
+    bool Overlong;  // it filled Pending, which lost its middle: it is dropped
+};
+
+Sequence SequenceOf(const KeyDecoder& decoder) {
+    bool alt = decoder.PendingLength >= 2 && decoder.Pending[1] == Ascii::Esc;
+    std::size_t start = alt ? 2 : 1;
+    return {decoder.Pending + start, decoder.PendingLength - start, alt, decoder.PendingLength == PendingCapacity};
+}
+
+bool IsParameterByte(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }  // numbers, separators, intermediates
+bool IsFinalByte(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+struct Parameters {
+    int Values[MostParameters] = {};
+    std::size_t Count = 0;
+    std::uint8_t Private = 0;  // a leading <, =, > or ?
+    bool Valid = true;         // false for intermediates, sub-parameters or too many numbers
+};
+
+// The bytes between a sequence's introducer and its final byte: numbers
+// separated by semicolons, perhaps after a private marker. An empty number
+// is 0.
+Parameters ReadParameters(const std::uint8_t* bytes, std::size_t length) {
+    Parameters p;
+    std::size_t i = 0;
+    if (length > 0 && bytes[0] >= '<' && bytes[0] <= '?') p.Private = bytes[i++];
+    if (i == length) return p;
+    p.Count = 1;
+    for (; i < length; ++i) {
+        std::uint8_t b = bytes[i];
+        if (b >= '0' && b <= '9') {
+            int& value = p.Values[p.Count - 1];
+            value = std::min(value * 10 + (b - '0'), LargestNumber);
+        } else if (b == ';' && p.Count < MostParameters) {
+            ++p.Count;
+        } else {
+            p.Valid = false;
+            break;
+        }
+    }
+    return p;
+}
+
+DecodedEvent MouseEvent(int button, int column, int row, bool pressForm) {
+    // Buttons past the wheel's are no PC mouse's.
+    if (column < 1 || row < 1 || (button & MouseExtraButtonBit)) return Nothing;
+    DecodedEvent event;
+    event.Type = DecodedEvent::Mouse;
+    event.Column = column;
+    event.Row = row;
+    event.Button = button & MouseButtonBits;
+    event.Motion = (button & MouseMotionBit) != 0;
+    event.Wheel = (button & MouseWheelBit) != 0;
+    event.Pressed = pressForm && !event.Motion;
+    return event;
+}
+
+// CSI < b ; x ; y, ended by M for a press or a movement and m for a release.
+DecodedEvent SgrMouse(const Parameters& p, std::uint8_t final) {
+    if (p.Count != 3 || (final != 'M' && final != 'm')) return Nothing;
+    return MouseEvent(p.Values[0], p.Values[1], p.Values[2], final == 'M');
+}
+
+// The held key of a lettered sequence: none, xterm's 1;m, or the bare m of
+// some terminals' SS3 forms. Anything else (a cursor position report, say)
+// names no key.
+bool LetterModifier(const Parameters& p, Held& held) {
+    if (p.Count == 0) held = Held::Nothing;
+    else if (p.Count == 1) held = HeldByParameter(p.Values[0]);
+    else if (p.Count == 2 && p.Values[0] == 1) held = HeldByParameter(p.Values[1]);
+    else return false;
+    return true;
+}
+
+DecodedEvent LetterSequence(std::uint8_t final, const Parameters& p, bool altPrefix) {
+    const LetterName* name = FindLetterKey(final);
+    Held held = Held::Nothing;
+    if (name == nullptr || !LetterModifier(p, held)) return Nothing;
+    return ExtendedEvent(name->Key, altPrefix ? Held::Alt : held);
+}
+
+Reading TildeSequence(const Parameters& p, bool altPrefix) {
+    if (p.Count == 1 && p.Values[0] == PasteStart) {
+        Reading reading = Done();
+        reading.OpensPaste = true;
+        return reading;
+    }
+    const NumberName* name = p.Count == 1 || p.Count == 2 ? FindNumberKey(p.Values[0]) : nullptr;
+    if (name == nullptr) return Done();
+    Held held = HeldByParameter(p.Count == 2 ? p.Values[1] : 1);
+    if (name->Shifted && held == Held::Nothing) held = Held::Shift;
+    return Done(ExtendedEvent(name->Key, altPrefix ? Held::Alt : held));
+}
+
+Reading CsiFinished(const Sequence& s) {
+    std::uint8_t final = s.Bytes[s.Length - 1];
+    Parameters p = ReadParameters(s.Bytes + 1, s.Length - 2);
+    if (!p.Valid) return Done();
+    if (p.Private == '<') return Done(SgrMouse(p, final));
+    if (p.Private != 0) return Done();
+    if (final == '~') return TildeSequence(p, s.AltPrefix);
+    if (final == 'Z') return Done(ExtendedKey(Scan::ShiftTab));
+    return Done(LetterSequence(final, p, s.AltPrefix));
+}
+
+// Esc [ [ and one letter.
+Reading ReadLinuxFunctionKey(const Sequence& s) {
+    if (s.Length == 2) return More();
+    std::uint8_t letter = s.Bytes[2];
+    if (letter >= LinuxFirstFunctionKey && letter <= LinuxLastFunctionKey) {
+        auto key = static_cast<Extended>(static_cast<int>(Extended::F1) + (letter - LinuxFirstFunctionKey));
+        return Done(ExtendedEvent(key, s.AltPrefix ? Held::Alt : Held::Nothing));
+    }
+    if (IsParameterByte(letter) || IsFinalByte(letter)) return Done();
+    return Cut();
+}
+
+// Esc [ M and three bytes: button, column and row, each 32 higher.
+Reading ReadX10Mouse(const Sequence& s) {
+    constexpr std::size_t ReportLength = 5;  // [ M b x y
+    if (s.Length > 2 && s.Bytes[s.Length - 1] < X10Offset) return Cut();
+    if (s.Length < ReportLength) return More();
+    int button = s.Bytes[2] - X10Offset;
+    bool pressForm = (button & MouseButtonBits) != NoMouseButton || (button & MouseWheelBit);
+    return Done(MouseEvent(button, s.Bytes[3] - X10Offset, s.Bytes[4] - X10Offset, pressForm));
+}
+
+Reading ReadCsi(const Sequence& s) {
+    if (s.Length == 1) return More();
+    if (!s.Overlong && s.Bytes[1] == '[') return ReadLinuxFunctionKey(s);
+    if (!s.Overlong && s.Bytes[1] == 'M') return ReadX10Mouse(s);
+    std::uint8_t last = s.Bytes[s.Length - 1];
+    if (IsParameterByte(last)) return More();
+    if (!IsFinalByte(last)) return Cut();
+    if (s.Overlong) return Done();
+    return CsiFinished(s);
+}
+
+// The keypad's characters in application mode: SS3 M is Enter, SS3 j to y
+// are * + , - . / and the digits (each 64 above its character), SS3 X is =.
+int KeypadCharacter(std::uint8_t final) {
+    constexpr std::uint8_t KeypadOffset = 64;
+    if (final == 'M') return Ascii::Cr;
+    if (final == 'X') return '=';
+    if (final >= 'j' && final <= 'y') return final - KeypadOffset;
+    return -1;
+}
+
+Reading ReadSs3(const Sequence& s) {
+    if (s.Length == 1) return More();
+    std::uint8_t last = s.Bytes[s.Length - 1];
+    if (IsParameterByte(last)) return More();
+    if (!IsFinalByte(last)) return Cut();
+    if (s.Overlong) return Done();
+    Parameters p = ReadParameters(s.Bytes + 1, s.Length - 2);
+    if (!p.Valid || p.Private != 0) return Done();
+    int keypad = KeypadCharacter(last);
+    if (keypad >= 0 && p.Count == 0) {
+        auto c = static_cast<std::uint8_t>(keypad);
+        return Done(s.AltPrefix ? AltWith(c) : TypedAscii(c));
+    }
+    return Done(LetterSequence(last, p, s.AltPrefix));
+}
+
+// OSC, DCS, APC and PM: strings that run to BEL or to Esc \. An Esc with
+// anything else after it ends the string too, and goes with it.
+bool IsStringIntroducer(std::uint8_t b) { return b == ']' || b == 'P' || b == '_' || b == '^'; }
+
+Reading ReadControlString(const Sequence& s) {
+    if (s.Length == 1) return More();
+    bool afterEsc = s.Length >= 3 && s.Bytes[s.Length - 2] == Ascii::Esc;
+    if (afterEsc || s.Bytes[s.Length - 1] == Ascii::Bel) return Done();
+    return More();
+}
+
+// Inside a paste only its end marker is a sequence: a mismatch drops the
+// bytes matched so far and reads the mismatching one afresh.
+Reading ReadPasteEnd(const KeyDecoder& decoder) {
+    std::size_t n = decoder.PendingLength;
+    if (decoder.Pending[n - 1] != PasteEndMarker[n - 1]) return Cut();
+    if (n < sizeof PasteEndMarker) return More();
+    Reading reading = Done();
+    reading.ClosesPaste = true;
+    return reading;
+}
+
+Reading ReadPending(const KeyDecoder& decoder) {
+    if (decoder.InPaste) return ReadPasteEnd(decoder);
+    Sequence s = SequenceOf(decoder);
+    if (s.Length == 0) return More();  // Esc, or Esc Esc
+    if (s.Bytes[0] == '[') return ReadCsi(s);
+    if (s.Bytes[0] == 'O') return ReadSs3(s);
+    // Esc Esc and no sequence: Alt-Esc, and the byte after it is a key of its own.
+    if (s.AltPrefix) return Cut(AltWith(Ascii::Esc));
+    if (IsStringIntroducer(s.Bytes[0])) return ReadControlString(s);
+    return Done(AltWith(s.Bytes[0]));
+}
+
+// A sequence that outgrows Pending keeps its introducer and its latest
+// bytes, which are enough to find where it ends.
+void AppendPending(KeyDecoder& decoder, std::uint8_t byte) {
+    if (decoder.PendingLength < PendingCapacity) {
+        decoder.Pending[decoder.PendingLength++] = byte;
+        return;
+    }
+    std::size_t kept = decoder.Pending[1] == Ascii::Esc ? 3 : 2;
+    std::memmove(decoder.Pending + kept, decoder.Pending + kept + 1, PendingCapacity - kept - 1);
+    decoder.Pending[PendingCapacity - 1] = byte;
+}
+
+// What the Esc wait makes of an unfinished sequence: Esc alone is the Esc
+// key; Esc and one more byte is Alt with that byte (Alt-Esc, Alt-[, Alt-O,
+// Alt-], Alt-P); anything longer is dropped.
+DecodedEvent KeyAtTimeout(const KeyDecoder& decoder) {
+    if (decoder.PendingLength == 1) return TypedAscii(Ascii::Esc);
+    if (decoder.PendingLength == 2) return AltWith(decoder.Pending[1]);
+    return Nothing;
+}
+
+// ---- UTF-8 ----
+
+// Utf8Code carries a 1 above the character's bits, so that at the end its
+// place tells how many bytes the character took: 11 bits for two bytes, 16
+// for three, 21 for four. A longer form than the character needs is broken.
+void StartUtf8(KeyDecoder& decoder, std::uint8_t lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        decoder.Utf8Left = 1;
+        decoder.Utf8Code = 0x20u | (lead & 0x1Fu);
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        decoder.Utf8Left = 2;
+        decoder.Utf8Code = 0x10u | (lead & 0x0Fu);
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        decoder.Utf8Left = 3;
+        decoder.Utf8Code = 0x08u | (lead & 0x07u);
+    }
+    // Any other byte cannot start a character: dropped.
+}
+
+bool IsContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
+
+DecodedEvent ContinueUtf8(KeyDecoder& decoder, std::uint8_t byte) {
+    decoder.Utf8Code = (decoder.Utf8Code << 6) | (byte & 0x3Fu);
+    if (--decoder.Utf8Left > 0) return Nothing;
+    int bits = std::bit_width(decoder.Utf8Code) - 1;
+    char32_t code = decoder.Utf8Code - (1u << bits);
+    char32_t smallest = bits == 11 ? 0x80 : bits == 16 ? 0x800 : 0x10000;
+    if (code < smallest) return Nothing;
+    return TypedUnicode(code);
+}
+
+// ---- Bytes outside a sequence ----
+
+// In a paste each line end (CR, LF or CR LF) is one Enter, Tab stays, and
+// other control bytes go.
+DecodedEvent PastedAscii(KeyDecoder& decoder, std::uint8_t byte, bool afterCr) {
+    if (byte == Ascii::Cr) {
+        decoder.PastedCr = true;
+        return TypedAscii(Ascii::Cr);
+    }
+    if (byte == Ascii::Lf) return afterCr ? Nothing : TypedAscii(Ascii::Cr);
+    if (byte == Ascii::Tab) return TypedAscii(Ascii::Tab);
+    if (byte < Ascii::Space || byte == Ascii::Del) return Nothing;
+    return TypedAscii(byte);
+}
+
+DecodedEvent ReadGroundByte(KeyDecoder& decoder, std::uint8_t byte) {
+    if (decoder.Utf8Left > 0) {
+        if (IsContinuation(byte)) return ContinueUtf8(decoder, byte);
+        decoder.Utf8Left = 0;  // a character cut short is dropped; this byte is read afresh
+    }
+    bool afterCr = decoder.PastedCr;
+    decoder.PastedCr = false;
+    if (byte == Ascii::Esc) {
+        decoder.Pending[0] = byte;
+        decoder.PendingLength = 1;
+        return Nothing;
+    }
+    if (byte >= 0x80) {
+        StartUtf8(decoder, byte);
+        return Nothing;
+    }
+    if (decoder.InPaste) return PastedAscii(decoder, byte, afterCr);
+    return TypedAscii(byte);
+}
+
+void Put(DecodedEvent out[2], int& count, const DecodedEvent& event) {
+    if (event.Type != DecodedEvent::None) out[count++] = event;
+}
+
+}  // namespace
+
+void ResetDecoder(KeyDecoder& decoder) { decoder = KeyDecoder{}; }
+
+int DecodeByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]) {
+    int count = 0;
+    if (decoder.PendingLength == 0) {
+        Put(out, count, ReadGroundByte(decoder, byte));
+        return count;
+    }
+    AppendPending(decoder, byte);
+    Reading reading = ReadPending(decoder);
+    if (reading.Progress == Step::More) return 0;
+    decoder.PendingLength = 0;
+    if (reading.OpensPaste) decoder.InPaste = true;
+    if (reading.ClosesPaste) decoder.InPaste = false;
+    Put(out, count, reading.Event);
+    if (reading.Progress == Step::Cut) Put(out, count, ReadGroundByte(decoder, byte));
+    return count;
+}
+
+bool DecoderWaiting(const KeyDecoder& decoder) { return decoder.PendingLength > 0 || decoder.Utf8Left > 0; }
+
+int DecodeTimeout(KeyDecoder& decoder, DecodedEvent out[2]) {
+    int count = 0;
+    if (decoder.PendingLength > 0 && !decoder.InPaste) Put(out, count, KeyAtTimeout(decoder));
+    decoder.PendingLength = 0;
+    decoder.Utf8Left = 0;
+    return count;
+}
