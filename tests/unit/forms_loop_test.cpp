@@ -324,12 +324,7 @@ TEST_F(RunFormTest, InsSwitchesToOverwriteWithABlockCursorAndBack) {
 
 TEST_F(RunFormTest, TheMonochromeShapesOnAMonochromeScreen) {
     Dispose_Tables();
-    UseHeadlessPc(PcConfig{AdapterKind::Monochrome, 7, 25, false});
-    StartConsole();
-    StartVideoOutput();
-    StartKeyInput();
-    StartScreenState();
-    Init_Form_Engine();
+    headless::StartSystem(PcConfig{AdapterKind::Monochrome, 7, 25, false});
     Create_Fields(1);
     Add_Field(1, 0, 0, 0, 0, 1, 1);
     Bind_String_Field(1, name_, "@@@@");

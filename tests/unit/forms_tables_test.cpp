@@ -156,12 +156,7 @@ TEST_F(FieldTableTest, ALinkAboveFieldCountKeepsTheLinkItHad) {
 }
 
 TEST_F(FieldTableTest, ScreenRowsBoundTheRowOfAField) {
-    UseHeadlessPc(PcConfig{AdapterKind::Vga, 3, 43, true});
-    StartConsole();
-    StartVideoOutput();
-    StartKeyInput();
-    StartScreenState();
-    Init_Form_Engine();
+    headless::StartSystem(PcConfig{AdapterKind::Vga, 3, 43, true});
     ASSERT_EQ(ScreenRows, 43);
     Create_Fields(1);
     Add_Field(1, 0, 0, 0, 0, 1, 43);

@@ -15,6 +15,7 @@
 #include "forms/errors.h"
 #include "forms/loop.h"
 #include "forms/tables.h"
+#include "headless_pc_support.h"
 #include "input/keys.h"
 #include "platform/heap.h"
 #include "platform/pc.h"
@@ -25,38 +26,17 @@
 
 namespace forms_test {
 
-// Typed characters, pushed as the keyboard gives them.
-inline void Type(std::string_view text) {
-    for (char ch : text) PushKeyPair({static_cast<std::uint8_t>(ch), 0});
-}
+// The stand-in PC's screen and keyboard, as every headless test reads them.
+using headless::AttrAt;
+using headless::CharAt;
+using headless::RunHasAttr;
+using headless::Type;
 
-inline std::uint8_t CharAt(int x, int y) {
-    return PeekVideo(ColourSegment, static_cast<std::uint32_t>((y - 1) * 160 + (x - 1) * 2));
-}
-
-inline std::uint8_t AttrAt(int x, int y) {
-    return PeekVideo(ColourSegment, static_cast<std::uint32_t>((y - 1) * 160 + (x - 1) * 2 + 1));
-}
-
-inline std::string ScreenText(int x, int y, int length) {
-    std::string text;
-    for (int i = 0; i < length; ++i) text += static_cast<char>(CharAt(x + i, y));
-    return text;
-}
-
-// Whether every cell of a run has one attribute.
-inline bool RunHasAttr(int x, int y, int length, std::uint8_t attribute) {
-    for (int i = 0; i < length; ++i)
-        if (AttrAt(x + i, y) != attribute) return false;
-    return true;
-}
+inline std::string ScreenText(int x, int y, int length) { return headless::TextAt(x, y, length); }
 
 // Fills a row with a known pattern, so that what is put back can be told.
 inline void PaintRow(int y, char ch, std::uint8_t attribute) {
-    for (int x = 1; x <= 80; ++x) {
-        PokeVideo(ColourSegment, static_cast<std::uint32_t>((y - 1) * 160 + (x - 1) * 2), static_cast<std::uint8_t>(ch));
-        PokeVideo(ColourSegment, static_cast<std::uint32_t>((y - 1) * 160 + (x - 1) * 2 + 1), attribute);
-    }
+    for (int x = 1; x <= 80; ++x) headless::PaintCell(x, y, static_cast<std::uint8_t>(ch), attribute);
 }
 
 inline InputField& Field(std::uint8_t id) { return *FieldOf(id); }
@@ -93,13 +73,7 @@ inline std::string Row12Pattern(std::string_view message) {
 class FormEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UseHeadlessPc(PcConfig{});
-        SetHeapLimit(DefaultHeapLimit);
-        StartConsole();
-        StartVideoOutput();
-        StartKeyInput();
-        StartScreenState();
-        Init_Form_Engine();
+        headless::StartSystem();
         bellsBefore_ = BellsRung();
     }
 
