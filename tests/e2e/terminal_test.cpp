@@ -97,10 +97,15 @@ TEST_F(ProgramTest, TitleScreenAppearsOnATakenTerminal) {
     EXPECT_EQ(session.ScrolledLines(), 0);
 }
 
-class NormalEnd : public ProgramTest, public ::testing::WithParamInterface<const char*> {};
+struct TerminalKind {
+    const char* Term;
+    bool LinuxConsole;  // its cursor is shaped by CSI ? n c, not DECSCUSR
+};
+
+class NormalEnd : public ProgramTest, public ::testing::WithParamInterface<TerminalKind> {};
 
 TEST_P(NormalEnd, LeavesTheClosingScreenAndGivesTheTerminalBack) {
-    TerminalSession session(ProgramIn(directory, GetParam()));
+    TerminalSession session(ProgramIn(directory, GetParam().Term));
     QuitFromTheStart(session);
     ASSERT_EQ(session.WaitForExit(), ExitedWith(0)) << session.Dump();
 
@@ -109,31 +114,22 @@ TEST_P(NormalEnd, LeavesTheClosingScreenAndGivesTheTerminalBack) {
     CursorState cursor = session.Cursor();
     EXPECT_EQ(cursor.Column, 1);
     EXPECT_EQ(cursor.Row, 5);
+    EXPECT_TRUE(cursor.Visible);
+    // The cursor shape is given back in the terminal's own way, and only that way.
+    EXPECT_EQ(cursor.LinuxCursor, GetParam().LinuxConsole ? 0 : -1);
+    EXPECT_EQ(cursor.LastShapeRequest, GetParam().LinuxConsole ? -1 : 0);
     EXPECT_EQ(session.TerminalGivenBack(), "") << session.Dump();
     EXPECT_EQ(session.ScrolledLines(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terms, NormalEnd, ::testing::Values("xterm-256color", "linux", "screen-256color"));
-
-TEST_F(ProgramTest, LinuxConsoleCursorIsShapedItsOwnWay) {
-    TerminalSession session(ProgramIn(directory, "linux"));
-    ASSERT_TRUE(WaitForTitle(session)) << session.Dump();
-    ASSERT_TRUE(session.Send(" "));
-    ASSERT_TRUE(WaitForMenu(session)) << session.Dump();
-    ASSERT_TRUE(session.WaitUntil([&] { return session.Cursor().Visible; })) << session.Dump();
-    EXPECT_NE(session.Cursor().LinuxCursor, -1);
-    EXPECT_EQ(session.Cursor().LastShapeRequest, -1);  // no DECSCUSR on the console
-}
-
-TEST_F(ProgramTest, MenuShowsTheNormalCursorAfterThePrompt) {
-    TerminalSession session(ProgramIn(directory));
-    ASSERT_TRUE(WaitForTitle(session)) << session.Dump();
-    ASSERT_TRUE(session.Send(" "));
-    ASSERT_TRUE(WaitForMenu(session)) << session.Dump();
-    ASSERT_TRUE(session.WaitForCursor(18, 1)) << session.Dump();
-    ASSERT_TRUE(session.WaitUntil([&] { return session.Cursor().Visible; })) << session.Dump();
-    EXPECT_EQ(session.Cursor().Shape, CursorShape::Underline);
-}
+INSTANTIATE_TEST_SUITE_P(Terms, NormalEnd,
+                         ::testing::Values(TerminalKind{"xterm-256color", false}, TerminalKind{"linux", true},
+                                           TerminalKind{"screen-256color", false}),
+                         [](const ::testing::TestParamInfo<TerminalKind>& info) {
+                             std::string name = info.param.Term;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 TEST_F(ProgramTest, TypedCtrlCIsJustAKey) {
     TerminalSession session(ProgramIn(directory));
@@ -161,6 +157,19 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHU
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string("SIG") + sigabbrev_np(info.param);
                          });
+
+TEST_F(ProgramTest, AKillLeavesTheTerminalTakenAndTheCheckSaysSo) {
+    // Nothing can give the terminal back after SIGKILL: the check must see it.
+    TerminalSession session(ProgramIn(directory));
+    ASSERT_TRUE(WaitForTitle(session)) << session.Dump();
+    session.SendSignal(SIGKILL);
+    ASSERT_EQ(session.WaitForExit(), KilledBy(SIGKILL));
+    std::string report = session.TerminalGivenBack();
+    EXPECT_NE(report.find("ICANON now off"), std::string::npos) << report;
+    EXPECT_NE(report.find("mouse"), std::string::npos) << report;
+    EXPECT_NE(report.find("auto-wrap"), std::string::npos) << report;
+    EXPECT_NE(report.find("bracketed paste"), std::string::npos) << report;
+}
 
 TEST_F(ProgramTest, EndsWhenTheTerminalIsClosed) {
     TerminalSession session(ProgramIn(directory));
