@@ -76,7 +76,7 @@ TEST(Menu, PromptIsWrittenInItsThreeColoursAboveTheMenu) {
     EXPECT_EQ(s.CellAt(1, 1).Foreground, 1);   // "-" in blue
     EXPECT_EQ(s.CellAt(2, 1).Foreground, 9);   // "- " in light blue
     EXPECT_EQ(s.CellAt(4, 1).Foreground, 11);  // "Your Choice : " in light cyan
-    EXPECT_EQ(s.CellAt(17, 1).Foreground, 11);
+    EXPECT_EQ(s.CellAt(16, 1).Foreground, 11);
     EXPECT_EQ(s.TextAt(1, 1, 17), "-- Your Choice : ");
     EXPECT_FALSE(s.Cursor().Visible);
     program.Quit();
