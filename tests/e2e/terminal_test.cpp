@@ -102,6 +102,8 @@ struct TerminalKind {
     bool LinuxConsole;  // its cursor is shaped by CSI ? n c, not DECSCUSR
 };
 
+void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << "TERM=" << kind.Term; }
+
 class NormalEnd : public ProgramTest, public ::testing::WithParamInterface<TerminalKind> {};
 
 TEST_P(NormalEnd, LeavesTheClosingScreenAndGivesTheTerminalBack) {
