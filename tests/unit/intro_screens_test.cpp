@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -427,6 +427,21 @@ TEST_P(InfoScreenTest, TheFrameIsDrawnInThreeShadesOfThePositionsColour) {
 INSTANTIATE_TEST_SUITE_P(RequirementsScreens, InfoScreenTest, ::testing::ValuesIn(InfoScreens),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+std::string Upper(std::string text) {
+    for (char& ch : text)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return text;
+}
+
+// How long the word after the first place of the given words is (0: none).
+std::size_t WordLengthAfter(const std::string& text, const std::string& words) {
+    std::size_t at = text.find(words);
+    if (at == std::string::npos) return 0;
+    std::size_t from = at + words.size(), to = from;
+    while (to < text.size() && std::isalnum(static_cast<unsigned char>(text[to]))) ++to;
+    return to - from;
+}
+
 // Rows 11 to 13 of the distribution-site screen: one sentence asking for an
 // account for the couriers, named after the group and the word guest, with
 // the password it names; row 13 ends where the next sentence begins.
@@ -447,15 +462,14 @@ TEST_F(IntroScreenTest, TheDistSiteScreenAsksForTheCouriersAccountAndItsPassword
     const std::string next = "After that your";
     ASSERT_GE(sentence.size(), next.size());
     EXPECT_EQ(sentence.substr(sentence.size() - next.size()), next);
-    std::string request = sentence.substr(0, sentence.size() - next.size());
+    std::string request = Upper(sentence.substr(0, sentence.size() - next.size()));
     SCOPED_TRACE(request);
-    EXPECT_TRUE(std::regex_search(request, std::regex("account", std::regex::icase)));
-    EXPECT_TRUE(std::regex_search(request, std::regex("ORZA GUEST", std::regex::icase)));
-    EXPECT_TRUE(std::regex_search(request, std::regex("courier", std::regex::icase)));
-    EXPECT_TRUE(std::regex_search(request, std::regex("password (of )?\"?[A-Z0-9]{3,}\"?", std::regex::icase)));
+    for (const char* words : {"ACCOUNT", "ORZA GUEST", "COURIER"})
+        EXPECT_NE(request.find(words), std::string::npos) << words;
+    EXPECT_GE(WordLengthAfter(request, "PASSWORD "), 3u);
     // one sentence: a single full stop, at its end
     EXPECT_EQ(std::count(request.begin(), request.end(), '.'), 1);
-    EXPECT_TRUE(std::regex_search(request, std::regex("\\. $")));
+    EXPECT_EQ(request.substr(request.size() - 2), ". ");
 }
 
 }  // namespace
