@@ -1,0 +1,58 @@
+// Arbitrary terminal bytes into the key decoder, with the Esc wait ending
+// wherever the input says so: the decoder never outgrows its buffer, never
+// reports a key or a mouse report that cannot be, and always recovers.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/keydecode.h"
+
+namespace {
+
+// This byte value in the input ends the Esc wait instead of being fed.
+constexpr std::uint8_t WaitEnds = 0xFF;
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+void CheckEvents(const DecodedEvent* events, int count) {
+    Require(count >= 0 && count <= 2);
+    for (int i = 0; i < count; ++i) {
+        const DecodedEvent& e = events[i];
+        if (e.Type == DecodedEvent::Key) {
+            Require(e.Char != 0 || e.Scan >= 1);
+        } else {
+            Require(e.Type == DecodedEvent::Mouse);
+            Require(e.Column >= 1 && e.Row >= 1);
+            Require(e.Button >= 0 && e.Button <= 3);
+            Require(!(e.Pressed && e.Motion));
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    KeyDecoder decoder;
+    ResetDecoder(decoder);
+    DecodedEvent events[2];
+    for (std::size_t i = 0; i < size; ++i) {
+        int count = 0;
+        if (data[i] == WaitEnds) {
+            count = DecodeTimeout(decoder, events);
+            Require(!DecoderWaiting(decoder));
+        } else {
+            count = DecodeByte(decoder, data[i], events);
+        }
+        CheckEvents(events, count);
+        Require(decoder.PendingLength <= sizeof decoder.Pending);
+        Require(decoder.Utf8Left >= 0 && decoder.Utf8Left <= 3);
+    }
+
+    // Whatever came before, once the wait is over a typed letter is itself.
+    CheckEvents(events, DecodeTimeout(decoder, events));
+    int count = DecodeByte(decoder, 'z', events);
+    Require(count == 1 && events[0].Type == DecodedEvent::Key && events[0].Char == 'z');
+    return 0;
+}
