@@ -2,6 +2,7 @@
 #include "input/keys.h"
 
 #include "platform/pc.h"
+#include "platform/terminal.h"
 #include "support/console.h"
 
 bool MouseFound = false;
@@ -58,6 +59,9 @@ bool DetectMouse() {
 }
 
 void ReadMouse(std::uint8_t& buttons, std::int16_t& column, std::int16_t& row) {
+    // What the terminal has already sent reaches the driver first, so that a
+    // movement sent before a key is seen before that key.
+    WaitForInput(0);
     RegisterSet r;
     r.AX = 3;
     CallInterrupt(MouseInterrupt, r);

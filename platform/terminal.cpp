@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <deque>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -241,15 +242,35 @@ void DeliverMouse(const DecodedEvent& event) {
     }
 }
 
+// Events are applied in the order they were sent: a mouse event that came
+// after a key still waiting in the keyboard buffer is held until that key has
+// been read, as it would have happened after it. Bounded, like the buffer.
+constexpr std::size_t MaxHeldEvents = 4096;
+std::deque<DecodedEvent> Held;
+
+void Apply(const DecodedEvent& event) {
+    if (event.Type == DecodedEvent::Key) {
+        // Keys typed while the screen cannot be seen would act blind.
+        if (!TooSmall) PushKeyPair(KeyPair{event.Char, event.Scan});
+    } else if (event.Type == DecodedEvent::Mouse) {
+        DeliverMouse(event);
+    }
+}
+
+bool MustWait(const DecodedEvent& event) { return event.Type == DecodedEvent::Mouse && KeyPairWaiting(); }
+
+void ReleaseHeldEvents() {
+    while (!Held.empty() && !MustWait(Held.front())) {
+        Apply(Held.front());
+        Held.pop_front();
+    }
+}
+
 void Deliver(const DecodedEvent* events, int count) {
     for (int i = 0; i < count; ++i) {
-        const DecodedEvent& event = events[i];
-        if (event.Type == DecodedEvent::Key) {
-            // Keys typed while the screen cannot be seen would act blind.
-            if (!TooSmall) PushKeyPair(KeyPair{event.Char, event.Scan});
-        } else if (event.Type == DecodedEvent::Mouse) {
-            DeliverMouse(event);
-        }
+        ReleaseHeldEvents();
+        if (Held.empty() && !MustWait(events[i])) Apply(events[i]);
+        else if (Held.size() < MaxHeldEvents) Held.push_back(events[i]);
     }
 }
 
@@ -289,6 +310,7 @@ bool ReadTerminal() {
 }
 
 void WaitHeadless() {
+    ReleaseHeldEvents();
     if (DecoderWaiting(Decoder)) SettleEscape();
     if (KeyPairWaiting()) {
         HeadlessStarved = 0;
@@ -326,6 +348,7 @@ void UseHeadlessPc(const PcConfig& config) {
     HeadlessConfig = config;
     HeadlessStarved = 0;
     ResetDecoder(Decoder);
+    Held.clear();
     StartPc(config);
 }
 
@@ -383,8 +406,11 @@ void WaitForInput(int timeoutMs) {
         return;
     }
     TakeSignalFlags();
+    std::size_t heldBefore = Held.size();
+    ReleaseHeldEvents();
     FlushScreen();
-    int wait = timeoutMs;
+    // Events just released are what the caller waits for: no blocking then.
+    int wait = Held.size() < heldBefore ? 0 : timeoutMs;
     bool escapePending = DecoderWaiting(Decoder);
     if (escapePending) {
         int left = EscWaitMs - MillisecondsSince(LastByte);

@@ -78,7 +78,7 @@ void SetTextMode(std::uint8_t mode) {
 }
 
 void ClearScreen() {
-    for (int row = 1; row <= PcScreenRows; ++row)
+    for (int row = 1; row <= Rows; ++row)
         for (int column = 1; column <= ScreenColumns; ++column) PutCell(column, row, ' ', Attribute);
     SetCursorPosition(1, 1);
 }

@@ -24,7 +24,8 @@ ShortString FormatNumber(double value, std::uint8_t decimals) {
     // Round half away from zero, as the PC's number writer does, before
     // printing; printf's own rounding would take 2.5 to 2.
     double scale = std::pow(10.0, decimals);
-    double rounded = std::round(value * scale) / scale;
+    double scaled = value * scale;
+    double rounded = std::isfinite(scaled) ? std::round(scaled) / scale : value;
     char text[400];
     std::snprintf(text, sizeof text, "%*.*f", NumberFieldWidth, static_cast<int>(decimals), rounded);
     std::string_view out(text);

@@ -338,6 +338,12 @@ TEST_F(TerminalMouseTest, MovementBeyondTheDeadZoneGivesItsDirection) {
             << c.name;
 }
 
+// The movement was sent first, so it is read first; the key waits.
+TEST_F(TerminalMouseTest, KeyTypedWhileTheMouseMovesComesAfterTheMouseCode) {
+    EXPECT_EXIT(ReadThroughTerminal(MoveTo(50, 13) + "x", 2), ::testing::ExitedWithCode(0),
+                CodesRead({Key::MouseRight, 'x'}));
+}
+
 TEST_F(TerminalMouseTest, StillMouseClickedGivesTheButtonCode) {
     EXPECT_EXIT(ReadThroughTerminal(ClickAt(40, 13, 2), 1), ::testing::ExitedWithCode(0),
                 CodesRead({Key::MouseRightButton}));

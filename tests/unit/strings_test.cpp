@@ -104,4 +104,12 @@ TEST(FormatNumber, ResultIsCutToTwoHundredFiftyFiveCharacters) {
     EXPECT_EQ(text.Str().substr(0, 4), "1.00");
 }
 
+// Rounding must not overflow a value that is itself finite.
+TEST(FormatNumber, HugeValueWithDecimalsKeepsItsDigits) {
+    std::string text = FormatNumber(1e300, 9).Str();
+    EXPECT_EQ(text.size(), 255u) << text;
+    EXPECT_EQ(text.front(), '1') << text;
+    EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos) << text;
+}
+
 }  // namespace
