@@ -39,10 +39,13 @@ std::uint8_t* MemoryOf(std::uint16_t segment) {
 }
 
 void FillBlank(std::uint8_t* memory) {
-    for (std::uint32_t i = 0; i < VideoMemorySize; i += 2) {
-        memory[i] = ' ';
-        memory[i + 1] = 0x07;
-    }
+    static std::uint8_t blank[VideoMemorySize];
+    if (blank[0] != ' ')
+        for (std::uint32_t i = 0; i < VideoMemorySize; i += 2) {
+            blank[i] = ' ';
+            blank[i + 1] = 0x07;
+        }
+    std::memcpy(memory, blank, VideoMemorySize);
 }
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -157,6 +160,8 @@ void PokeVideo(std::uint16_t segment, std::uint32_t offset, std::uint8_t value) 
     memory[offset] = value;
     ++VideoWrites;
 }
+
+const std::uint8_t* VideoMemory(std::uint16_t segment) { return MemoryOf(segment); }
 
 const std::uint8_t* DisplayedCells() { return Mode == 7 ? MonoMemory : ColourMemory; }
 

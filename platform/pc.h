@@ -35,6 +35,8 @@ const PcConfig& CurrentPcConfig();
 // anything else, and every offset past the 32 KiB, reads 0 and drops writes.
 std::uint8_t PeekVideo(std::uint16_t segment, std::uint32_t offset);
 void PokeVideo(std::uint16_t segment, std::uint32_t offset, std::uint8_t value);
+// The whole 32 KiB behind a segment, read-only; null for any other segment.
+const std::uint8_t* VideoMemory(std::uint16_t segment);
 // The cells the display shows: 80 x 25 words of the current mode's memory.
 const std::uint8_t* DisplayedCells();
 // Bumped by every write into video memory, so the terminal can tell a change.

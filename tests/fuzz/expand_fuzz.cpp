@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/pc.h"
@@ -19,9 +20,18 @@ void Require(bool condition) {
 std::uint16_t Word(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 // StartPc leaves every cell of both memories a blank in attribute 07h.
-bool IsBlank(std::uint16_t segment, std::uint32_t offset) {
-    constexpr std::uint8_t Blank = ' ', BlankAttribute = 0x07;
-    return PeekVideo(segment, offset) == (offset % 2 == 0 ? Blank : BlankAttribute);
+const std::uint8_t* BlankMemory() {
+    static std::vector<std::uint8_t> blank;
+    if (blank.empty())
+        for (std::uint32_t i = 0; i < VideoMemorySize; i += 2) {
+            blank.push_back(' ');
+            blank.push_back(0x07);
+        }
+    return blank.data();
+}
+
+bool StillBlank(std::uint16_t segment, std::uint32_t length) {
+    return std::memcmp(VideoMemory(segment), BlankMemory(), length) == 0;
 }
 
 }  // namespace
@@ -40,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StartPc(PcConfig{});
     ExpandScreen(screen.data(), ColourSegment, offset, count);
 
-    for (std::uint32_t i = 0; i < VideoMemorySize; ++i) Require(IsBlank(MonoSegment, i));
-    for (std::uint32_t i = 0; i < offset && i < VideoMemorySize; ++i) Require(IsBlank(ColourSegment, i));
+    Require(StillBlank(MonoSegment, VideoMemorySize));
+    Require(StillBlank(ColourSegment, std::min<std::uint32_t>(offset, VideoMemorySize)));
     // Past the 32 KiB there is nothing: the stand-in drops such writes.
     Require(PeekVideo(ColourSegment, VideoMemorySize) == 0);
     Require(PeekVideo(ColourSegment, 0xFFFFFFFFu) == 0);
