@@ -89,17 +89,15 @@ void RunMenu() {
     } while (MenuChoice != 'Q');
 }
 
-void StartUp() {
+}  // namespace
+
+void StartSubsystems() {
     StartConsole();
     StartVideoOutput();
     StartKeyInput();
     StartScreenState();
     Init_Form_Engine();
-    SetTextMode(3);
-    SetCursorKind(HiddenCursor);
 }
-
-}  // namespace
 
 void SetCursorKind(std::uint8_t kind) {
     bool monochrome = PeekMemory(0x0040, 0x0049) == MonochromeMode;
@@ -155,7 +153,9 @@ void ApplyVga() {
 }
 
 void RunApplicationGenerator() {
-    StartUp();
+    StartSubsystems();
+    SetTextMode(3);
+    SetCursorKind(HiddenCursor);
     DrawScreen(TitleScreen);
     ReadWholeKey();
     ClearScreen();

@@ -23,4 +23,7 @@ void ApplyVga();
 // code is read and dropped. Returns the character (0 for an extended key).
 char ReadWholeKey();
 
+// The start-up routine of every subsystem, in their fixed order.
+void StartSubsystems();
+
 [[noreturn]] void RunApplicationGenerator();

@@ -4,6 +4,7 @@
 // places a field off the screen instead, and so ends in a form error.
 #include <string>
 
+#include "app/driver.h"
 #include "forms/loop.h"
 #include "forms/tables.h"
 #include "input/keys.h"
@@ -27,11 +28,7 @@ struct DemoStrings {
 DemoStrings Strings;
 
 void StartUp() {
-    StartConsole();
-    StartVideoOutput();
-    StartKeyInput();
-    StartScreenState();
-    Init_Form_Engine();
+    StartSubsystems();
     SetTextMode(3);
     ClearScreen();
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/driver.h"
 #include "app/record.h"
 #include "forms_test_support.h"
 #include "forms/tables.h"
@@ -81,11 +82,7 @@ protected:
 
         UseHeadlessPc(PcConfig{});
         SetHeapLimit(DefaultHeapLimit);
-        StartConsole();
-        StartVideoOutput();
-        StartKeyInput();
-        StartScreenState();
-        Init_Form_Engine();
+        StartSubsystems();
         SetTextMode(3);
         ClearScreen();
         ClearApplication();

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/driver.h"
 #include "forms/tables.h"
 #include "input/keys.h"
 #include "platform/heap.h"
@@ -26,11 +27,7 @@ namespace headless {
 inline void StartSystem(const PcConfig& config = PcConfig{}) {
     UseHeadlessPc(config);
     SetHeapLimit(DefaultHeapLimit);
-    StartConsole();
-    StartVideoOutput();
-    StartKeyInput();
-    StartScreenState();
-    Init_Form_Engine();
+    StartSubsystems();
 }
 
 inline std::uint32_t OffsetOf(int x, int y) { return static_cast<std::uint32_t>((y - 1) * 160 + (x - 1) * 2); }
