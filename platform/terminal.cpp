@@ -188,6 +188,9 @@ void InstallSignalHandlers() {
     Handle(SIGCONT, OnContinue);
     Handle(SIGWINCH, OnResize);
     Handle(SIGPIPE, SIG_IGN);
+    // A file-size limit makes the application's write fail and be reported,
+    // rather than end the program.
+    Handle(SIGXFSZ, SIG_IGN);
 }
 
 // --- Size -------------------------------------------------------------------
