@@ -1,0 +1,75 @@
+#!/bin/sh
+# Benchmarks: the program and a peer doing the same job (an ncurses form of
+# the programmer form's fields, made with dialog) measured side by side in
+# the same kind of pseudo-terminal, and the presenter alone. Builds what it
+# needs into build/, installs dialog if it is missing, prints one table.
+#
+#   bench/run.sh            RUNS=5 bench/run.sh for fewer runs
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+runs=${RUNS:-10}
+
+cmake -S "$root" -B "$build" >/dev/null
+cmake --build "$build" -j8 --target appgen peer_bench presenter_bench >/dev/null
+
+# apt-get as root, through sudo when we are not.
+apt_get() {
+    if [ "$(id -u)" -eq 0 ]; then apt-get "$@" >/dev/null; else sudo apt-get "$@" >/dev/null; fi
+}
+if ! command -v dialog >/dev/null 2>&1; then
+    # The package lists may be stale or missing: fetched once if need be.
+    apt_get install -y dialog || { apt_get update && apt_get install -y dialog; }
+fi
+
+# Both programs get the same locale, and a directory of their own.
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# Ours: title, P for programmer, the requirements, then the form with the
+# cursor in HANDLE. A resize signal makes it draw everything again.
+"$build/bench/peer_bench" --runs "$runs" --step x --step p --step x --redraw-signal WINCH \
+    -- "$build/appgen" >ours.txt
+
+# The peer: the same nine fields at about the same places, the cursor in
+# HANDLE at once. Ctrl-L makes it draw everything again.
+"$build/bench/peer_bench" --runs "$runs" --redraw-keys '\x0c' \
+    -- dialog --title "PROGRAMMER APPLICATION" --form "Fill in every field." 20 78 11 \
+    "HANDLE:" 1 1 "" 1 16 30 30 \
+    "PREVIOUS AFFILIATIONS" 1 48 "" 2 48 24 24 \
+    "REAL NAME:" 2 1 "" 2 16 30 30 \
+    "AGE:" 3 1 "" 3 16 2 2 \
+    "PHONE NUMBER:" 4 1 "" 4 16 12 12 \
+    "CITY,STATE:" 5 1 "" 5 16 30 30 \
+    "YEARS CODING:" 7 1 "" 7 16 2 2 \
+    "PROGAMS MADE:" 8 1 "" 8 16 4 4 \
+    "LANGUGES USED:" 10 1 "" 11 1 24 24 >peer.txt
+
+"$build/bench/presenter_bench" >presenter.txt
+
+echo "80 x 25, TERM=xterm-256color; timings: median of $runs runs; idle: one run"
+echo
+paste ours.txt peer.txt | awk -F '\t' '
+    $1 != $4 { print "peer_bench: the figures do not match: " $1 " / " $4 > "/dev/stderr"; exit 1 }
+    { printf "%-44s %12s %12s  %s\n", $1, $2, $5, $3 }
+    BEGIN { printf "%-44s %12s %12s  %s\n", "figure", "ours", "dialog", "unit" }'
+# The presenter alone: "name ... value unit", the name in several words.
+awk 'NR > 1 && /redraw|typed/ {
+        unit = $NF; value = $(NF - 1); $NF = ""; $(NF - 1) = ""; sub(/ +$/, "")
+        sub(/^one typed character$/, "one-cell change (a typed character)")
+        printf "%-44s %12s %12s  %s\n", "presenter: " $0, value, "-", unit
+    }' presenter.txt
+
+cat <<'NOTES'
+
+first full screen: ours the title screen, dialog its form (with its setup).
+full screen of the form: ours the programmer form after the requirements
+  screen; dialog its first screen. Redraw on request: ours on SIGWINCH,
+  dialog on Ctrl-L. Typed keys: "a" in HANDLE, then "a" and Backspace in
+  turn. Idle: at the form, from /proc/PID/stat (processor time) and
+  /proc/PID/status (context switches). Peak memory: VmHWM from /proc just
+  before the end. presenter: one frame of presenter_bench's own.
+NOTES
