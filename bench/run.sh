@@ -59,7 +59,7 @@ paste ours.txt peer.txt | awk -F '\t' '
 # The presenter alone: "name ... value unit", the name in several words.
 awk 'NR > 1 && /redraw|typed/ {
         unit = $NF; value = $(NF - 1); $NF = ""; $(NF - 1) = ""; sub(/ +$/, "")
-        sub(/^one typed character$/, "one-cell change (a typed character)")
+        sub(/^one typed character$/, "one-cell change")
         printf "%-44s %12s %12s  %s\n", "presenter: " $0, value, "-", unit
     }' presenter.txt
 
