@@ -20,10 +20,10 @@ bool ScanPending = false;
 
 constexpr int MaxLineLength = 126;
 constexpr unsigned LowestTone = 19;
-// How long KeyWaiting blocks on the terminal when nothing waits: long enough
-// that a polling loop costs nothing, short enough to stay responsive to the
-// mouse, whose reports also end the wait.
-constexpr int IdleWaitMs = 500;
+// KeyWaiting blocks on the terminal until something arrives when nothing
+// waits: a polling loop then costs nothing. Mouse reports, a resize and a
+// return from a stop end that wait too, and so does the Esc wait.
+constexpr int UntilInput = -1;
 
 std::uint16_t ConsoleSegment() { return VideoMode() == 7 ? MonoSegment : ColourSegment; }
 
@@ -170,7 +170,7 @@ std::uint8_t ReadConsoleKey() {
 
 bool KeyWaiting() {
     if (ScanPending || KeyPairWaiting()) return true;
-    WaitForInput(IdleWaitMs);
+    WaitForInput(UntilInput);
     return KeyPairWaiting();
 }
 
