@@ -549,7 +549,9 @@ void Put(DecodedEvent out[2], int& count, const DecodedEvent& event) {
 
 void ResetDecoder(KeyDecoder& decoder) { decoder = KeyDecoder{}; }
 
-int DecodeByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]) {
+namespace {
+
+int DecodeOneByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]) {
     int count = 0;
     if (decoder.PendingLength == 0) {
         Put(out, count, ReadGroundByte(decoder, byte));
@@ -566,12 +568,29 @@ int DecodeByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]) {
     return count;
 }
 
-bool DecoderWaiting(const KeyDecoder& decoder) { return decoder.PendingLength > 0 || decoder.Utf8Left > 0; }
+}  // namespace
+
+int DecodeByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]) {
+    // A key completed by a byte that came while a paste was open is pasted.
+    bool pasting = decoder.InPaste;
+    int count = DecodeOneByte(decoder, byte, out);
+    for (int i = 0; i < count; ++i) out[i].Pasted = pasting && out[i].Type == DecodedEvent::Key;
+    return count;
+}
+
+int DecoderWaitMs(const KeyDecoder& decoder) {
+    if (decoder.InPaste) return PasteStallMs;
+    return decoder.PendingLength > 0 || decoder.Utf8Left > 0 ? EscWaitMs : -1;
+}
+
+bool DecoderWaiting(const KeyDecoder& decoder) { return DecoderWaitMs(decoder) >= 0; }
 
 int DecodeTimeout(KeyDecoder& decoder, DecodedEvent out[2]) {
     int count = 0;
     if (decoder.PendingLength > 0 && !decoder.InPaste) Put(out, count, KeyAtTimeout(decoder));
     decoder.PendingLength = 0;
     decoder.Utf8Left = 0;
+    decoder.InPaste = false;
+    decoder.PastedCr = false;
     return count;
 }

@@ -18,6 +18,7 @@ struct DecodedEvent {
     bool Pressed = false;  // a press (true) or a release (false); motion reports false
     bool Motion = false;   // a movement report
     bool Wheel = false;    // a wheel report, which a PC mouse does not have
+    bool Pasted = false;   // a key that came inside a bracketed paste
 };
 
 struct KeyDecoder {
@@ -37,10 +38,16 @@ void ResetDecoder(KeyDecoder& decoder);
 // Feeds one byte. Returns how many events it completed (0, 1 or 2) into out.
 int DecodeByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]);
 
-// True while an Esc or a sequence is unfinished: the caller then waits at
-// most EscWaitMs for more bytes before calling DecodeTimeout.
+// A paste whose end marker never comes (a stray start marker) ends after
+// this long without a byte, so that the keys after it are keys again.
+constexpr int PasteStallMs = 250;
+
+// How long the caller waits for more bytes before calling DecodeTimeout:
+// EscWaitMs while an Esc or a sequence is unfinished, PasteStallMs inside a
+// paste, -1 when nothing waits.
+int DecoderWaitMs(const KeyDecoder& decoder);
 bool DecoderWaiting(const KeyDecoder& decoder);
 
 // The wait is over: a lone Esc becomes the Esc key, anything else unfinished
-// is dropped. Returns the events completed into out.
+// is dropped, an open paste ends. Returns the events completed into out.
 int DecodeTimeout(KeyDecoder& decoder, DecodedEvent out[2]);

@@ -227,13 +227,15 @@ void SetCursorPosition(int column, int row) {
 int CellHeight() { return Mode == 7 ? 14 : 8; }
 
 void PushKeyPair(KeyPair key) {
-    // Larger than the BIOS's 15 keys, so that a paste arrives whole; still
-    // bounded, so that a flood of input cannot grow it without end.
-    constexpr std::size_t BufferKeys = 4096;
-    if (KeyBuffer.size() < BufferKeys) KeyBuffer.push_back(key);
+    // Bounded, so that a flood of input cannot grow it without end; the
+    // terminal side keeps typed keys to the BIOS's own room.
+    constexpr std::size_t MostKeys = 4096;
+    if (KeyBuffer.size() < MostKeys) KeyBuffer.push_back(key);
 }
 
 bool KeyPairWaiting() { return !KeyBuffer.empty(); }
+
+std::size_t KeyPairsWaiting() { return KeyBuffer.size(); }
 
 KeyPair PopKeyPair() {
     if (KeyBuffer.empty()) return KeyPair{};

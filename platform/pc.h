@@ -4,6 +4,7 @@
 // Everything above the platform reaches the "hardware" through this unit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct RegisterSet {
@@ -78,8 +79,10 @@ struct KeyPair {
     std::uint8_t Char = 0;
     std::uint8_t Scan = 0;
 };
+constexpr std::size_t BiosKeyBufferKeys = 15;  // the room of the PC's own buffer
 void PushKeyPair(KeyPair key);
 bool KeyPairWaiting();
+std::size_t KeyPairsWaiting();
 KeyPair PopKeyPair();
 void ClearKeyBuffer();
 

@@ -247,14 +247,21 @@ void DeliverMouse(const DecodedEvent& event) {
 
 // Events are applied in the order they were sent: a mouse event that came
 // after a key still waiting in the keyboard buffer is held until that key has
-// been read, as it would have happened after it. Bounded, like the buffer.
+// been read, as it would have happened after it.
 constexpr std::size_t MaxHeldEvents = 4096;
 std::deque<DecodedEvent> Held;
+
+// A key typed while the keys of earlier reads already fill the PC's own
+// buffer is lost, as on the PC: so a key held down over a field that refuses
+// it with a tone leaves no long queue of tones behind. What comes in one read
+// (a paste, on a terminal without bracketed paste too) arrives whole.
+bool TypedKeysLost = false;
 
 void Apply(const DecodedEvent& event) {
     if (event.Type == DecodedEvent::Key) {
         // Keys typed while the screen cannot be seen would act blind.
-        if (!TooSmall) PushKeyPair(KeyPair{event.Char, event.Scan});
+        bool lost = TooSmall || (TypedKeysLost && !event.Pasted);
+        if (!lost) PushKeyPair(KeyPair{event.Char, event.Scan});
     } else if (event.Type == DecodedEvent::Mouse) {
         DeliverMouse(event);
     }
@@ -308,7 +315,9 @@ bool ReadTerminal() {
         TerminalClosed();
     }
     LastByte = std::chrono::steady_clock::now();
+    TypedKeysLost = KeyPairsWaiting() >= BiosKeyBufferKeys;
     DecodeBytes(bytes, static_cast<std::size_t>(n));
+    TypedKeysLost = false;
     return true;
 }
 
@@ -414,9 +423,9 @@ void WaitForInput(int timeoutMs) {
     FlushScreen();
     // Events just released are what the caller waits for: no blocking then.
     int wait = Held.size() < heldBefore ? 0 : timeoutMs;
-    bool escapePending = DecoderWaiting(Decoder);
-    if (escapePending) {
-        int left = EscWaitMs - MillisecondsSince(LastByte);
+    int decoderWait = DecoderWaitMs(Decoder);
+    if (decoderWait >= 0) {
+        int left = decoderWait - MillisecondsSince(LastByte);
         if (left < 0) left = 0;
         if (wait < 0 || wait > left) wait = left;
     }
@@ -430,7 +439,7 @@ void WaitForInput(int timeoutMs) {
     bool got = false;
     if (fds[0].revents & POLLIN) got = ReadTerminal();
     else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) TerminalClosed();
-    if (!got && DecoderWaiting(Decoder) && MillisecondsSince(LastByte) >= EscWaitMs) SettleEscape();
+    if (!got && DecoderWaiting(Decoder) && MillisecondsSince(LastByte) >= DecoderWaitMs(Decoder)) SettleEscape();
     TakeSignalFlags();
 }
 

@@ -507,10 +507,23 @@ TEST(KeyDecoderPaste, AnEscThatIsNotTheEndMarkerGoesWithWhatMatchedTheMarker) {
               "aAbx~cde");
 }
 
-TEST(KeyDecoderPaste, TheWaitInsideAPasteGivesNoEscAndKeepsThePasteOpen) {
+// A stray start marker must not swallow every later key: the paste ends at
+// the wait, and what follows is read as keys again.
+TEST(KeyDecoderPaste, APasteWhoseEndNeverComesEndsAtTheWait) {
     Decoder d;
     EXPECT_TRUE(d.Keys(PasteStart + "a" + E).size() == 1);  // the wait ran out after the Esc
-    EXPECT_EQ(d.Text("\x01x" + PasteEnd + "\x01"), "x\x01");
+    EXPECT_FALSE(d.State.InPaste);
+    EXPECT_EQ(d.Keys(E + "[21~"), (std::vector<Pair>{{0, 68}}));
+}
+
+TEST(KeyDecoderPaste, InsideAPasteTheWaitIsLongerThanTheEscWait) {
+    KeyDecoder decoder;
+    DecodedEvent out[2];
+    for (char c : PasteStart + "ab") DecodeByte(decoder, static_cast<std::uint8_t>(c), out);
+    EXPECT_EQ(DecoderWaitMs(decoder), PasteStallMs);
+    EXPECT_GT(PasteStallMs, EscWaitMs);
+    KeyDecoder idle;
+    EXPECT_EQ(DecoderWaitMs(idle), -1);
 }
 
 TEST(KeyDecoderPaste, KeysAfterThePasteAreKeysAgain) {
