@@ -3,6 +3,7 @@
 // over the target only when the file is closed. A failure anywhere removes
 // the temporary file and leaves an earlier file of the target's name as it was.
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -87,13 +88,21 @@ bool CreateRecordFile(const std::string& name, std::uint16_t recordSize) {
         return false;
     }
     std::memcpy(TemporaryForSignal, pattern.c_str(), pattern.size() + 1);
+    // An ending signal waits while the temporary file is made and named as
+    // the file to remove, so that it never leaves one behind.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, s);
+    sigprocmask(SIG_BLOCK, &ending, &before);
     File = mkstemp(TemporaryForSignal);
+    int error = errno;
+    if (File >= 0) SetFileToRemoveOnSignal(TemporaryForSignal);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (File < 0) {
-        Fail(errno);
+        Fail(error);
         return false;
     }
     Temporary = TemporaryForSignal;
-    SetFileToRemoveOnSignal(TemporaryForSignal);
     fchmod(File, NewFileMode());
     return true;
 }

@@ -397,7 +397,6 @@ private:
 struct WriteMoment {
     const char* Name;
     FileGate::Kind Gate;
-    bool KnownFailure;
 };
 
 void PrintTo(const WriteMoment& moment, std::ostream* out) { *out << moment.Name; }
@@ -412,11 +411,6 @@ protected:
 // while its temporary file is being made or written, and the earlier file
 // must come through it whole.
 TEST_P(SignalDuringTheWrite, RemovesTheTemporaryFileAndKeepsTheEarlierOne) {
-    if (Moment().KnownFailure && !std::getenv("APPGEN_RUN_KNOWN_FAILURES"))
-        GTEST_SKIP() << "known failure: a signal that arrives between the making of the temporary file and "
-                        "its naming as the file to remove (CreateRecordFile, between mkstemp and "
-                        "SetFileToRemoveOnSignal) leaves the temporary file behind; set "
-                        "APPGEN_RUN_KNOWN_FAILURES=1 to run it";
     AppRun run(ProgramIn(folder_.Path()));
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
     ASSERT_NO_FATAL_FAILURE(NewApplicationToAcronym(run));
@@ -439,8 +433,8 @@ TEST_P(SignalDuringTheWrite, RemovesTheTemporaryFileAndKeepsTheEarlierOne) {
 INSTANTIATE_TEST_SUITE_P(
     Signals, SignalDuringTheWrite,
     ::testing::Combine(::testing::Values(SIGTERM, SIGHUP),
-                       ::testing::Values(WriteMoment{"Writing", FileGate::Write, false},
-                                         WriteMoment{"JustMade", FileGate::Open, true})),
+                       ::testing::Values(WriteMoment{"Writing", FileGate::Write},
+                                         WriteMoment{"JustMade", FileGate::Open})),
     [](const ::testing::TestParamInfo<std::tuple<int, WriteMoment>>& info) {
         return std::string("SIG") + sigabbrev_np(std::get<0>(info.param)) + "_" + std::get<1>(info.param).Name;
     });
