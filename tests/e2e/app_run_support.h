@@ -87,8 +87,7 @@ struct Position {
 inline const std::vector<Position>& Positions() {
     static const std::vector<Position> positions = [] {
         std::vector<Position> all;
-        for (const auto& form : position_layouts::Forms())
-            all.push_back({form.menuKey, form.stem, form.positionCode});
+        for (const auto& form : position_layouts::Forms()) all.push_back({form.menuKey, form.stem, form.positionCode});
         return all;
     }();
     return positions;
@@ -105,14 +104,12 @@ inline const std::vector<StringRule>& StringRules() {
     using namespace position_layouts;
     static const std::vector<StringRule> rules = [] {
         std::vector<StringRule> all = {
-            {Handle, 50, 30, false, false},      {RealName, 50, 30, false, false},
-            {PhoneNumber, 50, 10, true, false},  {CityState, 50, 30, false, false},
-            {Age, 50, 2, true, false},           {YearsActive, 50, 2, true, false},
-            {WorkCount, 50, 4, true, false},     {CanAnimate, 50, 1, false, true},
-            {CanMultiPage, 50, 1, false, true},  {Affiliations, 50, 30, false, false},
-            {ToolsUsed, 50, 30, false, false},   {BbsName, 50, 30, false, false},
-            {NetsOnline, 50, 30, false, false},  {664, 50, 0, false, false},  // Reserved: never bound
-            {HdSpace, 50, 10, true, false},      {BbsPhone, 50, 10, true, false},
+            {Handle, 50, 30, false, false},       {RealName, 50, 30, false, false},  {PhoneNumber, 50, 10, true, false},
+            {CityState, 50, 30, false, false},    {Age, 50, 2, true, false},         {YearsActive, 50, 2, true, false},
+            {WorkCount, 50, 4, true, false},      {CanAnimate, 50, 1, false, true},  {CanMultiPage, 50, 1, false, true},
+            {Affiliations, 50, 30, false, false}, {ToolsUsed, 50, 30, false, false}, {BbsName, 50, 30, false, false},
+            {NetsOnline, 50, 30, false, false},   {664, 50, 0, false, false},  // Reserved: never bound
+            {HdSpace, 50, 10, true, false},       {BbsPhone, 50, 10, true, false},
         };
         for (int line = 1; line <= 5; ++line) all.push_back({DescriptionLine(line), 30, 24, false, false});
         return all;
@@ -120,7 +117,9 @@ inline const std::vector<StringRule>& StringRules() {
     return rules;
 }
 
-inline bool IsNumericCharacter(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 'E' || c == 'e'; }
+inline bool IsNumericCharacter(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 'E' || c == 'e';
+}
 
 // What is wrong with an application file of this name and these bytes, one
 // line each; empty when it is sound: 1944 bytes, slot 0 all zeros, the
@@ -152,13 +151,17 @@ inline std::string ApplicationFileProblems(const std::string& name, const std::s
             problem(where + " has length " + std::to_string(length) + " over its maximum");
             continue;
         }
-        if (length > rule.Longest) problem(where + " has length " + std::to_string(length) + ", longer than typing allows");
+        if (length > rule.Longest)
+            problem(where + " has length " + std::to_string(length) + ", longer than typing allows");
         std::string text = bytes.substr(at + 1, length);
         for (char c : text) {
             auto byte = static_cast<unsigned char>(c);
-            if (byte < 32 || byte > 126) problem(where + " holds the untypable byte " + std::to_string(byte));
-            else if (rule.Numeric && !IsNumericCharacter(c)) problem(where + " holds '" + std::string(1, c) + "' in a numeric field");
-            else if (rule.UpperCase && c >= 'a' && c <= 'z') problem(where + " holds a lower-case letter");
+            if (byte < 32 || byte > 126)
+                problem(where + " holds the untypable byte " + std::to_string(byte));
+            else if (rule.Numeric && !IsNumericCharacter(c))
+                problem(where + " holds '" + std::string(1, c) + "' in a numeric field");
+            else if (rule.UpperCase && c >= 'a' && c <= 'z')
+                problem(where + " holds a lower-case letter");
         }
     }
     return problems;
@@ -211,9 +214,7 @@ public:
 
     e2e::TerminalSession& S() { return session_; }
 
-    void WaitForTitle() {
-        ASSERT_TRUE(session_.WaitForText(TitleColumn, TitleRow, TitleText)) << session_.Dump();
-    }
+    void WaitForTitle() { ASSERT_TRUE(session_.WaitForText(TitleColumn, TitleRow, TitleText)) << session_.Dump(); }
     void WaitForMenu() {
         ASSERT_TRUE(session_.WaitForText(1, 1, MenuPrompt)) << session_.Dump();
         ASSERT_TRUE(session_.WaitForText(MenuChoiceColumn, MenuChoiceRow, MenuFirstChoice)) << session_.Dump();

@@ -78,7 +78,8 @@ protected:
 // The mounts of this test process (and of the programs it starts) made its
 // own, so that a test's mounts go with it.
 bool MountsOfOurOwn() {
-    static const bool own = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    static const bool own =
+        unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     return own;
 }
 
@@ -107,8 +108,8 @@ TEST_F(Unwritable, AFolderOfAnotherUserKeepsTheEarlierFileAndTheRunGoesOn) {
                                         fs::perms::others_read | fs::perms::others_exec);
     SessionOptions options = ProgramIn(folder_.Path());
     options.Program = "/usr/bin/setpriv";
-    options.Arguments = {std::string("--reuid=") + NobodyId, std::string("--regid=") + NobodyId, "--clear-groups",
-                         "--", APPGEN_PATH};
+    options.Arguments = {std::string("--reuid=") + NobodyId, std::string("--regid=") + NobodyId, "--clear-groups", "--",
+                         APPGEN_PATH};
     AppRun run(options);
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
     ASSERT_NO_FATAL_FAILURE(NewApplicationToAcronym(run));
@@ -239,8 +240,7 @@ void PrintTo(const SizeLimit& limit, std::ostream* out) { *out << limit.Name; }
 class FileSizeLimit : public EarlierFile, public ::testing::WithParamInterface<SizeLimit> {};
 
 TEST_P(FileSizeLimit, TheWriteFailsAndNoHalfFileIsLeft) {
-    SessionOptions options =
-        ShellOptions(std::string(GetParam().Shell) + " ulimit -f 1; exec '" + APPGEN_PATH + "'");
+    SessionOptions options = ShellOptions(std::string(GetParam().Shell) + " ulimit -f 1; exec '" + APPGEN_PATH + "'");
     options.WorkingDirectory = folder_.Path().string();
     AppRun run(options);
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
@@ -430,14 +430,14 @@ TEST_P(SignalDuringTheWrite, RemovesTheTemporaryFileAndKeepsTheEarlierOne) {
     ExpectEarlierKept();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, SignalDuringTheWrite,
-    ::testing::Combine(::testing::Values(SIGTERM, SIGHUP),
-                       ::testing::Values(WriteMoment{"Writing", FileGate::Write},
-                                         WriteMoment{"JustMade", FileGate::Open})),
-    [](const ::testing::TestParamInfo<std::tuple<int, WriteMoment>>& info) {
-        return std::string("SIG") + sigabbrev_np(std::get<0>(info.param)) + "_" + std::get<1>(info.param).Name;
-    });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheWrite,
+                         ::testing::Combine(::testing::Values(SIGTERM, SIGHUP),
+                                            ::testing::Values(WriteMoment{"Writing", FileGate::Write},
+                                                              WriteMoment{"JustMade", FileGate::Open})),
+                         [](const ::testing::TestParamInfo<std::tuple<int, WriteMoment>>& info) {
+                             return std::string("SIG") + sigabbrev_np(std::get<0>(info.param)) + "_" +
+                                    std::get<1>(info.param).Name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP), SignalName);
 
