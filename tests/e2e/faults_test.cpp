@@ -33,6 +33,7 @@ constexpr char Programmer = 'p';
 constexpr const char* EarlierName = "ORZACODE.ABC";
 constexpr const char* EarlierHandle = "Earlier";
 constexpr const char* NobodyId = "65534";
+constexpr const char* SetPriv = "/usr/bin/setpriv";
 // A program that lost its terminal or got an ending signal is gone well
 // within this, even under the sanitizers.
 constexpr Milliseconds PromptEnd{5000};
@@ -104,10 +105,11 @@ using Unwritable = EarlierFile;
 
 TEST_F(Unwritable, AFolderOfAnotherUserKeepsTheEarlierFileAndTheRunGoesOn) {
     // Root may write anywhere: the program runs as nobody in root's folder.
+    if (geteuid() != 0 || !fs::exists(SetPriv)) GTEST_SKIP() << "needs root and " << SetPriv;
     fs::permissions(folder_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                         fs::perms::others_read | fs::perms::others_exec);
     SessionOptions options = ProgramIn(folder_.Path());
-    options.Program = "/usr/bin/setpriv";
+    options.Program = SetPriv;
     options.Arguments = {std::string("--reuid=") + NobodyId, std::string("--regid=") + NobodyId, "--clear-groups", "--",
                          APPGEN_PATH};
     AppRun run(options);

@@ -39,6 +39,8 @@ constexpr auto TimePerRun = std::chrono::seconds(150);
 constexpr Milliseconds Settled{60};
 constexpr Milliseconds LookInterval{5};
 constexpr int IdleLooksNeeded = 2;  // bytes just written may not have woken the program yet
+// Far longer than the longest answer: a paste of refused characters, each
+// with its tone.
 constexpr auto SettleLimit = std::chrono::seconds(10);
 constexpr int MaxBurst = 8;
 constexpr int MaxPaste = 16;
@@ -357,9 +359,12 @@ protected:
     Place Settle() {
         auto giveUp = Clock::now() + SettleLimit;
         int idleLooks = 0;
-        while (idleLooks < IdleLooksNeeded && Clock::now() < giveUp) {
+        while (idleLooks < IdleLooksNeeded && S().Running()) {
+            if (Clock::now() > giveUp) {
+                ADD_FAILURE() << "the program has not come back to waiting for input: stuck or spinning\n" << Context();
+                break;
+            }
             S().WaitUntil([] { return false; }, LookInterval);
-            if (!S().Running()) break;
             idleLooks = WaitsForInput(S().Pid()) ? idleLooks + 1 : 0;
         }
         S().WaitForQuiet(LookInterval);
