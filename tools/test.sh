@@ -8,12 +8,12 @@ install_missing_packages cmake g++ make pkg-config libgtest-dev libvterm-dev cla
 jobs=$(nproc)
 
 echo "== plain build"
-cmake -S . -B build >/dev/null
+cmake -S . -B build -DAPPGEN_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" -LE fuzz
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DAPPGEN_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DAPPGEN_TESTS=ON -DAPPGEN_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE fuzz
