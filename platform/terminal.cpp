@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
 #include <deque>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "platform/keydecode.h"
 #include "platform/presenter.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -67,11 +67,6 @@ std::uint64_t Bells = 0;
 std::uint64_t Paused = 0;
 std::chrono::steady_clock::time_point LastByte;
 
-int WakePipe[2] = {-1, -1};
-volatile sig_atomic_t ResizePending = 0;
-volatile sig_atomic_t RedrawPending = 0;
-char RemoveOnSignal[4096];
-
 // --- Output ---------------------------------------------------------------
 
 // write() until everything is out; a closed terminal simply loses it.
@@ -101,17 +96,6 @@ void LeaveRawMode() {
     tcsetattr(InputFd, TCSAFLUSH, &Original);
 }
 
-void RemoveUnfinishedFile() {
-    if (RemoveOnSignal[0]) unlink(RemoveOnSignal);
-}
-
-void Wake() {
-    if (WakePipe[1] >= 0) {
-        char byte = 1;
-        [[maybe_unused]] ssize_t n = write(WakePipe[1], &byte, 1);
-    }
-}
-
 // An end by signal leaves the screen as it was, with the shell's prompt
 // below it rather than over it.
 void MoveBelowScreen() {
@@ -125,72 +109,6 @@ void MoveBelowScreen() {
     const char tail[] = ";1H\r\n";
     for (const char* t = tail; *t; ++t) text[n++] = *t;
     WriteAll(text, static_cast<std::size_t>(n));
-}
-
-void OnEndingSignal(int signal) {
-    RemoveUnfinishedFile();
-    if (Taken) {
-        MoveBelowScreen();
-        LeaveRawMode();
-        Taken = 0;
-    }
-    std::signal(signal, SIG_DFL);
-    raise(signal);
-}
-
-void Handle(int signal, void (*handler)(int), int flags = 0);
-
-void OnStop(int) {
-    int saved = errno;
-    if (Taken) LeaveRawMode();
-    // Stop as the signal would: its default action, unblocked for the moment.
-    std::signal(SIGTSTP, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP);
-    // Continued: take the terminal again and draw everything anew.
-    Handle(SIGTSTP, OnStop);
-    if (Taken) EnterRawMode();
-    RedrawPending = 1;
-    Wake();
-    errno = saved;
-}
-
-void OnContinue(int) {
-    int saved = errno;
-    if (Taken) EnterRawMode();
-    RedrawPending = 1;
-    Wake();
-    errno = saved;
-}
-
-void OnResize(int) {
-    int saved = errno;
-    ResizePending = 1;
-    Wake();
-    errno = saved;
-}
-
-void Handle(int signal, void (*handler)(int), int flags) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    sigaction(signal, &action, nullptr);
-}
-
-void InstallSignalHandlers() {
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) Handle(s, OnEndingSignal);
-    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Handle(s, OnEndingSignal, SA_RESETHAND);
-    Handle(SIGTSTP, OnStop);
-    Handle(SIGCONT, OnContinue);
-    Handle(SIGWINCH, OnResize);
-    Handle(SIGPIPE, SIG_IGN);
-    // A file-size limit makes the application's write fail and be reported,
-    // rather than end the program.
-    Handle(SIGXFSZ, SIG_IGN);
 }
 
 // --- Size -------------------------------------------------------------------
@@ -209,14 +127,7 @@ void ReadTerminalSize() {
 }
 
 void TakeSignalFlags() {
-    if (ResizePending) {
-        ResizePending = 0;
-        ReadTerminalSize();
-    }
-    if (RedrawPending) {
-        RedrawPending = 0;
-        ReadTerminalSize();
-    }
+    if (TakeResizeRequest()) ReadTerminalSize();
 }
 
 // --- Input ------------------------------------------------------------------
@@ -299,12 +210,6 @@ int MillisecondsSince(std::chrono::steady_clock::time_point then) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - then).count());
 }
 
-void DrainWakePipe() {
-    char bytes[64];
-    while (read(WakePipe[0], bytes, sizeof bytes) > 0) {
-    }
-}
-
 // Reads what the terminal has sent; false when nothing was there.
 bool ReadTerminal() {
     std::uint8_t bytes[4096];
@@ -331,14 +236,6 @@ void WaitHeadless() {
     if (++HeadlessStarved > HeadlessStarvedLimit) {
         std::fputs("headless PC: the program waits for input that the test never gave\n", stderr);
         std::abort();
-    }
-}
-
-void MakeWakePipe() {
-    if (pipe(WakePipe) != 0) return;
-    for (int fd : WakePipe) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
 }
 
@@ -377,7 +274,6 @@ void StartTerminal() {
     ResetPresenter(Presenter, 80, 24, LinuxConsole);
     ResetDecoder(Decoder);
     BuildRawMode();
-    MakeWakePipe();
     InstallSignalHandlers();
     Taken = 1;
     EnterRawMode();
@@ -429,13 +325,14 @@ void WaitForInput(int timeoutMs) {
         if (left < 0) left = 0;
         if (wait < 0 || wait > left) wait = left;
     }
-    pollfd fds[2] = {{InputFd, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
-    int ready = poll(fds, WakePipe[0] >= 0 ? 2 : 1, wait);
+    int wake = SignalWakeDescriptor();
+    pollfd fds[2] = {{InputFd, POLLIN, 0}, {wake, POLLIN, 0}};
+    int ready = poll(fds, wake >= 0 ? 2 : 1, wait);
     if (ready < 0) {
         TakeSignalFlags();
         return;
     }
-    if (fds[1].revents & POLLIN) DrainWakePipe();
+    if (fds[1].revents & POLLIN) DrainSignalWakes();
     bool got = false;
     if (fds[0].revents & POLLIN) got = ReadTerminal();
     else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) TerminalClosed();
@@ -472,13 +369,15 @@ void RingBell() {
 
 std::uint64_t BellsRung() { return Bells; }
 
-void SetFileToRemoveOnSignal(const char* path) {
-    if (!path) {
-        RemoveOnSignal[0] = '\0';
-        return;
+void GiveTerminalBackFromSignal(bool ending) {
+    if (!Taken) return;
+    if (ending) {
+        MoveBelowScreen();
+        Taken = 0;
     }
-    std::size_t n = std::strlen(path);
-    if (n >= sizeof RemoveOnSignal) n = sizeof RemoveOnSignal - 1;
-    std::memcpy(RemoveOnSignal, path, n);
-    RemoveOnSignal[n] = '\0';
+    LeaveRawMode();
+}
+
+void TakeTerminalAgainFromSignal() {
+    if (Taken) EnterRawMode();
 }

@@ -41,5 +41,8 @@ void FeedTerminalInput(std::string_view bytes);
 void RingBell();
 std::uint64_t BellsRung();
 
-// A temporary file that a signal's end must remove (empty: none).
-void SetFileToRemoveOnSignal(const char* path);
+// For the signal handlers (platform/signals.h), and safe inside one: give
+// the terminal back (ending: with the cursor put below the screen, so that
+// the shell's prompt does not land on it), and take it again after a stop.
+void GiveTerminalBackFromSignal(bool ending);
+void TakeTerminalAgainFromSignal();

@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/terminal.h"
+#include "platform/signals.h"
 #include "support/console.h"
 
 namespace {

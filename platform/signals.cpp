@@ -1,0 +1,127 @@
+// The signal handlers: everything they do is safe inside a handler.
+#include "platform/signals.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/terminal.h"
+
+namespace {
+
+int WakePipe[2] = {-1, -1};
+volatile sig_atomic_t ResizePending = 0;
+char RemoveOnSignal[4096];
+
+void Wake() {
+    if (WakePipe[1] >= 0) {
+        char byte = 1;
+        [[maybe_unused]] ssize_t n = write(WakePipe[1], &byte, 1);
+    }
+}
+
+void RequestRedraw() {
+    ResizePending = 1;
+    Wake();
+}
+
+void Handle(int signal, void (*handler)(int), int flags = 0) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signal, &action, nullptr);
+}
+
+void OnEndingSignal(int signal) {
+    RemoveUnfinishedFile();
+    GiveTerminalBackFromSignal(true);
+    // Raised again with its default action, it is delivered as soon as this
+    // handler returns, and ends the program as it would have.
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+void OnStop(int) {
+    int saved = errno;
+    GiveTerminalBackFromSignal(false);
+    // Stop as the signal would: its default action, unblocked for the moment.
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);
+    // Continued: take the terminal again and draw everything anew.
+    Handle(SIGTSTP, OnStop);
+    TakeTerminalAgainFromSignal();
+    RequestRedraw();
+    errno = saved;
+}
+
+void OnContinue(int) {
+    int saved = errno;
+    TakeTerminalAgainFromSignal();
+    RequestRedraw();
+    errno = saved;
+}
+
+void OnResize(int) {
+    int saved = errno;
+    RequestRedraw();
+    errno = saved;
+}
+
+void MakeWakePipe() {
+    if (pipe(WakePipe) != 0) return;
+    for (int fd : WakePipe) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+    MakeWakePipe();
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) Handle(s, OnEndingSignal);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Handle(s, OnEndingSignal, SA_RESETHAND);
+    Handle(SIGTSTP, OnStop);
+    Handle(SIGCONT, OnContinue);
+    Handle(SIGWINCH, OnResize);
+    Handle(SIGPIPE, SIG_IGN);
+    // A file-size limit makes the application's write fail and be reported,
+    // rather than end the program.
+    Handle(SIGXFSZ, SIG_IGN);
+}
+
+bool TakeResizeRequest() {
+    if (!ResizePending) return false;
+    ResizePending = 0;
+    return true;
+}
+
+int SignalWakeDescriptor() { return WakePipe[0]; }
+
+void DrainSignalWakes() {
+    char bytes[64];
+    while (WakePipe[0] >= 0 && read(WakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+void SetFileToRemoveOnSignal(const char* path) {
+    if (!path) {
+        RemoveOnSignal[0] = '\0';
+        return;
+    }
+    std::size_t n = std::strlen(path);
+    if (n >= sizeof RemoveOnSignal) n = sizeof RemoveOnSignal - 1;
+    std::memcpy(RemoveOnSignal, path, n);
+    RemoveOnSignal[n] = '\0';
+}
+
+void RemoveUnfinishedFile() {
+    if (RemoveOnSignal[0]) unlink(RemoveOnSignal);
+}

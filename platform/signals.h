@@ -1,0 +1,22 @@
+// The signals a terminal program must answer. An ending or crash signal
+// gives the terminal back, removes an unfinished application file and ends
+// the program as the signal would; a stop gives the terminal back and stops;
+// a continue and a resize ask for the whole screen to be drawn again.
+#pragma once
+
+// Installs the handlers. The terminal side's GiveTerminalBackFromSignal and
+// TakeTerminalAgainFromSignal (platform/terminal.h) do their part.
+void InstallSignalHandlers();
+
+// True once after each resize, and once after each return from a stop.
+bool TakeResizeRequest();
+
+// Becomes readable whenever a handler asks for attention, so that a wait in
+// poll() ends at once; DrainSignalWakes empties it.
+int SignalWakeDescriptor();
+void DrainSignalWakes();
+
+// A temporary file that an ending signal must remove (null: none). The
+// path is copied.
+void SetFileToRemoveOnSignal(const char* path);
+void RemoveUnfinishedFile();
