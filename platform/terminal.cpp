@@ -46,7 +46,6 @@ constexpr char DefaultLinuxCursorShape[] = "\x1b[?0c";
 constexpr char ShowCursor[] = "\x1b[?25h";
 
 bool HeadlessMode = false;
-PcConfig HeadlessConfig;
 int HeadlessStarved = 0;
 
 volatile sig_atomic_t Taken = 0;
@@ -254,7 +253,6 @@ void BuildRawMode() {
 
 void UseHeadlessPc(const PcConfig& config) {
     HeadlessMode = true;
-    HeadlessConfig = config;
     HeadlessStarved = 0;
     ResetDecoder(Decoder);
     Held.clear();
