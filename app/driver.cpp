@@ -3,6 +3,7 @@
 
 #include "app/positions.h"
 #include "app/record.h"
+#include "app/recordlayout.h"
 #include "app/screens.h"
 #include "forms/tables.h"
 #include "input/keys.h"
@@ -125,31 +126,31 @@ void ShowFormScreen(std::uint16_t screenNumber) { ClearAndDraw(FormScreenOf(scre
 void ApplyAnsi() {
     ShowFormScreen(1);
     DefineAnsiForm();
-    CompleteApplication("ORZAANSI");
+    CompleteApplication(PositionOfCode(1)->Stem);
 }
 
 void ApplyProgrammer() {
     ShowFormScreen(2);
     DefineProgrammerForm();
-    CompleteApplication("ORZACODE");
+    CompleteApplication(PositionOfCode(2)->Stem);
 }
 
 void ApplyCourier() {
     ShowFormScreen(3);
     DefineCourierForm();
-    CompleteApplication("ORZACOUR");
+    CompleteApplication(PositionOfCode(3)->Stem);
 }
 
 void ApplyDistSite() {
     ShowFormScreen(4);
     DefineDistSiteForm();
-    CompleteApplication("ORZADIST");
+    CompleteApplication(PositionOfCode(4)->Stem);
 }
 
 void ApplyVga() {
     ShowFormScreen(6);
     DefineVgaForm();
-    CompleteApplication("ORZA-VGA");
+    CompleteApplication(PositionOfCode(6)->Stem);
 }
 
 void RunApplicationGenerator() {
