@@ -57,16 +57,20 @@ void DefineForm(std::uint8_t positionCode) {
 }  // namespace
 
 // Fields 6 and 12 are made but never placed.
-void DefineAnsiForm() { DefineForm(1); }
+void DefineAnsiForm() { DefineForm(AnsiArtistCode); }
 
 // Field 6 is made but never placed.
-void DefineProgrammerForm() { DefineForm(2); }
+void DefineProgrammerForm() { DefineForm(ProgrammerCode); }
 
 // Field 6 is made but never placed.
-void DefineCourierForm() { DefineForm(3); }
+void DefineCourierForm() { DefineForm(CourierCode); }
 
 // Field 16 is made but never placed.
-void DefineDistSiteForm() { DefineForm(4); }
+void DefineDistSiteForm() { DefineForm(DistSiteCode); }
 
 // Field 6 is made but never placed.
-void DefineVgaForm() { DefineForm(6); }
+void DefineVgaForm() { DefineForm(VgaArtistCode); }
+
+void DefinePositionForm(std::uint8_t positionCode) {
+    if (PositionOfCode(positionCode) != nullptr) DefineForm(positionCode);
+}

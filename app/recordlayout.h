@@ -15,6 +15,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "app/positions.h"
 #include "app/record.h"
 
 // The fields of the record, in record order.
@@ -206,15 +207,15 @@ inline constexpr auto VgaFields = Join(PersonalDetails,
 }  // namespace record_layout_detail
 
 inline constexpr PositionLayout PositionLayouts[] = {
-    {1, "ANSI artist", "ORZAANSI", 18,
+    {AnsiArtistCode, "ANSI artist", "ORZAANSI", 18,
      {"IN THE FOLLOWING SPACES", "PLEASE DESCRIBE YOUR ANSI", "STYLE AND TYPES:"},
      record_layout_detail::AnsiFields},
-    {2, "programmer", "ORZACODE", 10, {"", "", ""}, record_layout_detail::ProgrammerFields},
-    {3, "courier", "ORZACOUR", 9, {"", "", ""}, record_layout_detail::CourierFields},
-    {4, "distribution site", "ORZADIST", 16,
+    {ProgrammerCode, "programmer", "ORZACODE", 10, {"", "", ""}, record_layout_detail::ProgrammerFields},
+    {CourierCode, "courier", "ORZACOUR", 9, {"", "", ""}, record_layout_detail::CourierFields},
+    {DistSiteCode, "distribution site", "ORZADIST", 16,
      {"IN THE FOLLOWING SPACES", "PLEASE DESCRIBE WHY WE", "SHOULD ACCEPT YOUR BOARD:"},
      record_layout_detail::DistSiteFields},
-    {6, "VGA artist", "ORZA-VGA", 15,
+    {VgaArtistCode, "VGA artist", "ORZA-VGA", 15,
      {"IN THE FOLLOWING SPACES", "PLEASE DESCRIBE YOUR VGA", "STYLE AND TYPES:"},
      record_layout_detail::VgaFields},
 };
