@@ -1,6 +1,8 @@
 // Key reading and the mouse.
 #include "input/keys.h"
 
+#include <string>
+
 #include "platform/pc.h"
 #include "platform/terminal.h"
 #include "support/console.h"
@@ -91,18 +93,33 @@ void StartKeyInput() {
     if (MouseFound) MouseColumnThreshold = 1;
 }
 
-KeyCode ReadKeyCode() {
+KeyCode ReadKeyCodeOrPaste(std::string& pasted) {
     if (MouseFound) PlaceMouse(CentreColumn, CentreRow);
     KeyCode mouse = 0;
     for (;;) {
         if (MouseFound) mouse = PollMouse();
-        if (mouse != 0 || KeyWaiting()) break;
+        if (mouse != 0 || KeyOrPasteWaiting()) break;
     }
     if (mouse != 0) return mouse;
     for (;;) {
+        // After a dropped key the keyboard alone is waited on.
+        while (!KeyOrPasteWaiting()) {
+        }
+        if (PasteNext()) {
+            pasted = ReadPaste();
+            return 0;
+        }
         std::uint8_t ch = ReadConsoleKey();
         if (ch != 0) return ch;
         KeyCode code = ScanToKeyCode(ReadConsoleKey());
+        if (code != 0) return code;
+    }
+}
+
+KeyCode ReadKeyCode() {
+    for (;;) {
+        std::string ignored;
+        KeyCode code = ReadKeyCodeOrPaste(ignored);
         if (code != 0) return code;
     }
 }

@@ -23,6 +23,9 @@ void WaitForInput(int timeoutMs);
 // A pause of the given length that goes on taking input, so that nothing
 // typed or clicked meanwhile is lost.
 void WaitForInputFor(unsigned milliseconds);
+// The same pause, ended at once when a key or a paste waits, so that a flood
+// of input cannot queue up pauses.
+void WaitForInputAtMost(unsigned milliseconds);
 
 // The speaker stand-in: a bell on the terminal.
 void RingBell();
