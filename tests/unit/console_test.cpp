@@ -274,6 +274,48 @@ TEST_F(ReadLineTest, ExtendedKeysAreIgnoredScanCodeAndAll) {
     EXPECT_EQ(Read(), "ab");
 }
 
+// Pastes come as the terminal sends them: bracketed.
+void Paste(const std::string& text) { FeedTerminalInput("\x1b[200~" + text + "\x1b[201~"); }
+
+TEST_F(ReadLineTest, APasteIsTextForTheLineAndItsLineEndsEndNothing) {
+    Type("a");
+    Paste("bc\rd\ne\x1b");
+    Type("f\r");
+    EXPECT_EQ(Read(), "abcdef");
+    EXPECT_EQ(TextAt(1, 1, 14), "Name : abcdef ");
+}
+
+TEST_F(ReadLineTest, APasteFillsTheLineTo126Characters) {
+    Type("ab");
+    Paste(std::string(200, 'p'));
+    Type("z\r");
+    EXPECT_EQ(Read(), "ab" + std::string(124, 'p'));
+}
+
+// Where only key presses count, a paste is none: it is dropped whole, and
+// the key after it is read.
+TEST_F(ConsoleTest, APasteIsNoKeyPress) {
+    Paste("q\r");
+    EXPECT_FALSE(KeyWaiting());
+    Paste("y");
+    Type("n");
+    EXPECT_TRUE(KeyWaiting());
+    EXPECT_EQ(ReadConsoleKey(), 'n');
+    EXPECT_FALSE(KeyWaiting());
+}
+
+// Pasted characters take none of the PC's fifteen keys of room: however long
+// the paste, keys typed after it are all there.
+TEST_F(ConsoleTest, KeysTypedAfterAPasteAreKept) {
+    Paste(std::string(5000, 'x'));
+    FeedTerminalInput("\x1b[21~\r");  // F10, Enter
+    ASSERT_TRUE(PasteNext());
+    EXPECT_EQ(ReadPaste(), std::string(5000, 'x'));
+    EXPECT_EQ(ReadConsoleKey(), 0);
+    EXPECT_EQ(ReadConsoleKey(), scan::F10);
+    EXPECT_EQ(ReadConsoleKey(), '\r');
+}
+
 // --- Reading keys ---------------------------------------------------------------
 
 TEST_F(ConsoleTest, ExtendedKeyIsReadInTwoSteps) {
