@@ -117,8 +117,7 @@ bool CreateRecordFile(const std::string& name, std::uint16_t recordSize) {
     // An ending signal waits while the temporary file is made and named as
     // the file to remove, so that it never leaves one behind.
     sigset_t ending, before;
-    sigemptyset(&ending);
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, s);
+    FillWithEndingSignals(ending);
     if (sigprocmask(SIG_BLOCK, &ending, &before) != 0) {
         Fail(errno);
         return false;

@@ -347,20 +347,28 @@ TEST(LongestName, TheFirst79CharactersOfTheLongestAcronymNameTheFile) {
 
 // --- The ending signals ------------------------------------------------------
 
+std::string NameOfSignal(int signal) {
+    if (signal >= SIGRTMIN) return "SIGRTMIN_PLUS_" + std::to_string(signal - SIGRTMIN);
+    return std::string("SIG") + sigabbrev_np(signal);
+}
+
+std::string SignalName(const ::testing::TestParamInfo<int>& info) { return NameOfSignal(info.param); }
+
+// Ending signals of each kind: the usual ones, the user's, a timer's, a
+// real-time one.
+std::vector<int> SomeEndingSignals() { return {SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGRTMIN}; }
+
 class EndingSignal : public EarlierFile, public ::testing::WithParamInterface<int> {
 protected:
     void ExpectEndedBySignal(AppRun& run) {
         std::optional<ExitStatus> status = run.S().WaitForExit(PromptEnd);
-        ASSERT_TRUE(status.has_value()) << "the program goes on after " << sigabbrev_np(GetParam());
+        ASSERT_TRUE(status.has_value()) << "the program goes on after " << NameOfSignal(GetParam());
         EXPECT_EQ(*status, KilledBy(GetParam())) << Describe(*status);
         EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
         run.ExpectNoSanitizerReport();
     }
 };
 
-std::string SignalName(const ::testing::TestParamInfo<int>& info) {
-    return std::string("SIG") + sigabbrev_np(info.param);
-}
 
 TEST_P(EndingSignal, InTheMiddleOfAFormEndsTheRunAndKeepsTheEarlierFile) {
     AppRun run(ProgramIn(folder_.Path()));
@@ -470,7 +478,7 @@ TEST_P(SignalDuringTheWrite, RemovesTheTemporaryFileAndKeepsTheEarlierOne) {
         run.S().SendSignal(Signal());
     }  // let through, with the signal waiting for it
     std::optional<ExitStatus> status = run.S().WaitForExit(PromptEnd);
-    ASSERT_TRUE(status.has_value()) << "the program goes on after " << sigabbrev_np(Signal());
+    ASSERT_TRUE(status.has_value()) << "the program goes on after " << NameOfSignal(Signal());
     EXPECT_EQ(*status, KilledBy(Signal())) << Describe(*status);
     EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
     run.ExpectNoSanitizerReport();
@@ -478,15 +486,14 @@ TEST_P(SignalDuringTheWrite, RemovesTheTemporaryFileAndKeepsTheEarlierOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheWrite,
-                         ::testing::Combine(::testing::Values(SIGTERM, SIGHUP),
+                         ::testing::Combine(::testing::ValuesIn(SomeEndingSignals()),
                                             ::testing::Values(WriteMoment{"Writing", FileGate::Write},
                                                               WriteMoment{"JustMade", FileGate::Open})),
                          [](const ::testing::TestParamInfo<std::tuple<int, WriteMoment>>& info) {
-                             return std::string("SIG") + sigabbrev_np(std::get<0>(info.param)) + "_" +
-                                    std::get<1>(info.param).Name;
+                             return NameOfSignal(std::get<0>(info.param)) + "_" + std::get<1>(info.param).Name;
                          });
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP), SignalName);
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(SomeEndingSignals()), SignalName);
 
 // --- The terminal closed ---------------------------------------------------
 
