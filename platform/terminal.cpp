@@ -78,8 +78,10 @@ void WriteSequence(const char* sequence) { WriteToTerminal(sequence, std::strlen
 // --- Taking and giving back (all of it safe inside a signal handler) -----
 
 // False when the terminal refused raw mode; the modes are then not sent.
+// Keys typed ahead (while the program starts, or before a return from a
+// stop has been noticed) are kept: raw mode is set at once, not flushed.
 bool EnterRawMode() {
-    if (tcsetattr(InputFd, TCSAFLUSH, &Raw) != 0) return false;
+    if (tcsetattr(InputFd, TCSANOW, &Raw) != 0) return false;
     WriteSequence(TakeSequence);
     return true;
 }
@@ -91,8 +93,8 @@ void LeaveRawMode() {
     tcsetattr(InputFd, TCSAFLUSH, &Original);
 }
 
-// An end by signal leaves the screen as it was, with the shell's prompt
-// below it rather than over it.
+// An end or a stop by signal leaves the screen as it was, with the shell's
+// prompt (or its "Stopped" line) below it rather than over it.
 void MoveBelowScreen() {
     char text[32];
     int row = TerminalRows < 25 ? TerminalRows : 25;
@@ -311,10 +313,8 @@ void RingBell() { PendingOutput += '\a'; }
 
 void GiveTerminalBackFromSignal(bool ending) {
     if (!Taken) return;
-    if (ending) {
-        MoveBelowScreen();
-        Taken = 0;
-    }
+    MoveBelowScreen();
+    if (ending) Taken = 0;
     LeaveRawMode();
 }
 

@@ -31,7 +31,8 @@ void WaitForInputAtMost(unsigned milliseconds);
 void RingBell();
 
 // For the signal handlers (platform/signals.h), and safe inside one: give
-// the terminal back (ending: with the cursor put below the screen, so that
-// the shell's prompt does not land on it), and take it again after a stop.
+// the terminal back with the cursor put below the screen, so that the
+// shell's prompt does not land on it (ending: for good), and take it again
+// after a stop.
 void GiveTerminalBackFromSignal(bool ending);
 void TakeTerminalAgainFromSignal();
