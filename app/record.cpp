@@ -44,7 +44,7 @@ constexpr std::uint8_t AcronymColour = 11;       // light cyan
 constexpr std::uint8_t WriteFailureColour = 12;  // light red
 constexpr std::uint32_t ApplicationSlot = 1;     // slot 0 is never written
 constexpr std::size_t MaxFileNameLength = 79;
-constexpr std::size_t MessageWidth = 80;
+constexpr std::size_t MessageWidth = ScreenColumns;  // row 1 across
 
 // The sixteen strings of maximum length 50, in record order.
 constexpr PString<50> ApplicationRecord::* LongStrings[] = {

@@ -39,14 +39,14 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "screen/expand.h"
 
 namespace {
 
 constexpr int Columns = 80;
 constexpr int MaxRows = 23;  // rows 2 to 24
 constexpr int LongestRun = 256;
-constexpr std::uint8_t LastForeground = 15, FirstBackground = 16;
-constexpr std::uint8_t LineBreak = 24, BlankRun = 25, CharRun = 26, FirstChar = 27;
+using namespace Crunch;  // the codes of the format, as the expander reads them
 constexpr std::uint8_t Blank = ' ', FullBlock = 219, HouseGlyph = 127;
 constexpr std::uint8_t DefaultFg = 7, DefaultBg = 0;
 
@@ -306,7 +306,7 @@ Picture Expand(const std::vector<std::uint8_t>& bytes) {
         std::uint8_t code = bytes[i];
         if (code <= LastForeground) {
             attribute = static_cast<std::uint8_t>((attribute & 0xF0) | code);
-        } else if (code < LineBreak) {
+        } else if (code <= LastBackground) {
             attribute = static_cast<std::uint8_t>((attribute & 0x0F) | ((code - FirstBackground) << 4));
         } else if (code == LineBreak) {
             ++row;
