@@ -100,7 +100,7 @@ void DefineAnsiForm() {
     });
     AddDescriptionLines(fields, 13);
     fields.push_back({18, 50, 16, Stars(24), RefTo(Application.Affiliations)});
-    DefineForm(1, 18, fields);
+    DefineForm(AnsiArtistCode, 18, fields);
 }
 
 // Field 6 is made but never placed.
@@ -112,7 +112,7 @@ void DefineProgrammerForm() {
         {9, 5, 15, Stars(24), RefTo(Application.ToolsUsed)},
         {10, 50, 7, Stars(24), RefTo(Application.Affiliations)},
     });
-    DefineForm(2, 10, fields);
+    DefineForm(ProgrammerCode, 10, fields);
 }
 
 // Field 6 is made but never placed.
@@ -123,7 +123,7 @@ void DefineCourierForm() {
         {8, 24, 13, "####", RefTo(Application.WorkCount)},
         {9, 50, 7, Stars(20), RefTo(Application.Affiliations)},
     });
-    DefineForm(3, 9, fields);
+    DefineForm(CourierCode, 9, fields);
 }
 
 // Field 16 is made but never placed.
@@ -137,7 +137,7 @@ void DefineDistSiteForm() {
         {10, 15, 16, "##########", RefTo(Application.HdSpace)},
     });
     AddDescriptionLines(fields, 11);
-    DefineForm(4, 16, fields);
+    DefineForm(DistSiteCode, 16, fields);
 }
 
 // Field 6 is made but never placed.
@@ -150,5 +150,16 @@ void DefineVgaForm() {
     });
     AddDescriptionLines(fields, 10);
     fields.push_back({15, 50, 16, Stars(24), RefTo(Application.Affiliations)});
-    DefineForm(6, 15, fields);
+    DefineForm(VgaArtistCode, 15, fields);
+}
+
+void DefinePositionForm(std::uint8_t positionCode) {
+    switch (positionCode) {
+    case AnsiArtistCode: DefineAnsiForm(); break;
+    case ProgrammerCode: DefineProgrammerForm(); break;
+    case CourierCode: DefineCourierForm(); break;
+    case DistSiteCode: DefineDistSiteForm(); break;
+    case VgaArtistCode: DefineVgaForm(); break;
+    default: break;
+    }
 }
