@@ -37,6 +37,7 @@ static_assert(alignof(ApplicationRecord) == 1);
 ApplicationRecord Application;
 ShortString Acronym;
 ShortString ApplicationFileName;
+std::string ApplicationFolder;
 
 namespace {
 
@@ -75,7 +76,7 @@ ApplicationRecord RecordForFile() {
 
 // The name as this system knows it, in code page 437: its first 79
 // characters, with every "/" made "_" so that the file stays in the
-// current folder.
+// folder it is written into.
 std::string SafeFileName(const ShortString& name) {
     std::string safe(name.Text().substr(0, MaxFileNameLength));
     std::replace(safe.begin(), safe.end(), '/', '_');
@@ -149,7 +150,9 @@ void CompleteApplication(const char* stem) {
     Run_Form(1);
     AskAcronym();
     ApplicationFileName = std::string(stem) + "." + Acronym.Str();
-    if (!WriteApplicationFile(FileSystemName(ApplicationFileName)))
+    std::string name = FileSystemName(ApplicationFileName);
+    if (!ApplicationFolder.empty()) name = ApplicationFolder + "/" + name;
+    if (!WriteApplicationFile(name))
         ReportWriteFailure(SafeFileName(ApplicationFileName));
     Dispose_Tables();
 }
