@@ -17,6 +17,7 @@
 #include "platform/keydecode.h"
 #include "platform/presenter.h"
 #include "platform/signals.h"
+#include "platform/termkind.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ int HeadlessStarved = 0;
 volatile sig_atomic_t Taken = 0;
 termios Original;
 termios Raw;
-bool LinuxConsole = false;
+TerminalKind Kind;  // learned once, at the start
 PresenterState Presenter;
 KeyDecoder Decoder;
 std::string PendingOutput;  // bells, sent with the next frame
@@ -90,7 +91,7 @@ void EnterRawMode() {
 
 void LeaveRawMode() {
     WriteText(GiveBackSequence);
-    WriteText(LinuxConsole ? DefaultLinuxCursorShape : DefaultCursorShape);
+    WriteText(Kind.LinuxConsole ? DefaultLinuxCursorShape : DefaultCursorShape);
     WriteText(ShowCursor);
     tcsetattr(InputFd, TCSAFLUSH, &Original);
 }
@@ -267,9 +268,8 @@ void StartTerminal() {
         std::exit(1);
     }
     StartPc(PcConfig{});
-    const char* term = std::getenv("TERM");
-    LinuxConsole = term && std::strncmp(term, "linux", 5) == 0;
-    ResetPresenter(Presenter, 80, 24, LinuxConsole);
+    Kind = ReadTerminalKind();
+    ResetPresenter(Presenter, 80, 24, Kind);
     ResetDecoder(Decoder);
     BuildRawMode();
     InstallSignalHandlers();
