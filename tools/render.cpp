@@ -4,6 +4,7 @@
 //   render --png OUT.png SCREEN     720 x 400 pixels, 9 x 16 cells, the VGA's sixteen colours
 //   render --ans OUT.ans SCREEN     rows 2 to 24 as code page 437 and ANSI colours, then SAUCE
 //   render --font FILE.psf.gz ...   another 8 x 16 font (PSF1, code page order)
+//   render --cursor COLUMN,ROW,underline|block ...   the text cursor, drawn steady in the picture
 //
 // SCREEN is an art source (NAME.scr), drawn from row 2 as the program draws
 // it over a cleared screen, or a dump of the 80 x 25 text memory (4000 bytes,
@@ -12,7 +13,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -40,6 +43,12 @@ constexpr const char* DefaultFont = "/usr/share/consolefonts/default8x16.psf.gz"
 struct TextScreen {
     std::string Name;  // the screen's name, or the dump file's
     std::uint8_t Cells[Rows][Columns][2];
+};
+
+// The text cursor of a picture: a cell from 1 (column 0: none) and its shape.
+struct TextCursor {
+    int Column = 0, Row = 0;
+    bool Block = false;
 };
 
 struct Font {
@@ -121,6 +130,29 @@ std::vector<std::uint8_t> DrawScreen(const TextScreen& screen, const Font& font)
             }
         }
     return pixels;
+}
+
+// The VGA's cursor in a 16-line cell: scan lines 13 and 14 (the BIOS's
+// underline), or all of them, in the cell's foreground across all nine columns.
+void DrawCursor(std::vector<std::uint8_t>& pixels, const TextScreen& screen, const TextCursor& cursor) {
+    if (cursor.Column == 0) return;
+    auto fg = static_cast<std::uint8_t>(screen.Cells[cursor.Row - 1][cursor.Column - 1][1] & 0x0F);
+    for (int line = cursor.Block ? 0 : 13; line <= (cursor.Block ? 15 : 14); ++line) {
+        std::uint8_t* out = &pixels[((cursor.Row - 1) * CellHeight + line) * PictureWidth + (cursor.Column - 1) * CellWidth];
+        std::fill(out, out + CellWidth, fg);
+    }
+}
+
+TextCursor ParseCursor(const std::string& text) {
+    TextCursor cursor;
+    char shape[16] = {};
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%d,%d,%15[a-z]%c", &cursor.Column, &cursor.Row, shape, &end) != 3 ||
+        cursor.Column < 1 || cursor.Column > Columns || cursor.Row < 1 || cursor.Row > Rows ||
+        (std::string(shape) != "underline" && std::string(shape) != "block"))
+        art::Fail("--cursor", 0, "not COLUMN,ROW,underline or COLUMN,ROW,block: " + text);
+    cursor.Block = std::string(shape) == "block";
+    return cursor;
 }
 
 // An indexed picture whose palette is the sixteen colours and nothing else.
@@ -266,7 +298,8 @@ void WriteAnsiFile(const std::string& file, const TextScreen& screen, const std:
 }
 
 int Usage() {
-    std::cerr << "usage: render [--font FILE.psf.gz] [--png OUT.png] [--ans OUT.ans] SCREEN\n"
+    std::cerr << "usage: render [--font FILE.psf.gz] [--cursor COLUMN,ROW,underline|block] [--png OUT.png]\n"
+                 "              [--ans OUT.ans] SCREEN\n"
                  "  SCREEN: an art source (NAME.scr) or a 4000-byte dump of the text memory\n";
     return 2;
 }
@@ -275,18 +308,24 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::string png, ans, font = DefaultFont, screenFile;
+    TextCursor cursor;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
         if (arg == "--png" && hasValue) png = argv[++i];
         else if (arg == "--ans" && hasValue) ans = argv[++i];
         else if (arg == "--font" && hasValue) font = argv[++i];
+        else if (arg == "--cursor" && hasValue) cursor = ParseCursor(argv[++i]);
         else if (arg.rfind("--", 0) == 0 || !screenFile.empty()) return Usage();
         else screenFile = arg;
     }
     if (screenFile.empty() || (png.empty() && ans.empty())) return Usage();
     TextScreen screen = ReadScreen(screenFile);
-    if (!png.empty()) WritePng(png, DrawScreen(screen, ReadFont(font)));
+    if (!png.empty()) {
+        std::vector<std::uint8_t> pixels = DrawScreen(screen, ReadFont(font));
+        DrawCursor(pixels, screen, cursor);
+        WritePng(png, pixels);
+    }
     if (!ans.empty()) WriteAnsiFile(ans, screen, screenFile);
     return 0;
 }

@@ -189,6 +189,32 @@ TEST_F(RenderTest, HandCheckedCellsOfADump) {
     EXPECT_EQ(CellPixels(picture, 9, 1, White, Black), std::vector<std::string>(16, "........."));
 }
 
+TEST_F(RenderTest, TheCursorIsTheCellsForegroundOverTheBiosUnderlineOrTheWholeCell) {
+    Dump dump;
+    dump.Set(13, 6, 'N', 0x1E);  // yellow on blue
+    dump.Set(80, 25, ' ', 0x4F); // white on red
+    fs::path screen = WriteDump(dump);
+    ASSERT_EQ(Render("--cursor 13,6,underline --png '" + Path("u.png").string() + "' '" + screen.string() + "'"), 0)
+        << Errors();
+    ASSERT_EQ(Render("--cursor 80,25,block --png '" + Path("b.png").string() + "' '" + screen.string() + "'"), 0)
+        << Errors();
+    ASSERT_EQ(Render("--png '" + Path("n.png").string() + "' '" + screen.string() + "'"), 0) << Errors();
+    Picture underline = DecodePng(Path("u.png")), block = DecodePng(Path("b.png")), none = DecodePng(Path("n.png"));
+    ASSERT_EQ(underline.W, Width);
+    ASSERT_EQ(block.W, Width);
+    ASSERT_EQ(none.W, Width);
+    std::vector<std::string> withCursor = CellPixels(none, 13, 6, Yellow, Blue);
+    withCursor[13] = withCursor[14] = "#########";
+    EXPECT_EQ(CellPixels(underline, 13, 6, Yellow, Blue), withCursor);
+    EXPECT_EQ(CellPixels(block, 80, 25, White, Red), std::vector<std::string>(16, "#########"));
+    EXPECT_EQ(CellPixels(none, 80, 25, White, Red), std::vector<std::string>(16, "........."));
+    for (const char* wrong : {"0,1,block", "81,1,block", "1,26,underline", "1,1,bar", "1,1", "1,1,blockx"}) {
+        EXPECT_EQ(Render(std::string("--cursor ") + wrong + " --png '" + Path("w.png").string() + "' '" + screen.string() + "'"), 1)
+            << wrong;
+        EXPECT_NE(Errors().find("not COLUMN,ROW"), std::string::npos) << Errors();
+    }
+}
+
 TEST_F(RenderTest, EveryArtSourceRendersInTheSixteenColoursWithRowsOneAndTwentyFiveBlack) {
     std::vector<fs::path> sources = ArtSources();
     ASSERT_EQ(sources.size(), 13u);
