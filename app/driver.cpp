@@ -3,6 +3,7 @@
 
 #include "app/positions.h"
 #include "app/record.h"
+#include "app/recordlayout.h"
 #include "app/screens.h"
 #include "forms/tables.h"
 #include "input/keys.h"
@@ -16,38 +17,63 @@ namespace {
 
 constexpr std::uint8_t MonochromeMode = 7;
 
+// One row per position: the key that chooses it in the menu, its code (also
+// the number that selects its screens), its requirements and form screens.
+// The stem of its file's name is in the record layout.
 struct Position {
-    char Key;
-    std::uint16_t Number;  // also the position code
-    void (*Apply)();
+    char MenuKey;
+    std::uint8_t Code;
+    const CrunchedScreen* RequirementsScreen;
+    const CrunchedScreen* FormScreen;
 };
 
-const Position Positions[] = {
-    {'A', 1, ApplyAnsi},    {'P', 2, ApplyProgrammer}, {'C', 3, ApplyCourier},
-    {'D', 4, ApplyDistSite}, {'V', 6, ApplyVga},
+constexpr Position Positions[] = {
+    {'A', AnsiArtistCode, &AnsiInfoScreen, &AnsiFormScreen},
+    {'P', ProgrammerCode, &ProgrammerInfoScreen, &ProgrammerFormScreen},
+    {'C', CourierCode, &CourierInfoScreen, &CourierFormScreen},
+    {'D', DistSiteCode, &DistSiteInfoScreen, &DistSiteFormScreen},
+    {'V', VgaArtistCode, &VgaInfoScreen, &VgaFormScreen},
 };
+
+constexpr const Position* PositionNumbered(std::uint16_t number) {
+    for (const Position& position : Positions)
+        if (position.Code == number) return &position;
+    return nullptr;
+}
+
+constexpr bool HasRow(std::uint8_t code) {
+    for (const Position& position : Positions)
+        if (position.Code == code) return true;
+    return false;
+}
+
+// Every Apply routine below finds its row.
+static_assert(HasRow(AnsiArtistCode) && HasRow(ProgrammerCode) && HasRow(CourierCode) &&
+              HasRow(DistSiteCode) && HasRow(VgaArtistCode));
+
+const Position* PositionChosenBy(char key) {
+    for (const Position& position : Positions)
+        if (position.MenuKey == key) return &position;
+    return nullptr;
+}
 
 const CrunchedScreen* InfoScreenOf(std::uint16_t number) {
-    switch (number) {
-    case 1: return &AnsiInfoScreen;
-    case 2: return &ProgrammerInfoScreen;
-    case 3: return &CourierInfoScreen;
-    case 4: return &DistSiteInfoScreen;
-    case 6: return &VgaInfoScreen;
-    case ClosingScreenNumber: return &ClosingScreen;
-    default: return nullptr;
-    }
+    if (number == ClosingScreenNumber) return &ClosingScreen;
+    const Position* position = PositionNumbered(number);
+    return position ? position->RequirementsScreen : nullptr;
 }
 
 const CrunchedScreen* FormScreenOf(std::uint16_t number) {
-    switch (number) {
-    case 1: return &AnsiFormScreen;
-    case 2: return &ProgrammerFormScreen;
-    case 3: return &CourierFormScreen;
-    case 4: return &DistSiteFormScreen;
-    case 6: return &VgaFormScreen;
-    default: return nullptr;
-    }
+    const Position* position = PositionNumbered(number);
+    return position ? position->FormScreen : nullptr;
+}
+
+// One application: the form screen, the position's form over it, then the
+// run of the form, the acronym and the file.
+void Apply(const Position& position) {
+    ShowFormScreen(position.Code);
+    DefinePositionForm(position.Code);
+    CompleteApplication(PositionOfCode(position.Code)->Stem);
 }
 
 void ClearAndDraw(const CrunchedScreen* screen) {
@@ -68,12 +94,10 @@ void WriteMenuPrompt() {
 char UpperCase(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
 void RunMenuChoice(char choice) {
-    for (const Position& position : Positions) {
-        if (position.Key != choice) continue;
-        ShowScreenAndWait(position.Number);
-        position.Apply();
-        return;
-    }
+    const Position* position = PositionChosenBy(choice);
+    if (!position) return;
+    ShowScreenAndWait(position->Code);
+    Apply(*position);
 }
 
 void RunMenu() {
@@ -122,35 +146,11 @@ void ShowScreenAndWait(std::uint16_t screenNumber) {
 
 void ShowFormScreen(std::uint16_t screenNumber) { ClearAndDraw(FormScreenOf(screenNumber)); }
 
-void ApplyAnsi() {
-    ShowFormScreen(1);
-    DefineAnsiForm();
-    CompleteApplication("ORZAANSI");
-}
-
-void ApplyProgrammer() {
-    ShowFormScreen(2);
-    DefineProgrammerForm();
-    CompleteApplication("ORZACODE");
-}
-
-void ApplyCourier() {
-    ShowFormScreen(3);
-    DefineCourierForm();
-    CompleteApplication("ORZACOUR");
-}
-
-void ApplyDistSite() {
-    ShowFormScreen(4);
-    DefineDistSiteForm();
-    CompleteApplication("ORZADIST");
-}
-
-void ApplyVga() {
-    ShowFormScreen(6);
-    DefineVgaForm();
-    CompleteApplication("ORZA-VGA");
-}
+void ApplyAnsi() { Apply(*PositionNumbered(AnsiArtistCode)); }
+void ApplyProgrammer() { Apply(*PositionNumbered(ProgrammerCode)); }
+void ApplyCourier() { Apply(*PositionNumbered(CourierCode)); }
+void ApplyDistSite() { Apply(*PositionNumbered(DistSiteCode)); }
+void ApplyVga() { Apply(*PositionNumbered(VgaArtistCode)); }
 
 void RunApplicationGenerator() {
     StartSubsystems();

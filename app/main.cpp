@@ -1,6 +1,42 @@
-// The program: Application Generator v1.0.
-#include "app/driver.h"
+// The program: Application Generator v1.0. The command line is read and
+// checked before the terminal is taken, so that --help, --version and every
+// usage error work without one.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
-int main() {
+#include "app/driver.h"
+#include "app/options.h"
+#include "app/record.h"
+
+namespace {
+
+constexpr int UsageStatus = 2;
+
+[[noreturn]] void EndWithUsageError(const std::string& reason, bool withHint) {
+    std::fprintf(stderr, "appgen: %s\n", reason.c_str());
+    if (withHint) std::fprintf(stderr, "%s\n", UsageHint);
+    std::exit(UsageStatus);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    ProgramOptions options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) EndWithUsageError(error, true);
+    if (options.ShowHelp) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.ShowVersion) {
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    }
+    if (options.Directory) {
+        std::string problem = FolderProblem(*options.Directory);
+        if (!problem.empty()) EndWithUsageError("cannot write into '" + *options.Directory + "': " + problem, false);
+        ApplicationFolder = *options.Directory;
+    }
     RunApplicationGenerator();
 }

@@ -35,6 +35,8 @@ static_assert(sizeof(ApplicationRecord) == ApplicationRecordSize);
 extern ApplicationRecord Application;
 extern ShortString Acronym;
 extern ShortString ApplicationFileName;
+// The folder that the application file is written into; empty: the current one.
+extern std::string ApplicationFolder;
 
 constexpr char AcronymQuestion[] = "Which is your handles 3 letter acrynym : ";
 

@@ -2,6 +2,8 @@
 // temporary file beside the target, which is flushed to disk and renamed
 // over the target only when the file is closed. A failure anywhere removes
 // the temporary file and leaves an earlier file of the target's name as it was.
+// A file replaced keeps its permission bits, and one the user may not write
+// is not replaced at all.
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -58,7 +60,26 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-bool WriteAll(const std::uint8_t* bytes, std::size_t size, off_t at) {
+// What an earlier file of the target's name allows. The rename needs only
+// the folder's write permission, so the target's own is asked here: a file
+// the user may not write is not replaced, and a replaced one keeps its mode
+// (a file made private stays private).
+struct EarlierTarget {
+    int Refusal = 0;  // the reason it may not be replaced; 0 when it may
+    mode_t Mode = 0;  // the mode the new file gets
+};
+
+EarlierTarget AskEarlierTarget(const std::string& name) {
+    EarlierTarget target;
+    target.Mode = NewFileMode();
+    struct stat earlier {};
+    if (stat(name.c_str(), &earlier) != 0 || !S_ISREG(earlier.st_mode)) return target;
+    if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) target.Refusal = errno;
+    target.Mode = earlier.st_mode & 0777;
+    return target;
+}
+
+bool WriteAllAt(const std::uint8_t* bytes, std::size_t size, off_t at) {
     while (size > 0) {
         ssize_t n = pwrite(File, bytes, size, at);
         if (n < 0 && errno == EINTR) continue;
@@ -87,13 +108,21 @@ bool CreateRecordFile(const std::string& name, std::uint16_t recordSize) {
         Fail(ENAMETOOLONG);
         return false;
     }
+    EarlierTarget earlier = AskEarlierTarget(name);
+    if (earlier.Refusal != 0) {
+        Fail(earlier.Refusal);
+        return false;
+    }
     std::memcpy(TemporaryForSignal, pattern.c_str(), pattern.size() + 1);
     // An ending signal waits while the temporary file is made and named as
     // the file to remove, so that it never leaves one behind.
     sigset_t ending, before;
     sigemptyset(&ending);
     for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, s);
-    sigprocmask(SIG_BLOCK, &ending, &before);
+    if (sigprocmask(SIG_BLOCK, &ending, &before) != 0) {
+        Fail(errno);
+        return false;
+    }
     File = mkstemp(TemporaryForSignal);
     int error = errno;
     if (File >= 0) SetFileToRemoveOnSignal(TemporaryForSignal);
@@ -103,7 +132,12 @@ bool CreateRecordFile(const std::string& name, std::uint16_t recordSize) {
         return false;
     }
     Temporary = TemporaryForSignal;
-    fchmod(File, NewFileMode());
+    if (fchmod(File, earlier.Mode) != 0) {
+        // A file that stays private is not the file asked for.
+        Fail(errno);
+        Discard();
+        return false;
+    }
     return true;
 }
 
@@ -115,7 +149,7 @@ bool SeekRecord(std::uint32_t record) {
 
 bool WriteRecord(const void* record) {
     if (File < 0 || Failed) return false;
-    if (!WriteAll(static_cast<const std::uint8_t*>(record), RecordSize, Position)) return false;
+    if (!WriteAllAt(static_cast<const std::uint8_t*>(record), RecordSize, Position)) return false;
     Position += RecordSize;
     return true;
 }

@@ -57,12 +57,18 @@ void Shoot(e2e::TerminalSession& session, const std::string& name) {
     where << cursor.Column << "," << cursor.Row << "," << (cursor.Shape == e2e::CursorShape::Block ? "block" : "underline");
 }
 
-// One key at a time, each drawn before the next: a key typed while the
-// PC's small buffer is full is lost, as it was on the PC.
+// One key at a time, each waited for (it moves the cursor or changes the
+// screen) before the next:
+// a key typed while the PC's small buffer is full is lost, as on the PC.
 void TypeSlowly(AppRun& run, const std::string& text) {
     for (char key : text) {
+        e2e::CursorState before = run.S().Cursor();
+        std::string screenBefore = run.S().ScreenText();
         ASSERT_TRUE(run.S().Send(std::string(1, key)));
-        ASSERT_TRUE(run.S().WaitForQuiet(e2e::Milliseconds{20}));
+        ASSERT_TRUE(run.S().WaitUntil([&] {
+            e2e::CursorState now = run.S().Cursor();
+            return now.Column != before.Column || now.Row != before.Row || run.S().ScreenText() != screenBefore;
+        })) << run.S().Dump();
     }
 }
 

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Builds the program and runs it in this terminal.
+# Builds the program in the repository's build folder and runs it in this
+# terminal, in the folder this command was started from, where the
+# application file is written. Arguments go to the program.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. tools/packages.sh
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/tools/packages.sh"
 install_missing_packages cmake g++ make
-cmake -S . -B build -DAPPGEN_TESTS=OFF >/dev/null
-cmake --build build --target appgen -j"$(nproc)" >/dev/null
-exec build/appgen
+build="$root/build"
+log="$build/run-build.log"
+mkdir -p "$build"
+echo "Building appgen in $build ..."
+if ! { cmake -S "$root" -B "$build" && cmake --build "$build" --target appgen -j"$(nproc)"; } >"$log" 2>&1; then
+    echo "The build failed; its log is $log" >&2
+    exit 1
+fi
+exec "$build/appgen" "$@"

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/e2e/app_run_support.h"
+#include "tests/e2e/system_call_shim.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ using namespace app_run;
 constexpr char Programmer = 'p';
 constexpr const char* EarlierName = "ORZACODE.ABC";
 constexpr const char* EarlierHandle = "Earlier";
-constexpr const char* NobodyId = "65534";
+constexpr uid_t Nobody = 65534;  // user and group
 constexpr const char* SetPriv = "/usr/bin/setpriv";
 // A program that lost its terminal or got an ending signal is gone well
 // within this, even under the sanitizers.
@@ -59,6 +60,17 @@ protected:
         EXPECT_TRUE(FileBytes(folder / EarlierName) == earlier_) << "the earlier application changed";
     }
     void ExpectEarlierKept() { ExpectEarlierKept(folder_.Path()); }
+
+    // A new application under the earlier file's name: the write fails
+    // with this reason, the earlier file stays as it was.
+    void NewApplicationRefused(AppRun& run, const std::string& reason) {
+        ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+        ASSERT_NO_FATAL_FAILURE(NewApplicationToAcronym(run));
+        ASSERT_NO_FATAL_FAILURE(run.TypeAcronym("ABC"));
+        ASSERT_TRUE(run.S().Send(keys::Enter));
+        ASSERT_NO_FATAL_FAILURE(run.ExpectWriteFailure(WriteFailure(EarlierName, reason)));
+        ExpectEarlierKept();
+    }
 
     // To the acronym question of a programmer's form with a new handle typed.
     void NewApplicationToAcronym(AppRun& run) {
@@ -103,22 +115,21 @@ private:
 
 using Unwritable = EarlierFile;
 
+// The program run as nobody, through setpriv.
+SessionOptions AsNobody(SessionOptions options) {
+    std::string id = std::to_string(Nobody);
+    options.Program = SetPriv;
+    options.Arguments = {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--", APPGEN_PATH};
+    return options;
+}
+
 TEST_F(Unwritable, AFolderOfAnotherUserKeepsTheEarlierFileAndTheRunGoesOn) {
     // Root may write anywhere: the program runs as nobody in root's folder.
     if (geteuid() != 0 || !fs::exists(SetPriv)) GTEST_SKIP() << "needs root and " << SetPriv;
     fs::permissions(folder_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                         fs::perms::others_read | fs::perms::others_exec);
-    SessionOptions options = ProgramIn(folder_.Path());
-    options.Program = SetPriv;
-    options.Arguments = {std::string("--reuid=") + NobodyId, std::string("--regid=") + NobodyId, "--clear-groups", "--",
-                         APPGEN_PATH};
-    AppRun run(options);
-    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
-    ASSERT_NO_FATAL_FAILURE(NewApplicationToAcronym(run));
-    ASSERT_NO_FATAL_FAILURE(run.TypeAcronym("ABC"));
-    ASSERT_TRUE(run.S().Send(keys::Enter));
-    ASSERT_NO_FATAL_FAILURE(run.ExpectWriteFailure(WriteFailure(EarlierName, "Permission denied")));
-    ExpectEarlierKept();
+    AppRun run(AsNobody(ProgramIn(folder_.Path())));
+    ASSERT_NO_FATAL_FAILURE(NewApplicationRefused(run, "Permission denied"));
     // The answers are still there for another try, under another name.
     ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
     EXPECT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "Newer")) << run.S().Dump();
@@ -131,18 +142,52 @@ TEST_F(Unwritable, AFolderOfAnotherUserKeepsTheEarlierFileAndTheRunGoesOn) {
     run.ExpectNoSanitizerReport();
 }
 
+// The folder may be written, the earlier file may not: the rename could
+// replace it, but the program does not. Root may write any file, so as root
+// the program runs as nobody, in a folder that nobody owns.
+TEST_F(Unwritable, AFileTheUserMayNotWriteIsKeptAndTheFailureReported) {
+    fs::path earlier = folder_.Path() / EarlierName;
+    fs::permissions(earlier, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    SessionOptions options = ProgramIn(folder_.Path());
+    if (geteuid() == 0) {
+        if (!fs::exists(SetPriv)) GTEST_SKIP() << "needs " << SetPriv << " as root";
+        ASSERT_EQ(chown(folder_.Path().c_str(), Nobody, Nobody), 0) << std::strerror(errno);
+        options = AsNobody(options);
+    }
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(NewApplicationRefused(run, "Permission denied"));
+    EXPECT_EQ(fs::status(earlier).permissions(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // The folder itself takes a new file: the refusal was the earlier file's.
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
+    ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+    ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("XYZ"));
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+    EXPECT_EQ(FolderEntries(folder_.Path()), (std::vector<std::string>{EarlierName, "ORZACODE.XYZ"}));
+    EXPECT_TRUE(FileBytes(earlier) == earlier_) << "the earlier application changed";
+    run.ExpectNoSanitizerReport();
+}
+
 TEST_F(Unwritable, AReadOnlyFolderKeepsTheEarlierFile) {
     ReadOnlyMount readOnly(folder_.Path());
     if (!readOnly.Works()) GTEST_SKIP() << "no mount namespace of our own here: " << std::strerror(errno);
     AppRun run(ProgramIn(folder_.Path()));
-    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
-    ASSERT_NO_FATAL_FAILURE(NewApplicationToAcronym(run));
-    ASSERT_NO_FATAL_FAILURE(run.TypeAcronym("ABC"));
-    ASSERT_TRUE(run.S().Send(keys::Enter));
-    ASSERT_NO_FATAL_FAILURE(run.ExpectWriteFailure(WriteFailure(EarlierName, "Read-only file system")));
+    ASSERT_NO_FATAL_FAILURE(NewApplicationRefused(run, "Read-only file system"));
     ASSERT_NO_FATAL_FAILURE(run.Quit());
     ExpectEarlierKept();
     run.ExpectNoSanitizerReport();
+}
+
+// A file whose mode cannot be set would stay private: the write fails.
+TEST_F(EarlierFile, AModeThatCannotBeSetFailsTheWriteAndKeepsTheEarlierFile) {
+    AppRun run(WithShim(ProgramIn(folder_.Path()), {{"SHIM_REFUSE_FCHMOD", "1"}}));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
+    ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+    ASSERT_NO_FATAL_FAILURE(run.TypeAcronym("ABC"));
+    ASSERT_TRUE(run.S().Send(keys::Enter));
+    ASSERT_NO_FATAL_FAILURE(run.ExpectWriteFailure(WriteFailure(EarlierName, "Operation not permitted")));
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+    ExpectEarlierKept(folder_.Path());
 }
 
 TEST(FolderRemoved, UnderTheRunningProgramTheWriteFailsAndTheRunGoesOn) {

@@ -140,6 +140,34 @@ TEST_F(RecordFileTest, NewFileGetsTheModeOfAnyNewFile) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
+// A file replaced keeps the permission bits it had, whatever the umask
+// would give a new one: a private application stays private.
+struct KeptMode {
+    mode_t Earlier;
+    mode_t Umask;
+};
+
+void PrintTo(const KeptMode& mode, std::ostream* out) { *out << std::oct << mode.Earlier << " umask " << mode.Umask; }
+
+class ReplacedFile : public RecordFileTest, public ::testing::WithParamInterface<KeptMode> {};
+
+TEST_P(ReplacedFile, KeepsThePermissionBitsOfTheFileItReplaces) {
+    WriteFile(PathOf("ORZACODE.ABC"), "earlier");
+    ASSERT_EQ(chmod(PathOf("ORZACODE.ABC").c_str(), GetParam().Earlier), 0);
+    mode_t old = umask(GetParam().Umask);
+    bool ok = WriteApplication(PathOf("ORZACODE.ABC"), Record(6));
+    umask(old);
+    ASSERT_TRUE(ok) << RecordFileError();
+    ExpectOnlyApplication("ORZACODE.ABC", Record(6));
+    struct stat written {};
+    ASSERT_EQ(stat(PathOf("ORZACODE.ABC").c_str(), &written), 0);
+    EXPECT_EQ(written.st_mode & 07777, GetParam().Earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReplacedFile,
+                         ::testing::Values(KeptMode{0600, 022}, KeptMode{0640, 022}, KeptMode{0755, 022},
+                                           KeptMode{0666, 022}, KeptMode{0644, 077}, KeptMode{0604, 0}));
+
 TEST_F(RecordFileTest, DirectoryWhereTheFileShouldGoFailsWithAReasonAndLeavesNothing) {
     fs::create_directory(PathOf("ORZADIST.DIR"));
     EXPECT_FALSE(WriteApplication(PathOf("ORZADIST.DIR"), Record(5)));

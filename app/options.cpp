@@ -1,0 +1,95 @@
+// The command line of appgen. An option is one entry of LongOptions, its
+// letter in ShortOptions, a case in ParseOptions and a line of UsageText.
+#include "app/options.h"
+
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#ifndef APPGEN_VERSION
+#error "APPGEN_VERSION comes from the build: the project's version"
+#endif
+
+namespace {
+
+// "+": options end at the first argument that is not one, which is an
+// error since the program takes none; ":": a missing argument is ':'.
+constexpr char ShortOptions[] = "+:hVC:";
+
+const option LongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"directory", required_argument, nullptr, 'C'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option as the user wrote it: a long one up to its "=", a short one
+// its letter, which getopt_long leaves in optopt.
+std::string OffendingOption(const char* written) {
+    std::string text = written;
+    if (text.rfind("--", 0) == 0) return text.substr(0, text.find('='));
+    return std::string("-") + static_cast<char>(optopt);
+}
+
+// Why getopt_long refused the option at argv[index].
+std::string RefusalReason(int letter, const char* written) {
+    std::string option = "option '" + OffendingOption(written) + "'";
+    if (letter == ':') return option + " needs an argument";
+    // A known long option given "=value" though it takes none.
+    if (optopt != 0 && std::strchr(written, '=')) return option + " takes no argument";
+    return "unknown " + option;
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, char* const argv[], ProgramOptions& options, std::string& error) {
+    options = ProgramOptions{};
+    error.clear();
+    // getopt_long keeps its place in globals: 0 starts it afresh, and it
+    // prints nothing of its own.
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        int index = optind == 0 ? 1 : optind;
+        int letter = getopt_long(argc, argv, ShortOptions, LongOptions, nullptr);
+        if (letter == -1) break;
+        switch (letter) {
+        case 'h': options.ShowHelp = true; break;
+        case 'V': options.ShowVersion = true; break;
+        case 'C': options.Directory = optarg; break;
+        default: error = RefusalReason(letter, argv[index]); return false;
+        }
+    }
+    if (optind < argc) {
+        error = std::string("unexpected argument '") + argv[optind] + "'";
+        return false;
+    }
+    return true;
+}
+
+std::string UsageText() {
+    return "Usage: appgen [OPTION]...\n"
+           "Fill in an application to join ORZA on a full-screen form; the application\n"
+           "is written to a file named after the position and your handle's acronym.\n"
+           "\n"
+           "  -C, --directory=DIR  write the application file into DIR, not the current folder\n"
+           "  -h, --help           show this help and exit\n"
+           "  -V, --version        show the version and exit\n"
+           "\n"
+           "Exit status: 0 after the closing screen or a form error report; 1 when there\n"
+           "is no terminal or it cannot be used; 2 for a wrong command line.\n"
+           "See appgen(1) for the keys.\n";
+}
+
+std::string VersionText() { return "appgen (Application Generator) " APPGEN_VERSION "\n"; }
+
+std::string FolderProblem(const std::string& folder) {
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0) return std::strerror(errno);
+    if (!S_ISDIR(status.st_mode)) return std::strerror(ENOTDIR);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return "";
+}

@@ -1,0 +1,145 @@
+// The command line: what each line parses to, the reason of each refusal,
+// and the folder check of -C.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LineCase {
+    const char* Name;
+    std::vector<std::string> Arguments;  // argv[1] on
+    // What the line parses to: "help", "version" and "directory=DIR" in
+    // that order, or "error: " and the reason of the refusal.
+    std::string Outcome;
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.Name; }
+
+std::string Outcome(bool accepted, const ProgramOptions& options, const std::string& error) {
+    if (!accepted) return "error: " + error;
+    std::string outcome;
+    auto add = [&](const std::string& word) { outcome += (outcome.empty() ? "" : " ") + word; };
+    if (options.ShowHelp) add("help");
+    if (options.ShowVersion) add("version");
+    if (options.Directory) add("directory=" + *options.Directory);
+    return outcome;
+}
+
+class CommandLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CommandLine, ParsesToItsOptionsOrItsReason) {
+    const LineCase& c = GetParam();
+    std::vector<std::string> words = {"appgen"};
+    words.insert(words.end(), c.Arguments.begin(), c.Arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // Twice: the parser's state from the first parse must not leak into
+    // the second (getopt_long keeps its place in globals), and whatever the
+    // record held before is replaced.
+    for (int round = 0; round < 2; ++round) {
+        ProgramOptions options;
+        options.ShowHelp = options.ShowVersion = true;
+        options.Directory = "before";
+        std::string error = "left over";
+        bool accepted = ParseOptions(static_cast<int>(words.size()), argv.data(), options, error);
+        EXPECT_EQ(Outcome(accepted, options, error), c.Outcome) << "round " << round;
+        if (accepted) {
+            EXPECT_EQ(error, "");
+        }
+    }
+    // The caller's argv is not reordered.
+    for (std::size_t i = 0; i < words.size(); ++i) EXPECT_EQ(argv[i], words[i].data());
+}
+
+const LineCase LineCases[] = {
+    {"Nothing", {}, ""},
+    {"Help", {"--help"}, "help"},
+    {"HelpShort", {"-h"}, "help"},
+    {"HelpAbbreviated", {"--he"}, "help"},
+    {"Version", {"--version"}, "version"},
+    {"VersionShort", {"-V"}, "version"},
+    {"HelpAndVersionClustered", {"-hV"}, "help version"},
+    {"DirectoryShort", {"-C", "out"}, "directory=out"},
+    {"DirectoryShortJoined", {"-Cout"}, "directory=out"},
+    {"DirectoryLong", {"--directory", "out"}, "directory=out"},
+    {"DirectoryLongEquals", {"--directory=out"}, "directory=out"},
+    {"DirectoryEmpty", {"--directory="}, "directory="},
+    {"DirectoryLastOneCounts", {"-C", "a", "-C", "b"}, "directory=b"},
+    {"DirectoryThatLooksLikeAnOption", {"-C", "--help"}, "directory=--help"},
+    {"EndOfOptions", {"--"}, ""},
+    {"UnknownLong", {"--bogus"}, "error: unknown option '--bogus'"},
+    {"UnknownLongWithValue", {"--bogus=1"}, "error: unknown option '--bogus'"},
+    {"UnknownShort", {"-x"}, "error: unknown option '-x'"},
+    {"UnknownShortInACluster", {"-hx"}, "error: unknown option '-x'"},
+    {"ValueToAFlag", {"--version=2"}, "error: option '--version' takes no argument"},
+    {"DirectoryWithoutFolder", {"-C"}, "error: option '-C' needs an argument"},
+    {"DirectoryLongWithoutFolder", {"--directory"}, "error: option '--directory' needs an argument"},
+    {"StrayArgument", {"file"}, "error: unexpected argument 'file'"},
+    {"StrayArgumentBeforeAnOption", {"file", "--help"}, "error: unexpected argument 'file'"},
+    {"StrayArgumentAfterOptions", {"-V", "file"}, "error: unexpected argument 'file'"},
+    {"StrayArgumentAfterEndOfOptions", {"--", "-h"}, "error: unexpected argument '-h'"},
+    {"LoneDash", {"-"}, "error: unexpected argument '-'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, CommandLine, ::testing::ValuesIn(LineCases),
+                         [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.Name; });
+
+TEST(CommandLineTexts, TheUsageNamesEveryOptionAndTheVersionLineItsNumber) {
+    std::string usage = UsageText();
+    for (const char* option : {"-C, --directory=DIR", "-h, --help", "-V, --version"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    EXPECT_EQ(usage.rfind("Usage: appgen ", 0), 0u);
+    EXPECT_EQ(usage.back(), '\n');
+    EXPECT_EQ(VersionText(), std::string("appgen (Application Generator) ") + APPGEN_VERSION + "\n");
+}
+
+class ApplicationFolderCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "appgen-options-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override {
+        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(root_);
+    }
+    fs::path root_;
+};
+
+TEST_F(ApplicationFolderCheck, AWritableFolderHasNoProblem) {
+    EXPECT_EQ(FolderProblem(root_.string()), "");
+    EXPECT_EQ(FolderProblem(root_.string() + "/"), "");
+}
+
+TEST_F(ApplicationFolderCheck, EachUnusableFolderHasItsReason) {
+    std::ofstream(root_ / "file") << "x";
+    EXPECT_EQ(FolderProblem((root_ / "missing").string()), "No such file or directory");
+    EXPECT_EQ(FolderProblem((root_ / "missing" / "deeper").string()), "No such file or directory");
+    EXPECT_EQ(FolderProblem((root_ / "file").string()), "Not a directory");
+    EXPECT_EQ(FolderProblem(""), "No such file or directory");
+}
+
+TEST_F(ApplicationFolderCheck, AFolderWithoutWritePermissionIsRefused) {
+    // Root may write into any folder: the whole program is tried as another
+    // user in the end-to-end tests.
+    if (geteuid() == 0) GTEST_SKIP() << "root may write into a folder without write permission";
+    fs::permissions(root_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(FolderProblem(root_.string()), "Permission denied");
+}
+
+}  // namespace
