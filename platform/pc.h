@@ -26,9 +26,9 @@ constexpr std::uint32_t VideoMemorySize = 0x8000;  // 32 KiB behind each segment
 constexpr int ScreenColumns = 80;
 constexpr int PcScreenRows = 25;
 
-// Resets every piece of stand-in hardware to the state of a machine just
-// booted into DOS: both text memories blank in attribute 07h, cursor at the
-// top-left in the underline shape, keyboard buffer and mouse idle.
+// Resets every piece of stand-in hardware to the state of a PC just started:
+// both text memories blank in attribute 07h, cursor at the top-left in the
+// underline shape, keyboard buffer and mouse idle.
 void StartPc(const PcConfig& config);
 const PcConfig& CurrentPcConfig();
 

@@ -4,11 +4,11 @@
 #include "platform/presenter.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/palette.h"
 
 namespace {
 
@@ -32,9 +32,6 @@ constexpr int BlinkBit = 0x80;
 constexpr int AllBits = 0xFF;
 constexpr int UnknownAttribute = -1;
 
-// The PC palette has blue where the terminal's has red, and cyan where it
-// has brown: the terminal's number of each PC colour 0-7.
-constexpr int AnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int ForegroundBase = 30, BrightForegroundBase = 90, BackgroundBase = 40;
 constexpr int BlinkOn = 5, BlinkOff = 25;
 
@@ -96,11 +93,11 @@ const std::uint8_t* FrameRow(const ScreenFrame& frame, int row) { return frame.C
 // --- Colours ----------------------------------------------------------------
 
 int ForegroundCode(int attribute) {
-    int colour = attribute & ForegroundBits;
-    return colour < 8 ? ForegroundBase + AnsiColour[colour] : BrightForegroundBase + AnsiColour[colour - 8];
+    int colour = AnsiColourOf(attribute & ForegroundBits);
+    return colour < 8 ? ForegroundBase + colour : BrightForegroundBase + (colour - 8);
 }
 
-int BackgroundCode(int attribute) { return BackgroundBase + AnsiColour[(attribute & BackgroundBits) >> 4]; }
+int BackgroundCode(int attribute) { return BackgroundBase + AnsiColourOf((attribute & BackgroundBits) >> 4); }
 
 void AddCode(std::string& codes, int code) {
     if (!codes.empty()) codes += ';';
@@ -273,7 +270,7 @@ int EraseAttribute(const PresenterState& state, const ScreenFrame& frame) {
 // leaves every cell a known blank; one that erases with its default colours
 // leaves nothing known, but at least nothing of what was there before.
 void Erase(std::string& out, PresenterState& state, const ScreenFrame& frame) {
-    if (state.EraseKeepsColours) {
+    if (state.Kind.EraseKeepsColours) {
         int attribute = EraseAttribute(state, frame);
         state.Attribute = UnknownAttribute;
         SetColours(out, state, ' ', attribute, false);  // unknown colours: all are set
@@ -306,7 +303,7 @@ int EraseAndDraw(std::string& out, PresenterState& state, const ScreenFrame& fra
 int DrawDifferences(std::string& out, PresenterState& state, const ScreenFrame& frame) {
     int column = state.Column, row = state.Row;
     int drawn = DrawChangedCells(out, state, frame);
-    if (drawn < EraseWorthTrying || !state.EraseKeepsColours) return drawn;
+    if (drawn < EraseWorthTrying || !state.Kind.EraseKeepsColours) return drawn;
     // The erase forgets every cell: only where the cursor was matters.
     PresenterState erased = state;
     erased.Column = column;
@@ -333,7 +330,7 @@ void SetShape(std::string& out, PresenterState& state, int shape) {
     } else {
         if (state.ShapeShown == ShapeHidden || state.ShapeShown == ShapeUnknown) out += ShowCursor;
         bool block = shape == ShapeBlock;
-        if (state.LinuxConsole) {
+        if (state.Kind.LinuxConsole) {
             out += block ? ConsoleBlock : ConsoleUnderline;
         } else {
             out += block ? BlinkingBlock : BlinkingUnderline;
@@ -366,14 +363,11 @@ std::string NextLine(std::string_view& text, int width) {
 
 }  // namespace
 
-void ResetPresenter(PresenterState& state, int terminalColumns, int terminalRows, bool linuxConsole) {
+void ResetPresenter(PresenterState& state, int terminalColumns, int terminalRows, const TerminalKind& kind) {
     state = PresenterState{};
     state.TerminalColumns = terminalColumns;
     state.TerminalRows = terminalRows;
-    state.LinuxConsole = linuxConsole;
-    // screen erases with its default colours, not the current background.
-    const char* term = std::getenv("TERM");
-    state.EraseKeepsColours = !(term && std::strncmp(term, "screen", 6) == 0);
+    state.Kind = kind;
 }
 
 void InvalidatePresenter(PresenterState& state) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/palette.h"
 #include "tools/art_source.h"
 
 namespace {
@@ -173,12 +174,12 @@ void CheckRoundTrip(const Source& src, const std::vector<std::uint8_t>& bytes) {
 // ---- Output ------------------------------------------------------------------
 
 void ShowAnsi(const Picture& picture) {
-    static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     std::string out = "\x1b[0m\n";  // row 1 stays empty
     for (const Row& row : picture.Rows) {
         for (const Cell& cell : row) {
-            int fg = cell.Fg < 8 ? 30 + ansi[cell.Fg] : 90 + ansi[cell.Fg - 8];
-            out += "\x1b[" + std::to_string(fg) + ";" + std::to_string(40 + ansi[cell.Bg]) + "m";
+            int fg = AnsiColourOf(cell.Fg);
+            fg = fg < 8 ? 30 + fg : 90 + (fg - 8);
+            out += "\x1b[" + std::to_string(fg) + ";" + std::to_string(40 + AnsiColourOf(cell.Bg)) + "m";
             AppendCp437AsUtf8(out, cell.Glyph);
         }
         out += "\x1b[0m\n";

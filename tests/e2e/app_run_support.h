@@ -47,7 +47,7 @@ inline constexpr std::size_t RecordSize = 972, FileSize = 2 * RecordSize;
 class ScratchFolder {
 public:
     ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "appgen-h9-XXXXXX").string();
+        std::string pattern = (fs::temp_directory_path() / "appgen-run-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }

@@ -83,9 +83,6 @@ struct CursorState {
     int LastShapeRequest = -1;
 };
 
-// Maps an ANSI colour index (0-15) to its PC colour number.
-int PcColourFromAnsi(int ansiIndex);
-
 // A terminal private mode (DECSET / DECRST) as the program left it.
 enum class ModeValue { Untouched, On, Off };
 

@@ -102,14 +102,26 @@ TEST_F(KeyReaderTest, AltEnterThenF1GivesF1) {
     EXPECT_FALSE(KeyPairWaiting());
 }
 
-TEST_F(KeyReaderTest, TypedCharactersAreThemselvesEvenInTheExtendedRange) {
-    for (std::uint8_t ch : {std::uint8_t{'a'}, std::uint8_t{1}, std::uint8_t{8}, std::uint8_t{9},
-                            std::uint8_t{13}, std::uint8_t{27}, std::uint8_t{128}, std::uint8_t{133},
-                            std::uint8_t{200}, std::uint8_t{255}}) {
-        PushKeyPair({ch, 0x30});
+TEST_F(KeyReaderTest, TypedCharactersBelow128AreThemselves) {
+    for (int ch = 1; ch < 128; ++ch) {
+        PushKeyPair({static_cast<std::uint8_t>(ch), 0x30});
         EXPECT_EQ(ReadKeyCode(), ch);
     }
     EXPECT_FALSE(KeyPairWaiting());
+}
+
+// Above 127 a typed character would be a mouse code or an extended key: it
+// is one code of its own, which no scan code gives.
+TEST_F(KeyReaderTest, TypedCharactersAbove127AreOneCodeOfTheirOwn) {
+    for (int ch = 128; ch <= 255; ++ch) {
+        PushKeyPair({static_cast<std::uint8_t>(ch), 0});
+        EXPECT_EQ(ReadKeyCode(), Key::TypedHighCharacter) << "character " << ch;
+    }
+    FeedTerminalInput("\u00e9\u2500");  // e acute and a line, as UTF-8
+    EXPECT_EQ(ReadKeyCode(), Key::TypedHighCharacter);
+    EXPECT_EQ(ReadKeyCode(), Key::TypedHighCharacter);
+    EXPECT_FALSE(KeyPairWaiting());
+    for (int s = 0; s <= 255; ++s) EXPECT_NE(ScanToKeyCode(static_cast<std::uint8_t>(s)), Key::TypedHighCharacter) << s;
 }
 
 TEST_F(KeyReaderTest, KeysFromTheTerminalArriveAsKeyCodes) {
