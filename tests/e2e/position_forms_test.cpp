@@ -278,6 +278,28 @@ TEST(FormRunTypedText, CharactersAbove127OnlySoundTheTone) {
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
 
+TEST(FormRunEditing, BackspaceAtTheEndOfAFullPhoneNumberTakesItsLastDigit) {
+    const Form& programmer = Forms()[1];
+    FormRun run;
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(programmer));
+    TerminalSession& s = run.S();
+    s.Send(Times(4, keys::Tab) + std::string(keys::Up));  // CITY,STATE:, then up to PHONE NUMBER:
+    ASSERT_TRUE(s.WaitForCursor(19, 9)) << s.Dump();
+    s.Send("1234567890");
+    ASSERT_TRUE(s.WaitForText(19, 9, "123-456-7890")) << s.Dump();
+    ASSERT_TRUE(s.WaitForCursor(30, 9)) << s.Dump();
+    s.Send(keys::Backspace);
+    ASSERT_TRUE(s.WaitForText(19, 9, "123-456-789 ")) << s.Dump();
+    EXPECT_TRUE(s.WaitForCursor(30, 9)) << "the cursor stays\n" << s.Dump();
+    s.Send(keys::Backspace);
+    ASSERT_TRUE(s.WaitForText(19, 9, "123-456-78  ")) << s.Dump();
+    EXPECT_TRUE(s.WaitForCursor(29, 9)) << s.Dump();
+    ASSERT_NO_FATAL_FAILURE(run.FinishWith("PB"));
+    EXPECT_EQ(ApplicationInFile(FileBytes(run.Folder() / "ORZACODE.PB")).PhoneNumber.Str(), "12345678");
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+}
+
 TEST(FormRunFileName, SlashInTheAcronymKeepsTheFileInTheFolder) {
     const Form& programmer = Forms()[1];
     FormRun run;
