@@ -107,7 +107,7 @@ void RunMenu() {
         WriteMenuPrompt();
         SetTextColor(3);
         MenuChoice = UpperCase(ReadWholeKey());
-        WriteChar(MenuChoice);
+        EchoKey(MenuChoice);
         RunMenuChoice(MenuChoice);
     } while (MenuChoice != 'Q');
 }

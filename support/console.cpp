@@ -52,6 +52,23 @@ void NewLine() {
 
 bool IsTextMode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
 
+constexpr std::uint8_t FirstPrintable = 32;
+
+// The last character of the echo goes: the cursor steps back one cell, from
+// the first column to the last of the row above, where the echo wrapped, and
+// that cell is blanked with the cursor left on it.
+void EraseLastEchoed() {
+    int column = Cursor().Column, row = Cursor().Row;
+    if (column > 1) {
+        --column;
+    } else if (row > 1) {
+        column = ScreenColumns;
+        --row;
+    }
+    SetCursorPosition(column, row);
+    PutCell(column, row, ' ', Attribute);
+}
+
 }  // namespace
 
 void StartConsole() {
@@ -128,6 +145,10 @@ void WriteText(std::string_view text) {
     for (char ch : text) WriteChar(ch);
 }
 
+void EchoKey(char ch) {
+    if (static_cast<std::uint8_t>(ch) >= FirstPrintable) WriteChar(ch);
+}
+
 void ReadLine(ShortString& line) {
     std::string typed;
     for (;;) {
@@ -139,13 +160,13 @@ void ReadLine(ShortString& line) {
         } else if (ch == 8) {
             if (!typed.empty()) {
                 typed.pop_back();
-                WriteText("\b \b");
+                EraseLastEchoed();
             }
         } else if (ch == 27) {
-            for (; !typed.empty(); typed.pop_back()) WriteText("\b \b");
-        } else if (ch >= 32 && static_cast<int>(typed.size()) < MaxLineLength) {
+            for (; !typed.empty(); typed.pop_back()) EraseLastEchoed();
+        } else if (ch >= FirstPrintable && static_cast<int>(typed.size()) < MaxLineLength) {
             typed += static_cast<char>(ch);
-            WriteChar(static_cast<char>(ch));
+            EchoKey(static_cast<char>(ch));
         }
     }
     WriteText("\r\n");

@@ -135,6 +135,27 @@ TEST(Menu, OtherKeysAndExtendedKeysOnlyRedrawTheMenu) {
     program.Quit();
 }
 
+// Outside a form no key makes a tone: the menu's echo writes nothing for a
+// control character (Ctrl-G among them, the bell), and the menu is redrawn.
+TEST(Menu, NoControlByteRingsTheBell) {
+    Program program;
+    program.ToMenu();
+    TerminalSession& s = program.Session();
+    // Esc alone first: any byte behind it would make it an Alt key.
+    s.Send(keys::Esc);
+    std::string controls;
+    for (int byte = 0; byte < 32; ++byte)
+        if (byte != 27) controls += static_cast<char>(byte);
+    controls += '\x7f';
+    s.Send(controls);
+    ASSERT_TRUE(s.WaitForQuiet()) << s.Dump();
+    EXPECT_EQ(s.TextAt(1, 1, 17), "-- Your Choice : ") << s.Dump();
+    EXPECT_EQ(s.TextAt(26, 16, 12), "A)nsi Artist");
+    // The closing screen comes after every key before it has been handled.
+    program.Quit();
+    EXPECT_EQ(s.Bells(), 0);
+}
+
 TEST(Menu, AnExtendedKeyOnTheTitleScreenContinuesAndReachesNothingElse) {
     Program program;
     program.WaitForTitle();

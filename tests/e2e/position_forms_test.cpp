@@ -300,6 +300,66 @@ TEST(FormRunEditing, BackspaceAtTheEndOfAFullPhoneNumberTakesItsLastDigit) {
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
 
+// The acronym's echo behind the 41 characters of the question wraps twice
+// (the line holds up to 126): what the screen shows must be the acronym
+// that names the file, whatever Backspace and Esc took on the rows above.
+struct AcronymStep {
+    std::string Sent;
+    std::string Shown;  // the echo once it is handled
+};
+
+struct WrappedAcronym {
+    const char* Name;
+    std::vector<AcronymStep> Steps;
+};
+
+void PrintTo(const WrappedAcronym& c, std::ostream* out) { *out << c.Name; }
+
+class FormRunWrappedAcronym : public ::testing::TestWithParam<WrappedAcronym> {};
+
+TEST_P(FormRunWrappedAcronym, TheScreenShowsTheAcronymThatNamesTheFile) {
+    constexpr int FirstTyped = 42;
+    constexpr std::size_t LongestName = 79;  // the characters of a name that the program gives the file system
+    FormRun run;
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(Forms()[1]));
+    TerminalSession& s = run.S();
+    s.Send(keys::F(10));
+    ASSERT_TRUE(s.WaitForText(1, 1, AcronymQuestion)) << s.Dump();
+    auto shown = [&] {
+        std::string echo = s.TextAt(FirstTyped, 1, 80 - FirstTyped + 1) + s.TextAt(1, 2, 80) + s.TextAt(1, 3, 80);
+        return echo.erase(echo.find_last_not_of(' ') + 1);
+    };
+    for (const AcronymStep& step : GetParam().Steps) {
+        s.Send(step.Sent);
+        ASSERT_TRUE(s.WaitUntil([&] { return shown() == step.Shown; }))
+            << "shown: " << shown() << "\nwanted: " << step.Shown << "\n" << s.Dump();
+    }
+    s.Send(keys::Enter);
+    ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
+    std::string name = ("ORZACODE." + GetParam().Steps.back().Shown).substr(0, LongestName);
+    EXPECT_EQ(FolderEntries(run.Folder()), std::vector<std::string>{name});
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wraps, FormRunWrappedAcronym,
+    ::testing::Values(
+        WrappedAcronym{"BackspaceOverTheFirstWrap",
+                       {{std::string(38, 'a') + "Z", std::string(38, 'a') + "Z"},
+                        {Times(2, keys::Backspace) + "Q", std::string(37, 'a') + "Q"}}},
+        WrappedAcronym{"EscAfterTheFirstWrap",
+                       {{std::string(45, 'b'), std::string(45, 'b')}, {std::string(keys::Esc), ""}, {"OK", "OK"}}},
+        WrappedAcronym{"BackspaceOverTheSecondWrap",
+                       {{std::string(120, 'c'), std::string(120, 'c')},
+                        {Times(2, keys::Backspace) + "DE", std::string(118, 'c') + "DE"}}},
+        WrappedAcronym{"BackspaceFromTheThirdRowToTheFirst",
+                       {{std::string(126, 'd'), std::string(126, 'd')},
+                        {Times(90, keys::Backspace) + "F", std::string(36, 'd') + "F"}}},
+        WrappedAcronym{"EscAfterTheSecondWrap",
+                       {{std::string(126, 'e'), std::string(126, 'e')}, {std::string(keys::Esc), ""}, {"XY", "XY"}}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(FormRunFileName, SlashInTheAcronymKeepsTheFileInTheFolder) {
     const Form& programmer = Forms()[1];
     FormRun run;
