@@ -10,6 +10,7 @@
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "support/console.h"
+#include "support/strings.h"
 
 char MenuChoice = 0;
 
@@ -90,8 +91,6 @@ void WriteMenuPrompt() {
     SetTextColor(11);
     WriteText("Your Choice : ");
 }
-
-char UpperCase(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
 void RunMenuChoice(char choice) {
     const Position* position = PositionChosenBy(choice);

@@ -27,9 +27,7 @@ constexpr int UntilInput = -1;
 
 std::uint16_t ConsoleSegment() { return VideoMode() == 7 ? MonoSegment : ColourSegment; }
 
-std::uint32_t CellAt(int column, int row) {
-    return static_cast<std::uint32_t>((row - 1) * ScreenColumns + (column - 1)) * 2;
-}
+std::uint32_t CellAt(int column, int row) { return CellByteOffset(column, row); }
 
 void PutCell(int column, int row, std::uint8_t ch, std::uint8_t attribute) {
     PokeVideo(ConsoleSegment(), CellAt(column, row), ch);
@@ -39,7 +37,7 @@ void PutCell(int column, int row, std::uint8_t ch, std::uint8_t attribute) {
 void ScrollUp() {
     std::uint16_t segment = ConsoleSegment();
     for (std::uint32_t i = 0; i < CellAt(1, Rows); ++i)
-        PokeVideo(segment, i, PeekVideo(segment, i + ScreenColumns * 2));
+        PokeVideo(segment, i, PeekVideo(segment, i + RowBytes));
     for (int column = 1; column <= ScreenColumns; ++column) PutCell(column, Rows, ' ', Attribute);
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "tests/harness/terminal_session.h"
+#include "tests/support/files.h"
+#include "tests/support/keys.h"
 
 namespace {
 
@@ -17,11 +19,10 @@ constexpr const char* ClosingFirstLine = "Now, all you must do is simply";
 
 class Program {
 public:
-    Program() : folder_(MakeFolder()), session_(Options(folder_)) {}
-    ~Program() { std::filesystem::remove_all(folder_); }
+    Program() : session_(Options(folder_.Path())) {}
 
     TerminalSession& Session() { return session_; }
-    const std::string& Folder() const { return folder_; }
+    const std::filesystem::path& Folder() const { return folder_.Path(); }
 
     void WaitForTitle() { ASSERT_TRUE(session_.WaitForText(28, 20, Title)) << session_.Dump(); }
     void WaitForMenu() {
@@ -43,18 +44,13 @@ public:
     }
 
 private:
-    static std::string MakeFolder() {
-        char pattern[] = "/tmp/appgen-menu-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return made ? made : "/tmp";
-    }
-    static SessionOptions Options(const std::string& folder) {
+    static SessionOptions Options(const std::filesystem::path& folder) {
         SessionOptions options = ProgramOptions(APPGEN_PATH);
-        options.WorkingDirectory = folder;
+        options.WorkingDirectory = folder.string();
         return options;
     }
 
-    std::string folder_;
+    ScratchFolder folder_;
     TerminalSession session_;
 };
 
@@ -216,7 +212,7 @@ TEST(Menu, AnApplicationReturnsToAWholeNewMenu) {
     ASSERT_TRUE(s.WaitForText(1, 1, "Which is your handles 3 letter acrynym : ")) << s.Dump();
     s.Send("ABC\r");
     program.WaitForMenu();
-    EXPECT_TRUE(std::filesystem::exists(program.Folder() + "/ORZACOUR.ABC"));
+    EXPECT_TRUE(std::filesystem::exists(program.Folder() / "ORZACOUR.ABC"));
     program.Quit();
 }
 

@@ -333,8 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReadLineTest, ExtendedKeysAreIgnoredScanCodeAndAll) {
     Type("a");
-    PressScan(scan::F1);  // its scan code 59 is ';'
-    PressScan(scan::Up);  // and 72 'H'
+    Press(keys::F(1));  // its scan code 59 is ';'
+    Press(keys::Up);    // and 72 'H'
     Type("b\r");
     EXPECT_EQ(Read(), "ab");
 }
@@ -342,21 +342,21 @@ TEST_F(ReadLineTest, ExtendedKeysAreIgnoredScanCodeAndAll) {
 // --- Reading keys ---------------------------------------------------------------
 
 TEST_F(ConsoleTest, ExtendedKeyIsReadInTwoSteps) {
-    PressScan(scan::Up);
+    Press(keys::Up);
     Type("a");
     EXPECT_EQ(ReadConsoleKey(), 0);
     EXPECT_TRUE(KeyWaiting()) << "the scan code waits";
-    EXPECT_EQ(ReadConsoleKey(), scan::Up);
+    EXPECT_EQ(ReadConsoleKey(), 72) << "Up's scan code";
     EXPECT_EQ(ReadConsoleKey(), 'a');
     EXPECT_FALSE(KeyWaiting());
 }
 
 TEST_F(ConsoleTest, PendingScanCodeWaitsEvenWithTheBufferEmpty) {
-    PressScan(scan::F10);
+    Press(keys::F(10));
     EXPECT_EQ(ReadConsoleKey(), 0);
     EXPECT_FALSE(KeyPairWaiting());
     EXPECT_TRUE(KeyWaiting());
-    EXPECT_EQ(ReadConsoleKey(), scan::F10);
+    EXPECT_EQ(ReadConsoleKey(), 68) << "F10's scan code";
 }
 
 TEST_F(ConsoleTest, TypedCharacterComesWithoutItsScanCode) {
