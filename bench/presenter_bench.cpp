@@ -66,14 +66,14 @@ ScreenFrame FrameOf(const Cells& cells) {
 
 std::size_t FullRedrawBytes(const Cells& cells) {
     PresenterState state;
-    ResetPresenter(state, Columns, Rows, false);
+    ResetPresenter(state, Columns, Rows, TerminalKind{});
     return RenderFrame(state, FrameOf(cells)).size();
 }
 
 std::size_t OneCellChangeBytes() {
     Cells cells = MostlyBlankScreen();
     PresenterState state;
-    ResetPresenter(state, Columns, Rows, false);
+    ResetPresenter(state, Columns, Rows, TerminalKind{});
     RenderFrame(state, FrameOf(cells));
     SetCell(cells, 5 * 80 + 17, 'J', 0x17);
     ScreenFrame frame = FrameOf(cells);
@@ -84,7 +84,7 @@ std::size_t OneCellChangeBytes() {
 // Microseconds per RenderFrame, the frames taken in turn.
 double MicrosecondsPerFrame(const std::vector<Cells>& frames, int count) {
     PresenterState state;
-    ResetPresenter(state, Columns, Rows, false);
+    ResetPresenter(state, Columns, Rows, TerminalKind{});
     std::size_t bytes = RenderFrame(state, FrameOf(frames[0])).size();
     auto start = Clock::now();
     for (int i = 1; i <= count; ++i) bytes += RenderFrame(state, FrameOf(frames[i % frames.size()])).size();

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/pc.h"
-#include "platform/terminal.h"
 #include "support/console.h"
 
 bool MouseFound = false;
@@ -41,6 +40,29 @@ KeyCode PollMouse() {
     return code;
 }
 
+KeyCode MouseCode() { return MouseFound ? PollMouse() : 0; }
+
+// The keyboard's next key that has a KeyCode, or 0 and a paste's text; a
+// key without a code is dropped, and the reader then waits on the keyboard
+// alone.
+KeyCode ReadKeyboardOrPaste(std::string& pasted) {
+    for (;;) {
+        while (!KeyOrPasteWaiting()) {
+        }
+        if (PasteNext()) {
+            pasted = ReadPaste();
+            return 0;
+        }
+        std::uint8_t ch = ReadConsoleKey();
+        // Typed text above 127 shares its values with the mouse and the
+        // extended keys: it gets the one code of its own.
+        if (ch >= 128) return Key::TypedHighCharacter;
+        if (ch != 0) return ch;
+        KeyCode code = ScanToKeyCode(ReadConsoleKey());
+        if (code != 0) return code;
+    }
+}
+
 }  // namespace
 
 KeyCode ScanToKeyCode(std::uint8_t s) {
@@ -61,22 +83,19 @@ bool DetectMouse() {
 }
 
 void ReadMouse(std::uint8_t& buttons, std::int16_t& column, std::int16_t& row) {
-    // What the terminal has already sent reaches the driver first, so that a
-    // movement sent before a key is seen before that key.
-    WaitForInput(0);
     RegisterSet r;
     r.AX = 3;
     CallInterrupt(MouseInterrupt, r);
-    column = static_cast<std::int16_t>(r.CX / 8);
-    row = static_cast<std::int16_t>(r.DX / 8);
+    column = static_cast<std::int16_t>(r.CX / MousePixelsPerCell);
+    row = static_cast<std::int16_t>(r.DX / MousePixelsPerCell);
     buttons = static_cast<std::uint8_t>(r.BX & 3);
 }
 
 void PlaceMouse(std::int16_t column, std::int16_t row) {
     RegisterSet r;
     r.AX = 4;
-    r.CX = static_cast<std::uint16_t>(column * 8 - 1);
-    r.DX = static_cast<std::uint16_t>(row * 8 - 1);
+    r.CX = static_cast<std::uint16_t>(column * MousePixelsPerCell - 1);
+    r.DX = static_cast<std::uint16_t>(row * MousePixelsPerCell - 1);
     CallInterrupt(MouseInterrupt, r);
 }
 
@@ -95,24 +114,15 @@ void StartKeyInput() {
 
 KeyCode ReadKeyCodeOrPaste(std::string& pasted) {
     if (MouseFound) PlaceMouse(CentreColumn, CentreRow);
-    KeyCode mouse = 0;
     for (;;) {
-        if (MouseFound) mouse = PollMouse();
-        if (mouse != 0 || KeyOrPasteWaiting()) break;
-    }
-    if (mouse != 0) return mouse;
-    for (;;) {
-        // After a dropped key the keyboard alone is waited on.
-        while (!KeyOrPasteWaiting()) {
-        }
-        if (PasteNext()) {
-            pasted = ReadPaste();
-            return 0;
-        }
-        std::uint8_t ch = ReadConsoleKey();
-        if (ch != 0) return ch;
-        KeyCode code = ScanToKeyCode(ReadConsoleKey());
-        if (code != 0) return code;
+        KeyCode mouse = MouseCode();
+        if (mouse != 0) return mouse;
+        if (!KeyOrPasteWaiting()) continue;
+        // KeyOrPasteWaiting may have waited for the key, and what came with
+        // it may hold a movement sent before it: the mouse is asked once
+        // more, and its code comes first while the key waits for the next call.
+        mouse = MouseCode();
+        return mouse != 0 ? mouse : ReadKeyboardOrPaste(pasted);
     }
 }
 

@@ -1,5 +1,5 @@
-// The stand-in DOS heap: blocks allocated under a limit, so that running
-// out of memory can be made to happen.
+// The stand-in for the PC's heap: blocks allocated under a limit, so that
+// running out of memory can be made to happen.
 #pragma once
 
 #include <cstdint>

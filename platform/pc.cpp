@@ -31,9 +31,10 @@ std::deque<BufferEntry> KeyBuffer;
 std::deque<std::string> Pastes;
 std::size_t KeysBuffered = 0;
 
-// The mouse driver keeps its position in pixels, 8 to a cell, on a screen of
-// 640 x 200, like the PC's driver in an 80 x 25 text mode.
-constexpr int MouseMaxX = 639, MouseMaxY = 199, PixelsPerCell = 8;
+// The mouse driver keeps its position in pixels on a screen of 640 x 200,
+// like the PC's driver in an 80 x 25 text mode.
+constexpr int PixelsPerCell = MousePixelsPerCell;
+constexpr int MouseMaxX = ScreenColumns * PixelsPerCell - 1, MouseMaxY = PcScreenRows * PixelsPerCell - 1;
 struct MouseDriver {
     int X = 320, Y = 96;
     bool Down[2] = {false, false};
@@ -51,7 +52,7 @@ std::uint8_t* MemoryOf(std::uint16_t segment) {
 void FillBlank(std::uint8_t* memory) {
     static std::uint8_t blank[VideoMemorySize];
     if (blank[0] != ' ')
-        for (std::uint32_t i = 0; i < VideoMemorySize; i += 2) {
+        for (std::uint32_t i = 0; i < VideoMemorySize; i += CellBytes) {
             blank[i] = ' ';
             blank[i + 1] = 0x07;
         }
@@ -66,18 +67,18 @@ int SnapToCell(int pixels) { return (pixels + PixelsPerCell / 2) / PixelsPerCell
 bool IsEnhanced() { return Config.Adapter == AdapterKind::Ega || Config.Adapter == AdapterKind::Vga; }
 
 void VideoBios(RegisterSet& r) {
-    std::uint8_t ah = r.AX >> 8, al = r.AX & 0xFF;
-    std::uint8_t bl = r.BX & 0xFF;
+    auto ah = static_cast<std::uint8_t>(r.AX >> 8), al = static_cast<std::uint8_t>(r.AX & 0xFF);
+    auto bl = static_cast<std::uint8_t>(r.BX & 0xFF);
     switch (ah) {
     case 0x00:
         SetVideoMode(al);
         break;
     case 0x01:
-        TheCursor.StartLine = r.CX >> 8;
-        TheCursor.EndLine = r.CX & 0xFF;
+        TheCursor.StartLine = static_cast<std::uint8_t>(r.CX >> 8);
+        TheCursor.EndLine = static_cast<std::uint8_t>(r.CX & 0xFF);
         break;
     case 0x0F:
-        r.AX = static_cast<std::uint16_t>((80 << 8) | Mode);
+        r.AX = static_cast<std::uint16_t>((ScreenColumns << 8) | Mode);
         r.BX &= 0x00FF;  // display page 0
         break;
     case 0x1C:  // video state buffer size: a VGA answers
@@ -128,7 +129,10 @@ void MouseBios(RegisterSet& r) {
         r.BX = Mouse.Presses[b];
         r.CX = static_cast<std::uint16_t>(Mouse.X);
         r.DX = static_cast<std::uint16_t>(Mouse.Y);
+        // The presses are counted out: a read of the buttons after this one
+        // no longer reports them, only a button still held down.
         Mouse.Presses[b] = 0;
+        Mouse.PressedSinceRead[b] = false;
         break;
     }
     default:

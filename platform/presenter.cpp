@@ -4,18 +4,13 @@
 #include "platform/presenter.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/palette.h"
 
 namespace {
-
-constexpr int PcColumns = 80;
-constexpr int PcRows = 25;
-constexpr int CellBytes = 2;
-constexpr int RowBytes = PcColumns * CellBytes;
 
 // More cells than this and the frame goes in one synchronized update, so that
 // the terminal shows it at once instead of drawing it before the user's eyes.
@@ -32,9 +27,6 @@ constexpr int BlinkBit = 0x80;
 constexpr int AllBits = 0xFF;
 constexpr int UnknownAttribute = -1;
 
-// The PC palette has blue where the terminal's has red, and cyan where it
-// has brown: the terminal's number of each PC colour 0-7.
-constexpr int AnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int ForegroundBase = 30, BrightForegroundBase = 90, BackgroundBase = 40;
 constexpr int BlinkOn = 5, BlinkOff = 25;
 
@@ -88,19 +80,19 @@ void PutGlyph(std::string& out, std::uint8_t glyph) {
     }
 }
 
-int DrawnColumns(const PresenterState& state) { return std::min(PcColumns, state.TerminalColumns); }
-int DrawnRows(const PresenterState& state) { return std::min(PcRows, state.TerminalRows); }
+int DrawnColumns(const PresenterState& state) { return std::min(ScreenColumns, state.TerminalColumns); }
+int DrawnRows(const PresenterState& state) { return std::min(PcScreenRows, state.TerminalRows); }
 
 const std::uint8_t* FrameRow(const ScreenFrame& frame, int row) { return frame.Cells + (row - 1) * RowBytes; }
 
 // --- Colours ----------------------------------------------------------------
 
 int ForegroundCode(int attribute) {
-    int colour = attribute & ForegroundBits;
-    return colour < 8 ? ForegroundBase + AnsiColour[colour] : BrightForegroundBase + AnsiColour[colour - 8];
+    int colour = AnsiColourOf(attribute & ForegroundBits);
+    return colour < 8 ? ForegroundBase + colour : BrightForegroundBase + (colour - 8);
 }
 
-int BackgroundCode(int attribute) { return BackgroundBase + AnsiColour[(attribute & BackgroundBits) >> 4]; }
+int BackgroundCode(int attribute) { return BackgroundBase + AnsiColourOf((attribute & BackgroundBits) >> 4); }
 
 void AddCode(std::string& codes, int code) {
     if (!codes.empty()) codes += ';';
@@ -229,7 +221,7 @@ int DrawChangedCells(std::string& out, PresenterState& state, const ScreenFrame&
     for (int row = 1; row <= DrawnRows(state); ++row) {
         const std::uint8_t* cells = FrameRow(frame, row);
         // Most rows are the same to the byte.
-        if (state.Valid && std::memcmp(state.Shown[row - 1], cells, width) == 0) continue;
+        if (state.Valid && std::memcmp(state.Shown[row - 1], cells, static_cast<std::size_t>(width)) == 0) continue;
         for (int column = 1; column <= DrawnColumns(state); ++column) {
             const std::uint8_t* cell = cells + (column - 1) * CellBytes;
             const std::uint8_t* shown = state.Shown[row - 1][column - 1];
@@ -273,7 +265,7 @@ int EraseAttribute(const PresenterState& state, const ScreenFrame& frame) {
 // leaves every cell a known blank; one that erases with its default colours
 // leaves nothing known, but at least nothing of what was there before.
 void Erase(std::string& out, PresenterState& state, const ScreenFrame& frame) {
-    if (state.EraseKeepsColours) {
+    if (state.Kind.EraseKeepsColours) {
         int attribute = EraseAttribute(state, frame);
         state.Attribute = UnknownAttribute;
         SetColours(out, state, ' ', attribute, false);  // unknown colours: all are set
@@ -306,7 +298,7 @@ int EraseAndDraw(std::string& out, PresenterState& state, const ScreenFrame& fra
 int DrawDifferences(std::string& out, PresenterState& state, const ScreenFrame& frame) {
     int column = state.Column, row = state.Row;
     int drawn = DrawChangedCells(out, state, frame);
-    if (drawn < EraseWorthTrying || !state.EraseKeepsColours) return drawn;
+    if (drawn < EraseWorthTrying || !state.Kind.EraseKeepsColours) return drawn;
     // The erase forgets every cell: only where the cursor was matters.
     PresenterState erased = state;
     erased.Column = column;
@@ -333,7 +325,7 @@ void SetShape(std::string& out, PresenterState& state, int shape) {
     } else {
         if (state.ShapeShown == ShapeHidden || state.ShapeShown == ShapeUnknown) out += ShowCursor;
         bool block = shape == ShapeBlock;
-        if (state.LinuxConsole) {
+        if (state.Kind.LinuxConsole) {
             out += block ? ConsoleBlock : ConsoleUnderline;
         } else {
             out += block ? BlinkingBlock : BlinkingUnderline;
@@ -366,14 +358,11 @@ std::string NextLine(std::string_view& text, int width) {
 
 }  // namespace
 
-void ResetPresenter(PresenterState& state, int terminalColumns, int terminalRows, bool linuxConsole) {
+void ResetPresenter(PresenterState& state, int terminalColumns, int terminalRows, const TerminalKind& kind) {
     state = PresenterState{};
     state.TerminalColumns = terminalColumns;
     state.TerminalRows = terminalRows;
-    state.LinuxConsole = linuxConsole;
-    // screen erases with its default colours, not the current background.
-    const char* term = std::getenv("TERM");
-    state.EraseKeepsColours = !(term && std::strncmp(term, "screen", 6) == 0);
+    state.Kind = kind;
 }
 
 void InvalidatePresenter(PresenterState& state) {

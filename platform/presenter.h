@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pc.h"
+#include "platform/termkind.h"
+
 struct ScreenFrame {
     const std::uint8_t* Cells = nullptr;  // 80 x 25 words: character, attribute
     int CursorColumn = 1, CursorRow = 1;  // from 1
@@ -15,21 +18,18 @@ struct ScreenFrame {
 
 struct PresenterState {
     int TerminalColumns = 80, TerminalRows = 24;
-    bool LinuxConsole = false;  // its cursor shapes are set another way
-    // An erase fills the screen with the current background (not so in
-    // screen); set by ResetPresenter from TERM.
-    bool EraseKeepsColours = true;
+    TerminalKind Kind;          // what this terminal does unlike an xterm
     bool Valid = false;         // false: the next frame draws everything
     // Each cell as the terminal has it; colours that a cell cannot show
     // (a blank's foreground) may differ from the frame's.
-    std::uint8_t Shown[25][80][2] = {};
+    std::uint8_t Shown[PcScreenRows][ScreenColumns][CellBytes] = {};
     // What the terminal's own state is known to be.
     int Column = 0, Row = 0;    // the terminal cursor, 0 when unknown
     int Attribute = -1;         // the PC attribute of the current SGR, -1 unknown
     int ShapeShown = -1;        // -1 unknown, 0 hidden, 1 underline, 2 block
 };
 
-void ResetPresenter(PresenterState& state, int terminalColumns, int terminalRows, bool linuxConsole);
+void ResetPresenter(PresenterState& state, int terminalColumns, int terminalRows, const TerminalKind& kind);
 // The next frame draws every cell again (after a resize or a return from a stop).
 void InvalidatePresenter(PresenterState& state);
 // The bytes that bring the terminal from what it shows to frame; empty when

@@ -117,7 +117,7 @@ void InstallSignalHandlers() {
     MakeWakePipe();
     for (int s : EndingSignals) Handle(s, OnEndingSignal);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) Handle(s, OnEndingSignal);
-    for (int s : FaultSignals) Handle(s, OnEndingSignal, SA_RESETHAND);
+    for (int s : FaultSignals) Handle(s, OnEndingSignal, static_cast<int>(SA_RESETHAND));
     Handle(SIGTSTP, OnStop);
     Handle(SIGCONT, OnContinue);
     Handle(SIGWINCH, OnResize);

@@ -17,6 +17,7 @@
 #include "platform/pc.h"
 #include "platform/presenter.h"
 #include "platform/signals.h"
+#include "platform/termkind.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ constexpr char ShowCursor[] = "\x1b[?25h";
 volatile sig_atomic_t Taken = 0;
 termios Original;
 termios Raw;
-bool LinuxConsole = false;
+TerminalKind Kind;  // learned once, at the start
 PresenterState Presenter;
 std::string PendingOutput;  // bells, sent with the next frame
 int TerminalColumns = 80, TerminalRows = 24;
@@ -88,7 +89,7 @@ bool EnterRawMode() {
 
 void LeaveRawMode() {
     WriteSequence(GiveBackSequence);
-    WriteSequence(LinuxConsole ? DefaultLinuxCursorShape : DefaultCursorShape);
+    WriteSequence(Kind.LinuxConsole ? DefaultLinuxCursorShape : DefaultCursorShape);
     WriteSequence(ShowCursor);
     tcsetattr(InputFd, TCSAFLUSH, &Original);
 }
@@ -234,9 +235,8 @@ void StartTerminal() {
         std::exit(1);
     }
     StartPc(PcConfig{});
-    const char* term = std::getenv("TERM");
-    LinuxConsole = term && std::strncmp(term, "linux", 5) == 0;
-    ResetPresenter(Presenter, 80, 24, LinuxConsole);
+    Kind = ReadTerminalKind();
+    ResetPresenter(Presenter, 80, 24, Kind);
     ResetDelivery();
     BuildRawMode();
     InstallSignalHandlers();

@@ -18,6 +18,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/cp437.h"
+#include "platform/palette.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -190,24 +193,6 @@ int MillisecondsLeft(Clock::time_point deadline) {
 
 // ---------------------------------------------------------------- screen
 
-void AppendUtf8(std::string& text, std::uint32_t code) {
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        text += static_cast<char>(0xE0 | (code >> 12));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (code >> 18));
-        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 int CodePointCount(std::string_view text) {
     return static_cast<int>(std::count_if(text.begin(), text.end(),
                                           [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
@@ -231,7 +216,7 @@ void ReadColour(const VTermColor& colour, bool isDefault, int defaultNumber, int
     if (isDefault) {
         number = defaultNumber;
     } else if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
-        number = PcColourFromAnsi(colour.indexed.idx);
+        number = PcColourOfAnsi(colour.indexed.idx);
     } else {
         number = NotAPcColour;
     }
@@ -425,12 +410,6 @@ std::string Describe(const ExitStatus& status) {
 
 ExitStatus ExitedWith(int code) { return ExitStatus{true, code, 0}; }
 ExitStatus KilledBy(int signal) { return ExitStatus{false, -1, signal}; }
-
-int PcColourFromAnsi(int ansiIndex) {
-    // ANSI counts red, green, blue as bits 0, 1, 2; the PC blue, green, red.
-    static constexpr int PcFromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return PcFromAnsi[ansiIndex & 7] + (ansiIndex & 8);
-}
 
 TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(options)) {
     SetUpEmulator();
@@ -948,41 +927,5 @@ DetachedRun RunWithoutTerminal(const SessionOptions& options, std::string_view i
         if (fd >= 0) close(fd);
     return run;
 }
-
-// ---------------------------------------------------------------- keys
-
-namespace keys {
-
-std::string F(int number) {
-    static constexpr const char* FunctionKeys[] = {
-        "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~",
-        "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~"};
-    if (number < 1 || number > 12) throw std::out_of_range("function keys are F1 to F12");
-    return FunctionKeys[number - 1];
-}
-
-std::string Alt(char key) { return std::string("\x1b") + key; }
-
-std::string Ctrl(char letter) { return std::string(1, static_cast<char>(letter & 0x1F)); }
-
-namespace {
-constexpr int MouseMotionFlag = 32;
-constexpr int NoButton = 3;
-
-std::string MouseReport(int code, int column, int row, char final) {
-    return "\x1b[<" + std::to_string(code) + ";" + std::to_string(column) + ";" + std::to_string(row) + final;
-}
-}  // namespace
-
-std::string MousePress(int button, int column, int row) { return MouseReport(button, column, row, 'M'); }
-std::string MouseRelease(int button, int column, int row) { return MouseReport(button, column, row, 'm'); }
-std::string MouseMove(int column, int row) { return MouseReport(MouseMotionFlag + NoButton, column, row, 'M'); }
-std::string MouseDrag(int button, int column, int row) {
-    return MouseReport(MouseMotionFlag + button, column, row, 'M');
-}
-
-std::string Paste(std::string_view text) { return "\x1b[200~" + std::string(text) + "\x1b[201~"; }
-
-}  // namespace keys
 
 }  // namespace e2e

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "input/keys.h"
 #include "platform/terminal.h"
@@ -40,10 +41,43 @@ std::string ClickAt(int column, int row, int button = 0) {
     return Report(button, column + 1, row + 1, 'M') + Report(button, column + 1, row + 1, 'm');
 }
 
+// A thread's count of the times it went to sleep, and whether it sleeps now.
+struct ThreadSleep {
+    long Sleeps = -1;
+    bool Asleep = false;
+};
+
+ThreadSleep SleepOf(pid_t thread) {
+    ThreadSleep sleep;
+    std::FILE* status = std::fopen(("/proc/self/task/" + std::to_string(thread) + "/status").c_str(), "r");
+    if (!status) return sleep;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        std::string text = line;
+        if (text.rfind("State:", 0) == 0) sleep.Asleep = text.find('S') != std::string::npos;
+        if (text.rfind("voluntary_ctxt_switches:", 0) == 0) sleep.Sleeps = std::atol(line + 24);
+    }
+    std::fclose(status);
+    return sleep;
+}
+
+// Waits until the thread has gone to sleep again since it had slept `since`
+// times, and gives the new count.
+long WaitUntilAsleepAgain(pid_t thread, long since) {
+    for (;;) {
+        ThreadSleep sleep = SleepOf(thread);
+        if (sleep.Asleep && sleep.Sleeps > since) return sleep.Sleeps;
+        usleep(200);
+    }
+}
+
 // In the fresh run: the start-up on a pseudo-terminal of 80 x 25, the input
 // sent once the terminal is taken, then `reads` KeyCodes written to standard
-// error as they come. A reader left waiting is ended by the alarm.
-[[noreturn]] void ReadThroughTerminal(const std::string& input, int reads) {
+// error as they come. A reader left waiting is ended by the alarm. Each of
+// `whileWaiting` is sent after that, once the reader has gone to sleep again:
+// blocked in a wait for input (the first) or in a click's pause.
+[[noreturn]] void ReadThroughTerminal(const std::string& input, int reads,
+                                      std::vector<std::string> whileWaiting = {}) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::_Exit(2);
     int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
@@ -67,6 +101,14 @@ std::string ClickAt(int column, int row, int button = 0) {
     StartKeyInput();
     StartScreenState();
     if (write(master, input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::_Exit(2);
+    pid_t reader = gettid();
+    long sleeps = SleepOf(reader).Sleeps;
+    std::thread([master, reader, sleeps, chunks = std::move(whileWaiting)]() mutable {
+        for (const std::string& chunk : chunks) {
+            sleeps = WaitUntilAsleepAgain(reader, sleeps);
+            if (write(master, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) std::_Exit(2);
+        }
+    }).detach();
     std::fprintf(stderr, "read:");
     for (int i = 0; i < reads; ++i) {
         std::fprintf(stderr, " %d", ReadKeyCode());
@@ -123,6 +165,35 @@ TEST_F(TerminalMouseTest, MovementBeyondTheDeadZoneGivesItsDirection) {
 TEST_F(TerminalMouseTest, KeyTypedWhileTheMouseMovesComesAfterTheMouseCode) {
     EXPECT_EXIT(ReadThroughTerminal(MoveTo(50, 13) + "x", 2), ::testing::ExitedWithCode(0),
                 CodesRead({Key::MouseRight, 'x'}));
+}
+
+// Both in one read that comes while the reader waits: the movement was sent
+// first and its code comes first; the key waits for the next call.
+TEST_F(TerminalMouseTest, MovementAndKeyInOneReadWhileWaitingGiveTheMouseCodeFirst) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::initializer_list<int> codes;
+    };
+    const Case cases[] = {
+        {"movement, then key", MoveTo(50, 13) + "x", {Key::MouseRight, 'x'}},
+        {"movement, then F10", MoveTo(40, 20) + "\x1b[21~", {Key::MouseDown, Key::F10}},
+        {"key, then movement", "x" + MoveTo(50, 13), {'x', Key::MouseRight}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(ReadThroughTerminal("", 2, {c.input}), ::testing::ExitedWithCode(0), CodesRead(c.codes))
+            << c.name;
+}
+
+// The second press of a double click comes during the first one's pause:
+// it is counted out with the first, and the key after it is the next code.
+TEST_F(TerminalMouseTest, DoubleClickGivesOneButtonCode) {
+    for (int button : {0, 2}) {
+        KeyCode code = button == 0 ? Key::MouseLeftButton : Key::MouseRightButton;
+        EXPECT_EXIT(ReadThroughTerminal("", 2, {ClickAt(40, 13, button), ClickAt(40, 13, button) + "x"}),
+                    ::testing::ExitedWithCode(0), CodesRead({code, 'x'}))
+            << "button " << button;
+    }
 }
 
 TEST_F(TerminalMouseTest, StillMouseClickedGivesTheButtonCode) {

@@ -96,20 +96,32 @@ TEST_F(KeyReaderTest, KeysWithoutAKeyCodeAreDroppedWhole) {
 }
 
 TEST_F(KeyReaderTest, AltEnterThenF1GivesF1) {
-    PressScan(scan::AltEnter);
-    PressScan(scan::F1);
+    PressScan(28);  // Alt-Enter
+    Press(keys::F(1));
     EXPECT_EQ(ReadKeyCode(), Key::F1);
     EXPECT_FALSE(KeyPairWaiting());
 }
 
-TEST_F(KeyReaderTest, TypedCharactersAreThemselvesEvenInTheExtendedRange) {
-    for (std::uint8_t ch : {std::uint8_t{'a'}, std::uint8_t{1}, std::uint8_t{8}, std::uint8_t{9},
-                            std::uint8_t{13}, std::uint8_t{27}, std::uint8_t{128}, std::uint8_t{133},
-                            std::uint8_t{200}, std::uint8_t{255}}) {
-        PushKeyPair({ch, 0x30});
+TEST_F(KeyReaderTest, TypedCharactersBelow128AreThemselves) {
+    for (int ch = 1; ch < 128; ++ch) {
+        PushKeyPair({static_cast<std::uint8_t>(ch), 0x30});
         EXPECT_EQ(ReadKeyCode(), ch);
     }
     EXPECT_FALSE(KeyPairWaiting());
+}
+
+// Above 127 a typed character would be a mouse code or an extended key: it
+// is one code of its own, which no scan code gives.
+TEST_F(KeyReaderTest, TypedCharactersAbove127AreOneCodeOfTheirOwn) {
+    for (int ch = 128; ch <= 255; ++ch) {
+        PushKeyPair({static_cast<std::uint8_t>(ch), 0});
+        EXPECT_EQ(ReadKeyCode(), Key::TypedHighCharacter) << "character " << ch;
+    }
+    FeedTerminalInput("\u00e9\u2500");  // e acute and a line, as UTF-8
+    EXPECT_EQ(ReadKeyCode(), Key::TypedHighCharacter);
+    EXPECT_EQ(ReadKeyCode(), Key::TypedHighCharacter);
+    EXPECT_FALSE(KeyPairWaiting());
+    for (int s = 0; s <= 255; ++s) EXPECT_NE(ScanToKeyCode(static_cast<std::uint8_t>(s)), Key::TypedHighCharacter) << s;
 }
 
 TEST_F(KeyReaderTest, KeysFromTheTerminalArriveAsKeyCodes) {
@@ -245,9 +257,9 @@ TEST_F(NoMouseTest, ReaderGoesByTheKeyboardAlone) {
     EXPECT_FALSE(MouseFound);
     EXPECT_FALSE(DetectMouse());
     MouseButton(0, true);  // nobody is there to see it
-    PressScan(scan::F10);
-    PressScan(scan::Up);
-    PressScan(scan::Ins);
+    Press(keys::F(10));
+    Press(keys::Up);
+    Press(keys::Insert);
     Type("\r\x1b");
     for (KeyCode expected : {Key::F10, Key::Up, Key::Ins, Key::Enter, Key::Esc}) EXPECT_EQ(ReadKeyCode(), expected);
     EXPECT_FALSE(KeyPairWaiting());

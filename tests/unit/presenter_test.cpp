@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/palette.h"
 
 namespace {
 
@@ -23,9 +24,6 @@ constexpr int Rows = 25;
 constexpr std::uint8_t FullBlock = 0xDB;
 constexpr std::string_view BeginUpdate = "\x1b[?2026h";
 constexpr std::string_view EndUpdate = "\x1b[?2026l";
-
-// The PC colour of each of the terminal's sixteen.
-constexpr int PcFromAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -146,7 +144,7 @@ private:
 
 int PcColour(const VTermColor& colour) {
     if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx >= 16) return -1;
-    return PcFromAnsi[colour.indexed.idx];
+    return PcColourOfAnsi(colour.indexed.idx);
 }
 
 bool IsBlank(std::uint8_t glyph) { return glyph == 0 || glyph == ' ' || glyph == 0xFF; }
@@ -200,8 +198,9 @@ void ExpectShows(const Emulator& terminal, const Frame& frame, bool linuxConsole
 class PresenterTest : public ::testing::Test {
 protected:
     void Start(int columns, int rows, bool linuxConsole = false) {
-        ResetPresenter(state, columns, rows, linuxConsole);
-        state.EraseKeepsColours = true;
+        TerminalKind kind;
+        kind.LinuxConsole = linuxConsole;
+        ResetPresenter(state, columns, rows, kind);
         terminal = std::make_unique<Emulator>(columns, rows);
     }
     std::string Show(const Frame& frame) {
@@ -523,32 +522,10 @@ TEST_F(PresenterTest, WithoutBackgroundEraseEveryCellIsDrawn) {
     std::string withErase = Show(frame);
 
     Start(80, 25);
-    state.EraseKeepsColours = false;
+    state.Kind.EraseKeepsColours = false;
     std::string withoutErase = ShowAndCheck(frame);
     EXPECT_LT(withErase.size(), 100u);
     EXPECT_GE(static_cast<int>(std::count(withoutErase.begin(), withoutErase.end(), ' ')), 80 * 25 - 4);
-}
-
-TEST(PresenterReset, TermOfScreenMeansNoBackgroundErase) {
-    const char* saved = std::getenv("TERM");
-    std::string keep = saved ? saved : "";
-    struct Case {
-        const char* Term;
-        bool EraseKeepsColours;
-    };
-    for (Case c : {Case{"screen", false}, Case{"screen-256color", false}, Case{"xterm-256color", true},
-                   Case{"tmux-256color", true}, Case{"linux", true}}) {
-        setenv("TERM", c.Term, 1);
-        PresenterState state;
-        ResetPresenter(state, 80, 24, false);
-        EXPECT_EQ(state.EraseKeepsColours, c.EraseKeepsColours) << c.Term;
-        EXPECT_FALSE(state.Valid);
-    }
-    if (saved) {
-        setenv("TERM", keep.c_str(), 1);
-    } else {
-        unsetenv("TERM");
-    }
 }
 
 // --- The notice -------------------------------------------------------------
