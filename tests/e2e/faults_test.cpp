@@ -344,7 +344,7 @@ TEST_P(WriteOrder, DataSyncedThenNamedThenTheFolderSynced) {
     EXPECT_EQ(FileBytes(log), GetParam().Calls);
     EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{EarlierName});
     std::string written = FileBytes(folder_.Path() / EarlierName);
-    EXPECT_EQ(written.substr(RecordSize + position_layouts::Handle, 6), std::string("\x05Newer"));
+    EXPECT_EQ(ApplicationInFile(written).Handle.Str(), "Newer");
     EXPECT_EQ(fs::status(folder_.Path() / EarlierName).permissions(), fs::perms(0640));
     ASSERT_NO_FATAL_FAILURE(run.Quit());
     run.ExpectNoSanitizerReport();

@@ -32,11 +32,7 @@ std::string PasteText(std::size_t length) {
     return text;
 }
 
-std::string HandleIn(const std::string& file) {
-    std::size_t at = RecordSize + position_layouts::Handle;
-    if (file.size() <= at) return "(no record)";
-    return file.substr(at + 1, static_cast<unsigned char>(file[at]));
-}
+std::string HandleIn(const std::string& file) { return ApplicationInFile(file).Handle.Str(); }
 
 struct FloodCase {
     const char* Name;
@@ -59,7 +55,7 @@ TEST_P(Flood, IntoAFieldThenF10IsAnsweredAtOnce) {
     std::string text = PasteText(c.Length);
     ASSERT_TRUE(run.S().Send(c.Bracketed ? keys::Paste(text) : text, FloodSend)) << "the flood was not taken";
     ASSERT_TRUE(run.S().Send(keys::F(10)));
-    ASSERT_TRUE(run.S().WaitForText(1, 1, AcronymQuestion, AnswerBound)) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForText(1, 1, app_run::AcronymQuestion, AnswerBound)) << run.S().Dump();
     ASSERT_NO_FATAL_FAILURE(run.WaitForAcronymQuestion());
     ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("ABC"));
     EXPECT_EQ(HandleIn(FileBytes(folder_.Path() / "ORZACODE.ABC")), text.substr(0, HandleWidth));
@@ -100,7 +96,7 @@ TEST_F(Paste, AtTheAcronymQuestionIsTextForTheLine) {
     ASSERT_NO_FATAL_FAILURE(run.FinishForm());
     ASSERT_TRUE(run.S().Send(keys::Paste("A\rB\r\nC")));
     ASSERT_TRUE(run.S().WaitForCursor(AcronymColumn + 3, 1)) << run.S().Dump();
-    EXPECT_EQ(run.S().RowText(1), std::string(AcronymQuestion) + "ABC");
+    EXPECT_EQ(run.S().RowText(1), std::string(app_run::AcronymQuestion) + "ABC");
     EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{}) << "a pasted line end ended the line";
     ASSERT_TRUE(run.S().Send(keys::Enter));
     ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());

@@ -339,12 +339,9 @@ TEST_F(ReadLineTest, ExtendedKeysAreIgnoredScanCodeAndAll) {
     EXPECT_EQ(Read(), "ab");
 }
 
-// Pastes come as the terminal sends them: bracketed.
-void Paste(const std::string& text) { FeedTerminalInput("\x1b[200~" + text + "\x1b[201~"); }
-
 TEST_F(ReadLineTest, APasteIsTextForTheLineAndItsLineEndsEndNothing) {
     Type("a");
-    Paste("bc\rd\ne\x1b");
+    Press(keys::Paste("bc\rd\ne\x1b"));
     Type("f\r");
     EXPECT_EQ(Read(), "abcdef");
     EXPECT_EQ(TextAt(1, 1, 14), "Name : abcdef ");
@@ -352,7 +349,7 @@ TEST_F(ReadLineTest, APasteIsTextForTheLineAndItsLineEndsEndNothing) {
 
 TEST_F(ReadLineTest, APasteFillsTheLineTo126Characters) {
     Type("ab");
-    Paste(std::string(200, 'p'));
+    Press(keys::Paste(std::string(200, 'p')));
     Type("z\r");
     EXPECT_EQ(Read(), "ab" + std::string(124, 'p'));
 }
@@ -360,9 +357,9 @@ TEST_F(ReadLineTest, APasteFillsTheLineTo126Characters) {
 // Where only key presses count, a paste is none: it is dropped whole, and
 // the key after it is read.
 TEST_F(ConsoleTest, APasteIsNoKeyPress) {
-    Paste("q\r");
+    Press(keys::Paste("q\r"));
     EXPECT_FALSE(KeyWaiting());
-    Paste("y");
+    Press(keys::Paste("y"));
     Type("n");
     EXPECT_TRUE(KeyWaiting());
     EXPECT_EQ(ReadConsoleKey(), 'n');
@@ -372,12 +369,13 @@ TEST_F(ConsoleTest, APasteIsNoKeyPress) {
 // Pasted characters take none of the PC's fifteen keys of room: however long
 // the paste, keys typed after it are all there.
 TEST_F(ConsoleTest, KeysTypedAfterAPasteAreKept) {
-    Paste(std::string(5000, 'x'));
-    FeedTerminalInput("\x1b[21~\r");  // F10, Enter
+    Press(keys::Paste(std::string(5000, 'x')));
+    Press(keys::F(10));
+    Press(keys::Enter);
     ASSERT_TRUE(PasteNext());
     EXPECT_EQ(ReadPaste(), std::string(5000, 'x'));
     EXPECT_EQ(ReadConsoleKey(), 0);
-    EXPECT_EQ(ReadConsoleKey(), scan::F10);
+    EXPECT_EQ(ReadConsoleKey(), 68) << "F10's scan code";
     EXPECT_EQ(ReadConsoleKey(), '\r');
 }
 
