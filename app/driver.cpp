@@ -3,6 +3,7 @@
 
 #include "app/positions.h"
 #include "app/record.h"
+#include "app/recordlayout.h"
 #include "app/screens.h"
 #include "forms/tables.h"
 #include "input/keys.h"
@@ -17,22 +18,21 @@ namespace {
 constexpr std::uint8_t MonochromeMode = 7;
 
 // One row per position: the key that chooses it in the menu, its code (also
-// the number that selects its screens), its requirements and form screens,
-// and the stem of its file's name.
+// the number that selects its screens), its requirements and form screens.
+// The stem of its file's name is in the record layout.
 struct Position {
     char MenuKey;
     std::uint8_t Code;
     const CrunchedScreen* RequirementsScreen;
     const CrunchedScreen* FormScreen;
-    const char* FileStem;
 };
 
 constexpr Position Positions[] = {
-    {'A', AnsiArtistCode, &AnsiInfoScreen, &AnsiFormScreen, "ORZAANSI"},
-    {'P', ProgrammerCode, &ProgrammerInfoScreen, &ProgrammerFormScreen, "ORZACODE"},
-    {'C', CourierCode, &CourierInfoScreen, &CourierFormScreen, "ORZACOUR"},
-    {'D', DistSiteCode, &DistSiteInfoScreen, &DistSiteFormScreen, "ORZADIST"},
-    {'V', VgaArtistCode, &VgaInfoScreen, &VgaFormScreen, "ORZA-VGA"},
+    {'A', AnsiArtistCode, &AnsiInfoScreen, &AnsiFormScreen},
+    {'P', ProgrammerCode, &ProgrammerInfoScreen, &ProgrammerFormScreen},
+    {'C', CourierCode, &CourierInfoScreen, &CourierFormScreen},
+    {'D', DistSiteCode, &DistSiteInfoScreen, &DistSiteFormScreen},
+    {'V', VgaArtistCode, &VgaInfoScreen, &VgaFormScreen},
 };
 
 constexpr const Position* PositionNumbered(std::uint16_t number) {
@@ -73,7 +73,7 @@ const CrunchedScreen* FormScreenOf(std::uint16_t number) {
 void Apply(const Position& position) {
     ShowFormScreen(position.Code);
     DefinePositionForm(position.Code);
-    CompleteApplication(position.FileStem);
+    CompleteApplication(PositionOfCode(position.Code)->Stem);
 }
 
 void ClearAndDraw(const CrunchedScreen* screen) {

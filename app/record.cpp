@@ -7,32 +7,11 @@
 #include <cstring>
 
 #include "app/driver.h"
+#include "app/recordlayout.h"
 #include "forms/loop.h"
 #include "forms/tables.h"
 #include "platform/cp437.h"
 #include "support/console.h"
-
-// The record is the file's layout, fixed to the byte.
-static_assert(offsetof(ApplicationRecord, PositionCode) == 0);
-static_assert(offsetof(ApplicationRecord, Handle) == 1);
-static_assert(offsetof(ApplicationRecord, RealName) == 52);
-static_assert(offsetof(ApplicationRecord, PhoneNumber) == 103);
-static_assert(offsetof(ApplicationRecord, CityState) == 154);
-static_assert(offsetof(ApplicationRecord, Age) == 205);
-static_assert(offsetof(ApplicationRecord, YearsActive) == 256);
-static_assert(offsetof(ApplicationRecord, WorkCount) == 307);
-static_assert(offsetof(ApplicationRecord, CanAnimate) == 358);
-static_assert(offsetof(ApplicationRecord, CanMultiPage) == 409);
-static_assert(offsetof(ApplicationRecord, Affiliations) == 460);
-static_assert(offsetof(ApplicationRecord, ToolsUsed) == 511);
-static_assert(offsetof(ApplicationRecord, BbsName) == 562);
-static_assert(offsetof(ApplicationRecord, NetsOnline) == 613);
-static_assert(offsetof(ApplicationRecord, Reserved) == 664);
-static_assert(offsetof(ApplicationRecord, HdSpace) == 715);
-static_assert(offsetof(ApplicationRecord, BbsPhone) == 766);
-static_assert(offsetof(ApplicationRecord, Description) == 817);
-static_assert(sizeof(PString<30>) == 31);
-static_assert(alignof(ApplicationRecord) == 1);
 
 ApplicationRecord Application;
 ShortString Acronym;
@@ -43,34 +22,20 @@ namespace {
 
 constexpr std::uint8_t AcronymColour = 11;       // light cyan
 constexpr std::uint8_t WriteFailureColour = 12;  // light red
-constexpr std::uint32_t ApplicationSlot = 1;     // slot 0 is never written
+constexpr std::uint32_t ApplicationSlot = ApplicationSlotOffset / ApplicationRecordSize;
 constexpr std::size_t MaxFileNameLength = 79;
 constexpr std::size_t MessageWidth = 80;
 
-// The sixteen strings of maximum length 50, in record order.
-constexpr PString<50> ApplicationRecord::* LongStrings[] = {
-    &ApplicationRecord::Handle,       &ApplicationRecord::RealName,
-    &ApplicationRecord::PhoneNumber,  &ApplicationRecord::CityState,
-    &ApplicationRecord::Age,          &ApplicationRecord::YearsActive,
-    &ApplicationRecord::WorkCount,    &ApplicationRecord::CanAnimate,
-    &ApplicationRecord::CanMultiPage, &ApplicationRecord::Affiliations,
-    &ApplicationRecord::ToolsUsed,    &ApplicationRecord::BbsName,
-    &ApplicationRecord::NetsOnline,   &ApplicationRecord::Reserved,
-    &ApplicationRecord::HdSpace,      &ApplicationRecord::BbsPhone,
-};
-
-template <std::size_t N>
-void ZeroAfterText(PString<N>& s) {
-    std::size_t length = s.Size();
-    std::memset(s.Chars + length, 0, N - length);
+void ZeroAfterText(StringRef s) {
+    std::size_t length = s.Text().size();
+    std::memset(s.Chars + length, 0, s.MaxLength - length);
 }
 
 // The record as it goes into the file: whatever the form engine left after
 // a string's text, the file carries zeros there.
 ApplicationRecord RecordForFile() {
     ApplicationRecord record = Application;
-    for (auto field : LongStrings) ZeroAfterText(record.*field);
-    for (auto& line : record.Description) ZeroAfterText(line);
+    for (const RecordFieldLayout& field : RecordStrings) ZeroAfterText(FieldRef(record, field));
     return record;
 }
 
@@ -121,8 +86,7 @@ void ReportWriteFailure(const std::string& name) {
 
 void ClearApplication() {
     Application.PositionCode = 0;
-    for (auto field : LongStrings) (Application.*field).Length = 0;
-    for (auto& line : Application.Description) line.Length = 0;
+    for (const RecordFieldLayout& field : RecordStrings) *FieldRef(Application, field).Length = 0;
 }
 
 void AskAcronym() {

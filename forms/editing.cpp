@@ -197,7 +197,15 @@ void Delete_Char() {
 
 void Backspace_Char() {
     InputField* field = CurrentInput();
-    if (!field || field->CursorPos <= 1) return;
+    if (!field) return;
+    // The cursor never goes behind the last mask position: there, in a full
+    // field, it stands on the last character, and that is the one to go.
+    bool onLastOfFull = field->Width > 0 && field->CursorPos == field->Width && field->Buffer.Size() >= field->Width;
+    if (onLastOfFull) {
+        Delete_Char();
+        return;
+    }
+    if (field->CursorPos <= 1) return;
     Cursor_Left();
     Delete_Char();
 }

@@ -2,7 +2,6 @@
 #include "input/keys.h"
 
 #include "platform/pc.h"
-#include "platform/terminal.h"
 #include "support/console.h"
 
 bool MouseFound = false;
@@ -39,6 +38,22 @@ KeyCode PollMouse() {
     return code;
 }
 
+KeyCode MouseCode() { return MouseFound ? PollMouse() : 0; }
+
+// The keyboard's next key that has a KeyCode; a key without one is dropped,
+// and the reader then waits on the keyboard alone.
+KeyCode ReadKeyboard() {
+    for (;;) {
+        std::uint8_t ch = ReadConsoleKey();
+        // Typed text above 127 shares its values with the mouse and the
+        // extended keys: it gets the one code of its own.
+        if (ch >= 128) return Key::TypedHighCharacter;
+        if (ch != 0) return ch;
+        KeyCode code = ScanToKeyCode(ReadConsoleKey());
+        if (code != 0) return code;
+    }
+}
+
 }  // namespace
 
 KeyCode ScanToKeyCode(std::uint8_t s) {
@@ -59,9 +74,6 @@ bool DetectMouse() {
 }
 
 void ReadMouse(std::uint8_t& buttons, std::int16_t& column, std::int16_t& row) {
-    // What the terminal has already sent reaches the driver first, so that a
-    // movement sent before a key is seen before that key.
-    WaitForInput(0);
     RegisterSet r;
     r.AX = 3;
     CallInterrupt(MouseInterrupt, r);
@@ -93,16 +105,14 @@ void StartKeyInput() {
 
 KeyCode ReadKeyCode() {
     if (MouseFound) PlaceMouse(CentreColumn, CentreRow);
-    KeyCode mouse = 0;
     for (;;) {
-        if (MouseFound) mouse = PollMouse();
-        if (mouse != 0 || KeyWaiting()) break;
-    }
-    if (mouse != 0) return mouse;
-    for (;;) {
-        std::uint8_t ch = ReadConsoleKey();
-        if (ch != 0) return ch;
-        KeyCode code = ScanToKeyCode(ReadConsoleKey());
-        if (code != 0) return code;
+        KeyCode mouse = MouseCode();
+        if (mouse != 0) return mouse;
+        if (!KeyWaiting()) continue;
+        // KeyWaiting may have waited for the key, and what came with it may
+        // hold a movement sent before it: the mouse is asked once more, and
+        // its code comes first while the key waits for the next call.
+        mouse = MouseCode();
+        return mouse != 0 ? mouse : ReadKeyboard();
     }
 }

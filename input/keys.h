@@ -16,6 +16,11 @@ constexpr KeyCode F1 = 187, F10 = 196;
 constexpr KeyCode Home = 199, Up = 200, PgUp = 201, Left = 203, Right = 205;
 constexpr KeyCode End = 207, Down = 208, PgDn = 209, Ins = 210, Del = 211;
 constexpr KeyCode CtrlLeft = 243, CtrlRight = 244;
+// A character from 128 to 255 typed as text (an accented letter, a line
+// drawing character): one code that no key, mouse action or form key uses,
+// so that text never acts as a command. It is the code of scan code 26,
+// which has none of its own.
+constexpr KeyCode TypedHighCharacter = 154;
 }  // namespace Key
 
 extern bool MouseFound;

@@ -39,7 +39,7 @@ constexpr int MouseButtonBits = 3, MouseMotionBit = 32, MouseWheelBit = 64, Mous
 constexpr int NoMouseButton = 3;
 constexpr int X10Offset = 32;  // each value of a legacy report comes as a byte 32 higher
 
-const DecodedEvent Nothing{};
+const DecodedEvent NoEvent{};
 
 DecodedEvent KeyEvent(std::uint8_t character, std::uint8_t scan) {
     DecodedEvent event;
@@ -104,7 +104,7 @@ DecodedEvent TypedAscii(std::uint8_t c) {
 // A character above 127 as its code page 437 byte c, as if typed with Alt
 // and the keypad (no scan code); nothing when the code page lacks it (-1).
 DecodedEvent TypedCp437(int c) {
-    if (c < 0) return Nothing;
+    if (c < 0) return NoEvent;
     return KeyEvent(static_cast<std::uint8_t>(c), 0);
 }
 
@@ -120,9 +120,9 @@ DecodedEvent AltWith(std::uint8_t c) {
     case Ascii::Tab: return ExtendedKey(Scan::AltTab);
     case Ascii::Space: return KeyEvent(Ascii::Space, Scan::Space);
     }
-    if (c >= 128) return Nothing;
+    if (c >= 128) return NoEvent;
     KeyPlace place = PlaceOf(c);
-    if (place.Scan == 0 || (place.Shifted && !IsLetter(c))) return Nothing;
+    if (place.Scan == 0 || (place.Shifted && !IsLetter(c))) return NoEvent;
     if (place.Scan <= Scan::LastDigitRowKey) return ExtendedKey(static_cast<std::uint8_t>(place.Scan + Scan::AltDigitRowOffset));
     return ExtendedKey(place.Scan);
 }
@@ -163,25 +163,25 @@ constexpr ExtendedScans ExtendedKeys[] = {
     {134, 136, 138, 140},  // F12
 };
 
-enum class Held { Nothing, Shift, Ctrl, Alt };
+enum class Modifier { None, Shift, Ctrl, Alt };
 
 // xterm's modifier parameter is 1 plus bits: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta
 // (taken as Alt). With several held, the PC lets Alt win, then Ctrl.
-Held HeldByParameter(int parameter) {
+Modifier ModifierOfParameter(int parameter) {
     int bits = parameter > 0 ? parameter - 1 : 0;
-    if (bits & (2 | 8)) return Held::Alt;
-    if (bits & 4) return Held::Ctrl;
-    if (bits & 1) return Held::Shift;
-    return Held::Nothing;
+    if (bits & (2 | 8)) return Modifier::Alt;
+    if (bits & 4) return Modifier::Ctrl;
+    if (bits & 1) return Modifier::Shift;
+    return Modifier::None;
 }
 
-DecodedEvent ExtendedEvent(Extended key, Held held) {
+DecodedEvent ExtendedEvent(Extended key, Modifier held) {
     const ExtendedScans& scans = ExtendedKeys[static_cast<std::size_t>(key)];
     switch (held) {
-    case Held::Shift: return ExtendedKey(scans.Shift);
-    case Held::Ctrl: return ExtendedKey(scans.Ctrl);
-    case Held::Alt: return ExtendedKey(scans.Alt);
-    case Held::Nothing: break;
+    case Modifier::Shift: return ExtendedKey(scans.Shift);
+    case Modifier::Ctrl: return ExtendedKey(scans.Ctrl);
+    case Modifier::Alt: return ExtendedKey(scans.Alt);
+    case Modifier::None: break;
     }
     return ExtendedKey(scans.Plain);
 }
@@ -246,8 +246,8 @@ struct Reading {
 };
 
 Reading More() { return {}; }
-Reading Done(const DecodedEvent& event = Nothing) { return {Step::Done, event}; }
-Reading Cut(const DecodedEvent& event = Nothing) { return {Step::Cut, event}; }
+Reading Done(const DecodedEvent& event = NoEvent) { return {Step::Done, event}; }
+Reading Cut(const DecodedEvent& event = NoEvent) { return {Step::Cut, event}; }
 
 // The pending bytes after the Esc, or after both Escs of an Alt-prefixed
 // sequence.
@@ -300,7 +300,7 @@ Parameters ReadParameters(const std::uint8_t* bytes, std::size_t length) {
 
 DecodedEvent MouseEvent(int button, int column, int row, bool pressForm) {
     // Buttons past the wheel's are no PC mouse's.
-    if (column < 1 || row < 1 || (button & MouseExtraButtonBit)) return Nothing;
+    if (column < 1 || row < 1 || (button & MouseExtraButtonBit)) return NoEvent;
     DecodedEvent event;
     event.Type = DecodedEvent::Mouse;
     event.Column = column;
@@ -314,26 +314,26 @@ DecodedEvent MouseEvent(int button, int column, int row, bool pressForm) {
 
 // CSI < b ; x ; y, ended by M for a press or a movement and m for a release.
 DecodedEvent SgrMouse(const Parameters& p, std::uint8_t final) {
-    if (p.Count != 3 || (final != 'M' && final != 'm')) return Nothing;
+    if (p.Count != 3 || (final != 'M' && final != 'm')) return NoEvent;
     return MouseEvent(p.Values[0], p.Values[1], p.Values[2], final == 'M');
 }
 
 // The held key of a lettered sequence: none, xterm's 1;m, or the bare m of
 // some terminals' SS3 forms. Anything else (a cursor position report, say)
 // names no key.
-bool LetterModifier(const Parameters& p, Held& held) {
-    if (p.Count == 0) held = Held::Nothing;
-    else if (p.Count == 1) held = HeldByParameter(p.Values[0]);
-    else if (p.Count == 2 && p.Values[0] == 1) held = HeldByParameter(p.Values[1]);
+bool LetterModifier(const Parameters& p, Modifier& held) {
+    if (p.Count == 0) held = Modifier::None;
+    else if (p.Count == 1) held = ModifierOfParameter(p.Values[0]);
+    else if (p.Count == 2 && p.Values[0] == 1) held = ModifierOfParameter(p.Values[1]);
     else return false;
     return true;
 }
 
 DecodedEvent LetterSequence(std::uint8_t final, const Parameters& p, bool altPrefix) {
     const LetterName* name = FindLetterKey(final);
-    Held held = Held::Nothing;
-    if (name == nullptr || !LetterModifier(p, held)) return Nothing;
-    return ExtendedEvent(name->Key, altPrefix ? Held::Alt : held);
+    Modifier held = Modifier::None;
+    if (name == nullptr || !LetterModifier(p, held)) return NoEvent;
+    return ExtendedEvent(name->Key, altPrefix ? Modifier::Alt : held);
 }
 
 Reading TildeSequence(const Parameters& p, bool altPrefix) {
@@ -344,9 +344,9 @@ Reading TildeSequence(const Parameters& p, bool altPrefix) {
     }
     const NumberName* name = p.Count == 1 || p.Count == 2 ? FindNumberKey(p.Values[0]) : nullptr;
     if (name == nullptr) return Done();
-    Held held = HeldByParameter(p.Count == 2 ? p.Values[1] : 1);
-    if (name->Shifted && held == Held::Nothing) held = Held::Shift;
-    return Done(ExtendedEvent(name->Key, altPrefix ? Held::Alt : held));
+    Modifier held = ModifierOfParameter(p.Count == 2 ? p.Values[1] : 1);
+    if (name->Shifted && held == Modifier::None) held = Modifier::Shift;
+    return Done(ExtendedEvent(name->Key, altPrefix ? Modifier::Alt : held));
 }
 
 Reading CsiFinished(const Sequence& s) {
@@ -366,7 +366,7 @@ Reading ReadLinuxFunctionKey(const Sequence& s) {
     std::uint8_t letter = s.Bytes[2];
     if (letter >= LinuxFirstFunctionKey && letter <= LinuxLastFunctionKey) {
         auto key = static_cast<Extended>(static_cast<int>(Extended::F1) + (letter - LinuxFirstFunctionKey));
-        return Done(ExtendedEvent(key, s.AltPrefix ? Held::Alt : Held::Nothing));
+        return Done(ExtendedEvent(key, s.AltPrefix ? Modifier::Alt : Modifier::None));
     }
     if (IsParameterByte(letter) || IsFinalByte(letter)) return Done();
     return Cut();
@@ -471,7 +471,7 @@ void AppendPending(KeyDecoder& decoder, std::uint8_t byte) {
 DecodedEvent KeyAtTimeout(const KeyDecoder& decoder) {
     if (decoder.PendingLength == 1) return TypedAscii(Ascii::Esc);
     if (decoder.PendingLength == 2) return AltWith(decoder.Pending[1]);
-    return Nothing;
+    return NoEvent;
 }
 
 // ---- UTF-8 ----
@@ -497,11 +497,11 @@ bool IsContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
 
 DecodedEvent ContinueUtf8(KeyDecoder& decoder, std::uint8_t byte) {
     decoder.Utf8Code = (decoder.Utf8Code << 6) | (byte & 0x3Fu);
-    if (--decoder.Utf8Left > 0) return Nothing;
+    if (--decoder.Utf8Left > 0) return NoEvent;
     int bits = std::bit_width(decoder.Utf8Code) - 1;
     char32_t code = decoder.Utf8Code - (1u << bits);
     char32_t smallest = bits == 11 ? 0x80 : bits == 16 ? 0x800 : 0x10000;
-    if (code < smallest) return Nothing;
+    if (code < smallest) return NoEvent;
     return TypedCp437(UnicodeToCp437(code));
 }
 
@@ -515,9 +515,9 @@ DecodedEvent PastedAscii(KeyDecoder& decoder, std::uint8_t byte, bool afterCr) {
         decoder.PastedCr = true;
         return TypedAscii(Ascii::Cr);
     }
-    if (byte == Ascii::Lf) return afterCr ? Nothing : TypedAscii(Ascii::Cr);
+    if (byte == Ascii::Lf) return afterCr ? NoEvent : TypedAscii(Ascii::Cr);
     if (byte == Ascii::Tab) return TypedAscii(Ascii::Tab);
-    if (byte < Ascii::Space || byte == Ascii::Del) return Nothing;
+    if (byte < Ascii::Space || byte == Ascii::Del) return NoEvent;
     return TypedAscii(byte);
 }
 
@@ -531,11 +531,11 @@ DecodedEvent ReadGroundByte(KeyDecoder& decoder, std::uint8_t byte) {
     if (byte == Ascii::Esc) {
         decoder.Pending[0] = byte;
         decoder.PendingLength = 1;
-        return Nothing;
+        return NoEvent;
     }
     if (byte >= 0x80 && decoder.Characters == Charset::Utf8) {
         StartUtf8(decoder, byte);
-        return Nothing;
+        return NoEvent;
     }
     // A terminal of one byte a character.
     if (byte >= 0x80) return TypedCp437(TypedByteToCp437(byte, decoder.Characters));

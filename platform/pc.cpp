@@ -118,7 +118,10 @@ void MouseBios(RegisterSet& r) {
         r.BX = Mouse.Presses[b];
         r.CX = static_cast<std::uint16_t>(Mouse.X);
         r.DX = static_cast<std::uint16_t>(Mouse.Y);
+        // The presses are counted out: a read of the buttons after this one
+        // no longer reports them, only a button still held down.
         Mouse.Presses[b] = 0;
+        Mouse.PressedSinceRead[b] = false;
         break;
     }
     default:

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <unistd.h>
 
 #include "platform/terminal.h"
@@ -52,8 +53,7 @@ void OnStop(int) {
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP);
+    if (sigprocmask(SIG_UNBLOCK, &stop, nullptr) == 0) raise(SIGTSTP);
     // Continued: take the terminal again and draw everything anew.
     Handle(SIGTSTP, OnStop);
     TakeTerminalAgainFromSignal();
@@ -74,12 +74,19 @@ void OnResize(int) {
     errno = saved;
 }
 
+bool MakeNonBlockingAndPrivate(int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 && fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+}
+
+// A handler must never block on a full pipe: without a non-blocking pipe
+// there is none, and a signal still ends a wait in poll() by interrupting it.
 void MakeWakePipe() {
     if (pipe(WakePipe) != 0) return;
-    for (int fd : WakePipe) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
+    if (MakeNonBlockingAndPrivate(WakePipe[0]) && MakeNonBlockingAndPrivate(WakePipe[1])) return;
+    close(WakePipe[0]);
+    close(WakePipe[1]);
+    WakePipe[0] = WakePipe[1] = -1;
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
-#include <deque>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/keydecode.h"
+#include "platform/delivery.h"
+#include "platform/pc.h"
 #include "platform/presenter.h"
 #include "platform/signals.h"
 #include "platform/termkind.h"
@@ -24,9 +24,6 @@ namespace {
 constexpr int InputFd = STDIN_FILENO;
 constexpr int OutputFd = STDOUT_FILENO;
 constexpr int MinimumColumns = 80, MinimumRows = 24;
-// A headless test that keeps waiting with nothing left to read has run out
-// of the keys it gave; after this many empty waits it is stopped.
-constexpr int HeadlessStarvedLimit = 20000;
 
 // Modes taken at start and given back at the end. Mouse any-motion tracking
 // comes last, since tmux keeps only the last mouse mode it was given.
@@ -47,31 +44,21 @@ constexpr char DefaultCursorShape[] = "\x1b[0 q";
 constexpr char DefaultLinuxCursorShape[] = "\x1b[?0c";
 constexpr char ShowCursor[] = "\x1b[?25h";
 
-bool HeadlessMode = false;
-int HeadlessStarved = 0;
-
 volatile sig_atomic_t Taken = 0;
 termios Original;
 termios Raw;
 TerminalKind Kind;  // learned once, at the start
 PresenterState Presenter;
-KeyDecoder Decoder;
 std::string PendingOutput;  // bells, sent with the next frame
 int TerminalColumns = 80, TerminalRows = 24;
 bool TooSmall = false;
 bool NoticeShown = false;
-
-bool PointerKnown = false;
-int PointerColumn = 0, PointerRow = 0;
-
-std::uint64_t Bells = 0;
-std::uint64_t Paused = 0;
 std::chrono::steady_clock::time_point LastByte;
 
 // --- Output ---------------------------------------------------------------
 
 // write() until everything is out; a closed terminal simply loses it.
-void WriteAll(const char* bytes, std::size_t size) {
+void WriteToTerminal(const char* bytes, std::size_t size) {
     while (size > 0) {
         ssize_t n = write(OutputFd, bytes, size);
         if (n < 0 && errno == EINTR) continue;
@@ -81,19 +68,21 @@ void WriteAll(const char* bytes, std::size_t size) {
     }
 }
 
-void WriteText(const char* text) { WriteAll(text, std::strlen(text)); }
+void WriteSequence(const char* sequence) { WriteToTerminal(sequence, std::strlen(sequence)); }
 
 // --- Taking and giving back (all of it safe inside a signal handler) -----
 
-void EnterRawMode() {
-    tcsetattr(InputFd, TCSAFLUSH, &Raw);
-    WriteText(TakeSequence);
+// False when the terminal refused raw mode; the modes are then not sent.
+bool EnterRawMode() {
+    if (tcsetattr(InputFd, TCSAFLUSH, &Raw) != 0) return false;
+    WriteSequence(TakeSequence);
+    return true;
 }
 
 void LeaveRawMode() {
-    WriteText(GiveBackSequence);
-    WriteText(Kind.LinuxConsole ? DefaultLinuxCursorShape : DefaultCursorShape);
-    WriteText(ShowCursor);
+    WriteSequence(GiveBackSequence);
+    WriteSequence(Kind.LinuxConsole ? DefaultLinuxCursorShape : DefaultCursorShape);
+    WriteSequence(ShowCursor);
     tcsetattr(InputFd, TCSAFLUSH, &Original);
 }
 
@@ -109,7 +98,7 @@ void MoveBelowScreen() {
     text[n++] = static_cast<char>('0' + row % 10);
     const char tail[] = ";1H\r\n";
     for (const char* t = tail; *t; ++t) text[n++] = *t;
-    WriteAll(text, static_cast<std::size_t>(n));
+    WriteToTerminal(text, static_cast<std::size_t>(n));
 }
 
 // --- Size -------------------------------------------------------------------
@@ -142,73 +131,61 @@ void TakeSignalFlags() {
     std::_Exit(1);
 }
 
-void DeliverMouse(const DecodedEvent& event) {
-    if (PointerKnown) MouseMovedBy(event.Column - PointerColumn, event.Row - PointerRow);
-    PointerKnown = true;
-    PointerColumn = event.Column;
-    PointerRow = event.Row;
-    if (event.Motion || event.Wheel) return;
-    if (event.Button == 0) MouseButton(0, event.Pressed);
-    else if (event.Button == 2) MouseButton(1, event.Pressed);
-    else if (event.Button == 3 && !event.Pressed) {
-        // A legacy report of "a button was released" names no button.
-        MouseButton(0, false);
-        MouseButton(1, false);
-    }
-}
-
-// Events are applied in the order they were sent: a mouse event that came
-// after a key still waiting in the keyboard buffer is held until that key has
-// been read, as it would have happened after it.
-constexpr std::size_t MaxHeldEvents = 4096;
-std::deque<DecodedEvent> Held;
+// Keys typed while the screen cannot be seen would act blind.
+KeptKeys KeptWhileWaiting() { return TooSmall ? KeptKeys::None : KeptKeys::All; }
 
 // A key typed while the keys of earlier reads already fill the PC's own
 // buffer is lost, as on the PC: so a key held down over a field that refuses
 // it with a tone leaves no long queue of tones behind. What comes in one read
 // (a paste, on a terminal without bracketed paste too) arrives whole.
-bool TypedKeysLost = false;
-
-void Apply(const DecodedEvent& event) {
-    if (event.Type == DecodedEvent::Key) {
-        // Keys typed while the screen cannot be seen would act blind.
-        bool lost = TooSmall || (TypedKeysLost && !event.Pasted);
-        if (!lost) PushKeyPair(KeyPair{event.Char, event.Scan});
-    } else if (event.Type == DecodedEvent::Mouse) {
-        DeliverMouse(event);
-    }
-}
-
-bool MustWait(const DecodedEvent& event) { return event.Type == DecodedEvent::Mouse && KeyPairWaiting(); }
-
-void ReleaseHeldEvents() {
-    while (!Held.empty() && !MustWait(Held.front())) {
-        Apply(Held.front());
-        Held.pop_front();
-    }
-}
-
-void Deliver(const DecodedEvent* events, int count) {
-    for (int i = 0; i < count; ++i) {
-        ReleaseHeldEvents();
-        if (Held.empty() && !MustWait(events[i])) Apply(events[i]);
-        else if (Held.size() < MaxHeldEvents) Held.push_back(events[i]);
-    }
-}
-
-void DecodeBytes(const std::uint8_t* bytes, std::size_t size) {
-    DecodedEvent events[2];
-    for (std::size_t i = 0; i < size; ++i) Deliver(events, DecodeByte(Decoder, bytes[i], events));
-}
-
-void SettleEscape() {
-    DecodedEvent events[2];
-    Deliver(events, DecodeTimeout(Decoder, events));
+KeptKeys KeptFromRead() {
+    if (TooSmall) return KeptKeys::None;
+    return KeyPairsWaiting() >= BiosKeyBufferKeys ? KeptKeys::PastedOnly : KeptKeys::All;
 }
 
 int MillisecondsSince(std::chrono::steady_clock::time_point then) {
     return static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - then).count());
+}
+
+// The decoder's deadline, counted from the last byte read.
+bool DecoderDue() {
+    int decoderWait = DecoderWaitLength();
+    return decoderWait >= 0 && MillisecondsSince(LastByte) >= decoderWait;
+}
+
+// The poll's wait: the caller's, cut to the decoder's deadline; none when
+// held events were just released, since they are what the caller waits for.
+int WaitLength(int timeoutMs, bool released) {
+    int wait = released ? 0 : timeoutMs;
+    int decoderWait = DecoderWaitLength();
+    if (decoderWait >= 0) {
+        int left = decoderWait - MillisecondsSince(LastByte);
+        if (left < 0) left = 0;
+        if (wait < 0 || wait > left) wait = left;
+    }
+    return wait;
+}
+
+// What one poll found.
+struct PollResult {
+    bool Interrupted = false;  // by a signal: nothing to handle
+    bool Readable = false;
+    bool HungUp = false;
+};
+
+PollResult PollOnce(int waitMs) {
+    int wake = SignalWakeDescriptor();
+    pollfd fds[2] = {{InputFd, POLLIN, 0}, {wake, POLLIN, 0}};
+    PollResult result;
+    if (poll(fds, wake >= 0 ? 2 : 1, waitMs) < 0) {
+        result.Interrupted = true;
+        return result;
+    }
+    if (fds[1].revents & POLLIN) DrainSignalWakes();
+    result.Readable = (fds[0].revents & POLLIN) != 0;
+    result.HungUp = !result.Readable && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return result;
 }
 
 // Reads what the terminal has sent; false when nothing was there.
@@ -221,23 +198,15 @@ bool ReadTerminal() {
         TerminalClosed();
     }
     LastByte = std::chrono::steady_clock::now();
-    TypedKeysLost = KeyPairsWaiting() >= BiosKeyBufferKeys;
-    DecodeBytes(bytes, static_cast<std::size_t>(n));
-    TypedKeysLost = false;
+    DeliverBytes(bytes, static_cast<std::size_t>(n), KeptFromRead());
     return true;
 }
 
-void WaitHeadless() {
-    ReleaseHeldEvents();
-    if (DecoderWaiting(Decoder)) SettleEscape();
-    if (KeyPairWaiting()) {
-        HeadlessStarved = 0;
-        return;
-    }
-    if (++HeadlessStarved > HeadlessStarvedLimit) {
-        std::fputs("headless PC: the program waits for input that the test never gave\n", stderr);
-        std::abort();
-    }
+void HandlePollResult(const PollResult& result) {
+    if (result.Interrupted) return;
+    if (result.HungUp) TerminalClosed();
+    bool got = result.Readable && ReadTerminal();
+    if (!got && DecoderDue()) SettleDecoder(KeptWhileWaiting());
 }
 
 void BuildRawMode() {
@@ -253,16 +222,6 @@ void BuildRawMode() {
 
 }  // namespace
 
-void UseHeadlessPc(const PcConfig& config) {
-    HeadlessMode = true;
-    HeadlessStarved = 0;
-    ResetDecoder(Decoder);
-    Held.clear();
-    StartPc(config);
-}
-
-bool Headless() { return HeadlessMode; }
-
 void StartTerminal() {
     if (!isatty(InputFd) || !isatty(OutputFd) || tcgetattr(InputFd, &Original) != 0) {
         std::fputs("appgen: this program runs in a terminal; standard input and output must be one\n", stderr);
@@ -275,24 +234,28 @@ void StartTerminal() {
     }
     StartPc(PcConfig{});
     ResetPresenter(Presenter, 80, 24, Kind);
-    Decoder.Characters = Kind.Characters;
-    ResetDecoder(Decoder);
+    ResetDelivery(Kind.Characters);
     BuildRawMode();
     InstallSignalHandlers();
     Taken = 1;
-    EnterRawMode();
+    if (!EnterRawMode()) {
+        int error = errno;
+        Taken = 0;
+        std::fprintf(stderr, "appgen: the terminal refused raw mode: %s\n", std::strerror(error));
+        std::exit(1);
+    }
     ReadTerminalSize();
 }
 
 void RestoreTerminal() {
-    if (HeadlessMode || !Taken) return;
+    if (!Taken) return;
     FlushScreen();
     LeaveRawMode();
     Taken = 0;
 }
 
 void FlushScreen() {
-    if (HeadlessMode || !Taken) return;
+    if (!Taken) return;
     TakeSignalFlags();
     std::string out;
     out.swap(PendingOutput);
@@ -309,48 +272,18 @@ void FlushScreen() {
         frame.CursorBlock = cursor.StartLine < CellHeight() / 2;
         out += RenderFrame(Presenter, frame);
     }
-    if (!out.empty()) WriteAll(out.data(), out.size());
+    if (!out.empty()) WriteToTerminal(out.data(), out.size());
 }
 
 void WaitForInput(int timeoutMs) {
-    if (HeadlessMode) {
-        WaitHeadless();
-        return;
-    }
     TakeSignalFlags();
-    std::size_t heldBefore = Held.size();
-    ReleaseHeldEvents();
+    bool released = ReleaseHeldEvents(KeptWhileWaiting());
     FlushScreen();
-    // Events just released are what the caller waits for: no blocking then.
-    int wait = Held.size() < heldBefore ? 0 : timeoutMs;
-    int decoderWait = DecoderWaitMs(Decoder);
-    if (decoderWait >= 0) {
-        int left = decoderWait - MillisecondsSince(LastByte);
-        if (left < 0) left = 0;
-        if (wait < 0 || wait > left) wait = left;
-    }
-    int wake = SignalWakeDescriptor();
-    pollfd fds[2] = {{InputFd, POLLIN, 0}, {wake, POLLIN, 0}};
-    int ready = poll(fds, wake >= 0 ? 2 : 1, wait);
-    if (ready < 0) {
-        TakeSignalFlags();
-        return;
-    }
-    if (fds[1].revents & POLLIN) DrainSignalWakes();
-    bool got = false;
-    if (fds[0].revents & POLLIN) got = ReadTerminal();
-    else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) TerminalClosed();
-    if (!got && DecoderWaiting(Decoder) && MillisecondsSince(LastByte) >= DecoderWaitMs(Decoder)) SettleEscape();
+    HandlePollResult(PollOnce(WaitLength(timeoutMs, released)));
     TakeSignalFlags();
 }
 
 void WaitForInputFor(unsigned milliseconds) {
-    if (HeadlessMode) {
-        Paused += milliseconds;
-        WaitHeadless();
-        HeadlessStarved = 0;
-        return;
-    }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -359,19 +292,7 @@ void WaitForInputFor(unsigned milliseconds) {
     }
 }
 
-std::uint64_t PausedMilliseconds() { return Paused; }
-
-void FeedTerminalInput(std::string_view bytes) {
-    DecodeBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    if (HeadlessMode && DecoderWaiting(Decoder)) SettleEscape();
-}
-
-void RingBell() {
-    ++Bells;
-    if (!HeadlessMode) PendingOutput += '\a';
-}
-
-std::uint64_t BellsRung() { return Bells; }
+void RingBell() { PendingOutput += '\a'; }
 
 void GiveTerminalBackFromSignal(bool ending) {
     if (!Taken) return;

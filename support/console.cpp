@@ -57,7 +57,7 @@ bool IsTextMode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
 }  // namespace
 
 void StartConsole() {
-    if (!Headless()) StartTerminal();
+    StartTerminal();
     if (!IsTextMode(VideoMode())) SetVideoMode(3);
     StartMode = VideoMode();
     bool enhanced = CurrentPcConfig().Adapter == AdapterKind::Ega || CurrentPcConfig().Adapter == AdapterKind::Vga;

@@ -79,7 +79,7 @@ EarlierTarget AskEarlierTarget(const std::string& name) {
     return target;
 }
 
-bool WriteAll(const std::uint8_t* bytes, std::size_t size, off_t at) {
+bool WriteAllAt(const std::uint8_t* bytes, std::size_t size, off_t at) {
     while (size > 0) {
         ssize_t n = pwrite(File, bytes, size, at);
         if (n < 0 && errno == EINTR) continue;
@@ -119,7 +119,10 @@ bool CreateRecordFile(const std::string& name, std::uint16_t recordSize) {
     sigset_t ending, before;
     sigemptyset(&ending);
     for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, s);
-    sigprocmask(SIG_BLOCK, &ending, &before);
+    if (sigprocmask(SIG_BLOCK, &ending, &before) != 0) {
+        Fail(errno);
+        return false;
+    }
     File = mkstemp(TemporaryForSignal);
     int error = errno;
     if (File >= 0) SetFileToRemoveOnSignal(TemporaryForSignal);
@@ -129,7 +132,12 @@ bool CreateRecordFile(const std::string& name, std::uint16_t recordSize) {
         return false;
     }
     Temporary = TemporaryForSignal;
-    fchmod(File, earlier.Mode);
+    if (fchmod(File, earlier.Mode) != 0) {
+        // A file that stays private is not the file asked for.
+        Fail(errno);
+        Discard();
+        return false;
+    }
     return true;
 }
 
@@ -141,7 +149,7 @@ bool SeekRecord(std::uint32_t record) {
 
 bool WriteRecord(const void* record) {
     if (File < 0 || Failed) return false;
-    if (!WriteAll(static_cast<const std::uint8_t*>(record), RecordSize, Position)) return false;
+    if (!WriteAllAt(static_cast<const std::uint8_t*>(record), RecordSize, Position)) return false;
     Position += RecordSize;
     return true;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/e2e/app_run_support.h"
+#include "tests/e2e/system_call_shim.h"
 
 namespace {
 
@@ -174,6 +175,19 @@ TEST_F(Unwritable, AReadOnlyFolderKeepsTheEarlierFile) {
     ASSERT_NO_FATAL_FAILURE(run.Quit());
     ExpectEarlierKept();
     run.ExpectNoSanitizerReport();
+}
+
+// A file whose mode cannot be set would stay private: the write fails.
+TEST_F(EarlierFile, AModeThatCannotBeSetFailsTheWriteAndKeepsTheEarlierFile) {
+    AppRun run(WithShim(ProgramIn(folder_.Path()), {{"SHIM_REFUSE_FCHMOD", "1"}}));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
+    ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+    ASSERT_NO_FATAL_FAILURE(run.TypeAcronym("ABC"));
+    ASSERT_TRUE(run.S().Send(keys::Enter));
+    ASSERT_NO_FATAL_FAILURE(run.ExpectWriteFailure(WriteFailure(EarlierName, "Operation not permitted")));
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+    ExpectEarlierKept(folder_.Path());
 }
 
 TEST(FolderRemoved, UnderTheRunningProgramTheWriteFailsAndTheRunGoesOn) {

@@ -263,6 +263,65 @@ TEST(FormRunMessages, EraseAllQuestionInYellowOnRed) {
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
 
+// Text the fields do not take, typed as UTF-8: characters of the code
+// page's upper half share their values with the mouse's codes and the
+// extended keys, but each one only sounds the tone.
+TEST(FormRunTypedText, CharactersAbove127OnlySoundTheTone) {
+    const Form& programmer = Forms()[1];
+    FormRun run;
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(programmer));
+    TerminalSession& s = run.S();
+    int bells = s.Bells();
+    // é and ü: the codes of mouse left and mouse down.
+    ASSERT_TRUE(s.Send("Jos\u00e9 M\u00fcller"));
+    ASSERT_TRUE(s.WaitForText(13, 6, "Jos Mller ")) << s.Dump();
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Bells() == bells + 2; })) << s.Bells() - bells << " tones";
+    ASSERT_TRUE(s.WaitForCursor(22, 6)) << s.Dump();
+    const std::string rowBelow = s.RowText(24);
+    struct Case {
+        const char* name;
+        const char* typed;
+    };
+    // The codes of the right mouse button (Esc), Alt-D, Alt-E and F10.
+    const Case cases[] = {{"a umlaut", "\u00e4"}, {"a acute", "\u00e1"}, {"AE", "\u00c6"}, {"line", "\u2500"}};
+    for (const Case& c : cases) {
+        bells = s.Bells();
+        ASSERT_TRUE(s.Send(c.typed));
+        ASSERT_TRUE(s.WaitUntil([&] { return s.Bells() == bells + 1; })) << c.name << "\n" << s.Dump();
+        EXPECT_EQ(s.TextAt(13, 6, 10), "Jos Mller ") << c.name;
+        EXPECT_EQ(s.RowText(1), "") << c.name << ": the form ended";
+        EXPECT_EQ(s.RowText(24), rowBelow) << c.name << ": a question came";
+        EXPECT_EQ(s.Cursor().Column, 22) << c.name;
+        EXPECT_EQ(s.Cursor().Row, 6) << c.name;
+    }
+    ASSERT_NO_FATAL_FAILURE(run.FinishWith("JM"));
+    EXPECT_EQ(FileString(FileBytes(run.Folder() / "ORZACODE.JM"), Handle), "Jos Mller");
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+}
+
+TEST(FormRunEditing, BackspaceAtTheEndOfAFullPhoneNumberTakesItsLastDigit) {
+    const Form& programmer = Forms()[1];
+    FormRun run;
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(programmer));
+    TerminalSession& s = run.S();
+    s.Send(Times(4, keys::Tab) + std::string(keys::Up));  // CITY,STATE:, then up to PHONE NUMBER:
+    ASSERT_TRUE(s.WaitForCursor(19, 9)) << s.Dump();
+    s.Send("1234567890");
+    ASSERT_TRUE(s.WaitForText(19, 9, "123-456-7890")) << s.Dump();
+    ASSERT_TRUE(s.WaitForCursor(30, 9)) << s.Dump();
+    s.Send(keys::Backspace);
+    ASSERT_TRUE(s.WaitForText(19, 9, "123-456-789 ")) << s.Dump();
+    EXPECT_TRUE(s.WaitForCursor(30, 9)) << "the cursor stays\n" << s.Dump();
+    s.Send(keys::Backspace);
+    ASSERT_TRUE(s.WaitForText(19, 9, "123-456-78  ")) << s.Dump();
+    EXPECT_TRUE(s.WaitForCursor(29, 9)) << s.Dump();
+    ASSERT_NO_FATAL_FAILURE(run.FinishWith("PB"));
+    EXPECT_EQ(FileString(FileBytes(run.Folder() / "ORZACODE.PB"), PhoneNumber), "12345678");
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+}
+
 TEST(FormRunFileName, SlashInTheAcronymKeepsTheFileInTheFolder) {
     const Form& programmer = Forms()[1];
     FormRun run;

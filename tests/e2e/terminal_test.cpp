@@ -2,6 +2,7 @@
 // given back at every kind of end (a normal quit, the ending signals, a
 // hung-up terminal), and the refusal to run without a terminal.
 #include "tests/harness/terminal_session.h"
+#include "tests/e2e/system_call_shim.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -202,6 +203,14 @@ TEST_F(ProgramTest, RefusesInputThatIsNotTheTerminalAndLeavesTheTerminalAlone) {
     EXPECT_TRUE(session.ScreenContains("terminal")) << session.Dump();  // the message, on standard error
     EXPECT_EQ(session.Output().find('\x1b'), std::string::npos) << "the terminal was touched";
     EXPECT_EQ(session.TerminalGivenBack(), "");
+}
+
+TEST_F(ProgramTest, RefusedRawModeIsReportedAndLeavesTheTerminalAlone) {
+    TerminalSession session(WithShim(ProgramIn(directory), {{"SHIM_REFUSE_RAW_MODE", "1"}}));
+    ASSERT_EQ(session.WaitForExit(), ExitedWith(1)) << session.Dump();
+    EXPECT_TRUE(session.ScreenContains("raw mode")) << session.Dump();  // the message, on standard error
+    EXPECT_EQ(session.Output().find('\x1b'), std::string::npos) << "the terminal was touched";
+    EXPECT_EQ(session.TerminalGivenBack(), "") << session.Dump();
 }
 
 TEST_F(ProgramTest, RunsOnA24RowTerminal) {

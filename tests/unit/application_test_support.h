@@ -22,7 +22,7 @@
 #include "forms/tables.h"
 #include "platform/heap.h"
 #include "platform/pc.h"
-#include "platform/terminal.h"
+#include "tests/support/headless_terminal.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "support/console.h"

@@ -18,16 +18,34 @@ const KeyPair ShiftTab{0, 15}, AltE{0, 18}, AltD{0, 32}, F1{0, 59}, F10{0, 68};
 const KeyPair Home{0, 71}, Up{0, 72}, PgUp{0, 73}, Left{0, 75}, Right{0, 77};
 const KeyPair End{0, 79}, Down{0, 80}, PgDn{0, 81}, Ins{0, 82}, Del{0, 83};
 const KeyPair CtrlLeft{0, 115}, CtrlRight{0, 116}, CtrlF11{0, 137}, AltF12{0, 140};
-// The mouse driver's codes, typed as characters of the same value: the
-// reader cannot tell them apart, and a movement made before a read is
-// thrown away when the read puts the pointer back in the middle.
-const KeyPair MouseUp{128, 0}, MouseDown{129, 0}, MouseLeft{130, 0}, MouseRight{131, 0};
-const KeyPair MouseRightButton{132, 0}, MouseLeftButton{133, 0};
 }  // namespace pairs
 
 void Push(std::initializer_list<KeyPair> keys) {
     for (KeyPair key : keys) PushKeyPair(key);
 }
+
+// The mouse as a terminal reports it. A movement made before a read is
+// thrown away when the read puts the pointer back in the middle, so the
+// reports are fed behind the keys pushed before them: they wait until those
+// keys are read, and what is fed after them waits behind them in turn.
+namespace mouse {
+std::string Report(int button, int column, int row, char end = 'M') {
+    return "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) + ";" + std::to_string(row) + end;
+}
+constexpr int Motion = 35, MiddleColumn = 41, MiddleRow = 14;  // the reader's middle cell, 40 and 13, from 1
+std::string MoveBy(int columns, int rows) { return Report(Motion, MiddleColumn + columns, MiddleRow + rows); }
+std::string Click(int button) {
+    return Report(button, MiddleColumn, MiddleRow) + Report(button, MiddleColumn, MiddleRow, 'm');
+}
+const std::string Up = MoveBy(0, -5), Down = MoveBy(0, 5), Left = MoveBy(-5, 0), Right = MoveBy(5, 0);
+const std::string LeftButton = Click(0), RightButton = Click(2);
+}  // namespace mouse
+
+constexpr const char* TerminalF10 = "\x1b[21~";
+
+// Each report moves the pointer from where the last one left it: the first
+// one here puts it in the middle.
+void PointerToMiddle() { FeedTerminalInput(mouse::MoveBy(0, 0)); }
 
 void Click(int button) {
     MouseButton(button, true);
@@ -51,6 +69,7 @@ protected:
         Bind_String_Field(2, phone_, "###-###-####");
         Add_Field(3, 2, 0, 2, 0, FieldX, CodeY);
         Bind_String_Field(3, code_, "!!!");
+        PointerToMiddle();
     }
 
     static std::uint8_t RowOf(std::uint8_t id) { return id == 1 ? NameY : id == 2 ? PhoneY : CodeY; }
@@ -105,15 +124,20 @@ struct MoveCase {
     const char* Name;
     KeyPair Key;
     std::uint8_t Target;
+    const std::string* Mouse = nullptr;  // instead of the key
 };
 
 class MoveKeyTest : public RunFormTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MoveKeyTest, StoresTheFieldAndMovesAlongItsLink) {
     const MoveCase& move = GetParam();
-    Push({{'1', 0}, move.Key});
     // 'E' is taken by every picture of the form.
-    Push({{'E', 0}, pairs::F10});
+    if (move.Mouse) {
+        Push({{'1', 0}});
+        FeedTerminalInput(*move.Mouse + "E" + TerminalF10);
+    } else {
+        Push({{'1', 0}, move.Key, {'E', 0}, pairs::F10});
+    }
     Run_Form(2);
     EXPECT_EQ(phone_.Str(), "1");
     EXPECT_EQ(Table().CurrentField, move.Target);
@@ -128,15 +152,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, MoveKeyTest,
                          ::testing::Values(MoveCase{"Tab", pairs::Tab, 3}, MoveCase{"CtrlI", pairs::CtrlI, 3},
                                            MoveCase{"Enter", pairs::Enter, 3}, MoveCase{"CtrlM", pairs::CtrlM, 3},
                                            MoveCase{"CtrlRight", pairs::CtrlRight, 3},
-                                           MoveCase{"MouseRight", pairs::MouseRight, 3},
-                                           MoveCase{"LeftButtonCode", pairs::MouseLeftButton, 3},
+                                           MoveCase{"MouseRight", {}, 3, &mouse::Right},
+                                           MoveCase{"LeftButton", {}, 3, &mouse::LeftButton},
                                            MoveCase{"ShiftTab", pairs::ShiftTab, 1},
                                            MoveCase{"CtrlF11", pairs::CtrlF11, 1},
                                            MoveCase{"CtrlLeft", pairs::CtrlLeft, 1},
-                                           MoveCase{"MouseLeft", pairs::MouseLeft, 1},
-                                           MoveCase{"Up", pairs::Up, 1}, MoveCase{"MouseUp", pairs::MouseUp, 1},
+                                           MoveCase{"MouseLeft", {}, 1, &mouse::Left},
+                                           MoveCase{"Up", pairs::Up, 1}, MoveCase{"MouseUp", {}, 1, &mouse::Up},
                                            MoveCase{"Down", pairs::Down, 3},
-                                           MoveCase{"MouseDown", pairs::MouseDown, 3}),
+                                           MoveCase{"MouseDown", {}, 3, &mouse::Down}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RunFormTest, TheLeftMouseButtonMovesLikeTab) {
@@ -166,17 +190,29 @@ TEST_F(RunFormTest, ALinkOfZeroStoresTheFieldAndEndsTheRun) {
 }
 
 TEST_F(RunFormTest, EscWithoutTheEscapeRuleSoundsTheToneAndGoesOn) {
-    Push({{'E', 0}, pairs::Esc, pairs::MouseRightButton, {'E', 0}, pairs::F10});
+    Push({{'E', 0}, pairs::Esc});
+    FeedTerminalInput(mouse::RightButton + "E" + TerminalF10);
     Run_Form(1);
     EXPECT_EQ(Bells(), 2u);
     EXPECT_EQ(name_.Str(), "AnnEE");
 }
 
-class EscapeTest : public RunFormTest, public ::testing::WithParamInterface<KeyPair> {};
+// Esc, or the right button: a key pair, or what the terminal sends.
+struct EscapeCase {
+    const char* Name;
+    KeyPair Key;
+    const std::string* Mouse = nullptr;
+};
+
+class EscapeTest : public RunFormTest, public ::testing::WithParamInterface<EscapeCase> {};
 
 TEST_P(EscapeTest, EndsTheRunWithoutStoringTheCurrentField) {
     Set_Escape_Exit(true);
-    Push({{'E', 0}, pairs::Tab, {'5', 0}, GetParam()});
+    Push({{'E', 0}, pairs::Tab, {'5', 0}});
+    if (GetParam().Mouse)
+        FeedTerminalInput(*GetParam().Mouse);
+    else
+        Push({GetParam().Key});
     Run_Form(1);
     EXPECT_EQ(name_.Str(), "AnnE");
     EXPECT_EQ(phone_.Str(), "");
@@ -186,8 +222,9 @@ TEST_P(EscapeTest, EndsTheRunWithoutStoringTheCurrentField) {
     EXPECT_EQ(Bells(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, EscapeTest, ::testing::Values(pairs::Esc, pairs::MouseRightButton),
-                         [](const auto& info) { return std::string(info.index == 0 ? "Esc" : "RightButtonCode"); });
+INSTANTIATE_TEST_SUITE_P(Keys, EscapeTest,
+                         ::testing::Values(EscapeCase{"Esc", pairs::Esc}, EscapeCase{"RightButton", {}, &mouse::RightButton}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RunFormTest, TheRealRightButtonEscapes) {
     Set_Escape_Exit(true);
@@ -214,6 +251,25 @@ TEST_F(RunFormTest, TheEditingKeysReachTheField) {
     EXPECT_EQ(Bells(), 0u);
 }
 
+// Typed text from 128 to 255 shares its values with the mouse's codes and
+// the extended keys (130 mouse left, 132 the right button, 146 Alt-E, 160
+// Alt-D, 196 F10 ...): each one only sounds the tone. The run may be
+// escaped, so a character taken for the right button would end it early.
+TEST_F(RunFormTest, TypedCharactersAbove127OnlySoundTheTone) {
+    Set_Escape_Exit(true);
+    for (int ch = 128; ch <= 255; ++ch) Push({{static_cast<std::uint8_t>(ch), 0}});
+    Push({{'x', 0}, pairs::F10});
+    Run_Form(2);
+    EXPECT_FALSE(KeyPairWaiting()) << "the run ended before its F10";
+    EXPECT_EQ(Bells(), 129u);  // and the x, which the phone number refuses
+    EXPECT_EQ(Table().CurrentField, 2);
+    EXPECT_EQ(Shown(1), "Ann       ");
+    EXPECT_EQ(Shown(2), "   -   -    ");
+    EXPECT_EQ(Shown(3), "ab ");
+    EXPECT_EQ(name_.Str(), "Ann");
+    EXPECT_EQ(code_.Str(), "ab");
+}
+
 TEST_F(RunFormTest, KeysWithoutAnActionSoundTheToneAndChangeNothing) {
     Push({pairs::F1, pairs::PgUp, pairs::PgDn, pairs::CtrlA, {0x7F, 0x0E}, pairs::F10});
     Run_Form(1);
@@ -224,11 +280,17 @@ TEST_F(RunFormTest, KeysWithoutAnActionSoundTheToneAndChangeNothing) {
 
 // The erase-all question, answered with anything but Y: the prompt row comes
 // back as it was, and nothing else changes.
-class EraseRefusedTest : public RunFormTest, public ::testing::WithParamInterface<KeyPair> {};
+// A click comes through the tone before the question; a movement made then
+// would be thrown away when the question's read puts the pointer back.
+class EraseRefusedTest : public RunFormTest, public ::testing::WithParamInterface<EscapeCase> {};
 
 TEST_P(EraseRefusedTest, PutsThePromptRowBackAndChangesNothing) {
     PaintRow(24, '~', 0x2A);
-    Push({{'E', 0}, pairs::AltE, GetParam(), pairs::F10});
+    Push({{'E', 0}, pairs::AltE});
+    if (GetParam().Mouse)
+        FeedTerminalInput(*GetParam().Mouse + TerminalF10);
+    else
+        Push({GetParam().Key, pairs::F10});
     Run_Form(1);
     EXPECT_EQ(ScreenText(1, 24, 80), std::string(80, '~'));
     EXPECT_TRUE(RunHasAttr(1, 24, 80, 0x2A));
@@ -238,8 +300,13 @@ TEST_P(EraseRefusedTest, PutsThePromptRowBackAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, EraseRefusedTest,
-                         ::testing::Values(KeyPair{'n', 0}, KeyPair{'N', 0}, KeyPair{'z', 0}, pairs::Esc,
-                                           pairs::MouseUp, pairs::MouseLeftButton, pairs::F10));
+                         ::testing::Values(EscapeCase{"n", {'n', 0}}, EscapeCase{"N", {'N', 0}},
+                                           EscapeCase{"z", {'z', 0}}, EscapeCase{"Esc", pairs::Esc},
+                                           EscapeCase{"HighCharacter", {0x8E, 0}},
+                                           EscapeCase{"LeftButton", {}, &mouse::LeftButton},
+                                           EscapeCase{"RightButton", {}, &mouse::RightButton},
+                                           EscapeCase{"F10", pairs::F10}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 struct EraseCase {
     const char* Name;

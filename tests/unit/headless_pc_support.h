@@ -16,7 +16,7 @@
 #include "input/keys.h"
 #include "platform/heap.h"
 #include "platform/pc.h"
-#include "platform/terminal.h"
+#include "tests/support/headless_terminal.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "support/console.h"

@@ -1,19 +1,15 @@
 // The key reader: every scan code against the KeyCode rule, keys and
-// extended keys through ReadKeyCode, and the mouse: its buttons on the
-// headless PC, its movements on a real pseudo-terminal.
+// extended keys through ReadKeyCode, and the mouse buttons on the headless
+// PC (its movements through a real terminal: keys_terminal_test.cpp).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "headless_pc_support.h"
@@ -106,14 +102,26 @@ TEST_F(KeyReaderTest, AltEnterThenF1GivesF1) {
     EXPECT_FALSE(KeyPairWaiting());
 }
 
-TEST_F(KeyReaderTest, TypedCharactersAreThemselvesEvenInTheExtendedRange) {
-    for (std::uint8_t ch : {std::uint8_t{'a'}, std::uint8_t{1}, std::uint8_t{8}, std::uint8_t{9},
-                            std::uint8_t{13}, std::uint8_t{27}, std::uint8_t{128}, std::uint8_t{133},
-                            std::uint8_t{200}, std::uint8_t{255}}) {
-        PushKeyPair({ch, 0x30});
+TEST_F(KeyReaderTest, TypedCharactersBelow128AreThemselves) {
+    for (int ch = 1; ch < 128; ++ch) {
+        PushKeyPair({static_cast<std::uint8_t>(ch), 0x30});
         EXPECT_EQ(ReadKeyCode(), ch);
     }
     EXPECT_FALSE(KeyPairWaiting());
+}
+
+// Above 127 a typed character would be a mouse code or an extended key: it
+// is one code of its own, which no scan code gives.
+TEST_F(KeyReaderTest, TypedCharactersAbove127AreOneCodeOfTheirOwn) {
+    for (int ch = 128; ch <= 255; ++ch) {
+        PushKeyPair({static_cast<std::uint8_t>(ch), 0});
+        EXPECT_EQ(ReadKeyCode(), Key::TypedHighCharacter) << "character " << ch;
+    }
+    FeedTerminalInput("\u00e9\u2500");  // e acute and a line, as UTF-8
+    EXPECT_EQ(ReadKeyCode(), Key::TypedHighCharacter);
+    EXPECT_EQ(ReadKeyCode(), Key::TypedHighCharacter);
+    EXPECT_FALSE(KeyPairWaiting());
+    for (int s = 0; s <= 255; ++s) EXPECT_NE(ScanToKeyCode(static_cast<std::uint8_t>(s)), Key::TypedHighCharacter) << s;
 }
 
 TEST_F(KeyReaderTest, KeysFromTheTerminalArriveAsKeyCodes) {
@@ -235,133 +243,6 @@ TEST_F(KeyReaderTest, MovementBeforeTheCallIsForgotten) {
     EXPECT_EQ(ReadKeyCode(), 'm');
 }
 
-// --- The mouse through a real terminal: movements ------------------------------
-//
-// Headless, the mouse can only be moved between calls, and every call first
-// puts the pointer back at the middle. So these tests give the stand-in PC a
-// pseudo-terminal and send it what a terminal sends, mouse reports and keys,
-// while ReadKeyCode waits. Each runs in a fresh run of this program, where
-// the PC has never been made headless.
-
-// The terminal's mouse reports, at its column and row counted from 1.
-std::string Report(int button, int column, int row, char end = 'M') {
-    return "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) + ";" + std::to_string(row) + end;
-}
-
-// From the middle (the reader's cell 40, 13, on the terminal's column 41,
-// row 14) to the reader's cell (column, row).
-std::string MoveTo(int column, int row) {
-    constexpr int Motion = 35;
-    return Report(Motion, 41, 14) + Report(Motion, column + 1, row + 1);
-}
-
-std::string ClickAt(int column, int row, int button = 0) {
-    return Report(button, column + 1, row + 1, 'M') + Report(button, column + 1, row + 1, 'm');
-}
-
-// In the fresh run: the start-up on a pseudo-terminal of 80 x 25, the input
-// sent once the terminal is taken, then `reads` KeyCodes written to standard
-// error as they come. A reader left waiting is ended by the alarm.
-[[noreturn]] void ReadThroughTerminal(const std::string& input, int reads) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::_Exit(2);
-    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    if (slave < 0) std::_Exit(2);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ioctl(slave, TIOCSWINSZ, &size);
-    dup2(slave, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
-    // What the program draws must be taken off the terminal, or it would block.
-    std::thread([master] {
-        char bytes[4096];
-        while (read(master, bytes, sizeof bytes) > 0) {
-        }
-    }).detach();
-    alarm(5);
-
-    StartConsole();
-    StartVideoOutput();
-    StartKeyInput();
-    StartScreenState();
-    if (write(master, input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::_Exit(2);
-    std::fprintf(stderr, "read:");
-    for (int i = 0; i < reads; ++i) {
-        std::fprintf(stderr, " %d", ReadKeyCode());
-        std::fflush(stderr);
-    }
-    RestoreTerminal();
-    std::fprintf(stderr, " end\n");
-    std::_Exit(0);
-}
-
-std::string CodesRead(std::initializer_list<int> codes) {
-    std::string text = "read:";
-    for (int code : codes) text += " " + std::to_string(code);
-    return text + " end";
-}
-
-class TerminalMouseTest : public ::testing::Test {
-protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-};
-
-// A click after the movement ends every wait: in the dead zone its button
-// code stays, beyond it the direction replaces it.
-TEST_F(TerminalMouseTest, MovementBeyondTheDeadZoneGivesItsDirection) {
-    struct Case {
-        const char* name;
-        int column, row;
-        KeyCode code;
-    };
-    const Case cases[] = {
-        {"row 11 goes up", 40, 11, Key::MouseUp},
-        {"row 12 is inside", 40, 12, Key::MouseLeftButton},
-        {"row 14 is inside", 40, 14, Key::MouseLeftButton},
-        {"row 15 goes down", 40, 15, Key::MouseDown},
-        {"column 38 goes left", 38, 13, Key::MouseLeft},
-        {"column 39 is inside", 39, 13, Key::MouseLeftButton},
-        {"column 41 is inside", 41, 13, Key::MouseLeftButton},
-        {"column 42 goes right", 42, 13, Key::MouseRight},
-        {"corner 39, 12 is inside", 39, 12, Key::MouseLeftButton},
-        {"corner 41, 14 is inside", 41, 14, Key::MouseLeftButton},
-        {"down and right: vertical wins", 50, 20, Key::MouseDown},
-        {"down and left: vertical wins", 30, 15, Key::MouseDown},
-        {"up and right: vertical wins", 42, 11, Key::MouseUp},
-        {"up and left: vertical wins", 0, 0, Key::MouseUp},
-        {"the last cell", 79, 24, Key::MouseDown},
-    };
-    for (const Case& c : cases)
-        EXPECT_EXIT(ReadThroughTerminal(MoveTo(c.column, c.row) + ClickAt(c.column, c.row), 1),
-                    ::testing::ExitedWithCode(0), CodesRead({c.code}))
-            << c.name;
-}
-
-// The movement was sent first, so it is read first; the key waits.
-TEST_F(TerminalMouseTest, KeyTypedWhileTheMouseMovesComesAfterTheMouseCode) {
-    EXPECT_EXIT(ReadThroughTerminal(MoveTo(50, 13) + "x", 2), ::testing::ExitedWithCode(0),
-                CodesRead({Key::MouseRight, 'x'}));
-}
-
-TEST_F(TerminalMouseTest, StillMouseClickedGivesTheButtonCode) {
-    EXPECT_EXIT(ReadThroughTerminal(ClickAt(40, 13, 2), 1), ::testing::ExitedWithCode(0),
-                CodesRead({Key::MouseRightButton}));
-}
-
-TEST_F(TerminalMouseTest, MovementAloneGivesItsCodeWithoutAClick) {
-    EXPECT_EXIT(ReadThroughTerminal(MoveTo(55, 13), 1), ::testing::ExitedWithCode(0), CodesRead({Key::MouseRight}));
-}
-
-TEST_F(TerminalMouseTest, BothButtonsWithAMovementGiveTheDirection) {
-    std::string input = MoveTo(40, 20) + Report(0, 41, 21) + Report(2, 41, 21);
-    EXPECT_EXIT(ReadThroughTerminal(input, 1), ::testing::ExitedWithCode(0), CodesRead({Key::MouseDown}));
-}
-
-TEST_F(TerminalMouseTest, AfterADroppedKeyTheMouseIsNoLongerWatched) {
-    std::string input = "\x1b\r" + MoveTo(50, 13) + "\x1bOP";  // Alt-Enter, a movement, F1
-    EXPECT_EXIT(ReadThroughTerminal(input, 1), ::testing::ExitedWithCode(0), CodesRead({Key::F1}));
-}
 
 class NoMouseTest : public ::testing::Test {
 protected:

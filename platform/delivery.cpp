@@ -1,0 +1,88 @@
+// Decoded input into the stand-in PC's keyboard buffer and mouse driver.
+#include "platform/delivery.h"
+
+#include <deque>
+
+#include "platform/keydecode.h"
+#include "platform/pc.h"
+
+namespace {
+
+KeyDecoder Decoder;
+
+bool PointerKnown = false;
+int PointerColumn = 0, PointerRow = 0;
+
+// Events are applied in the order they were sent: a mouse event that came
+// after a key still waiting in the keyboard buffer is held until that key has
+// been read, as it would have happened after it.
+constexpr std::size_t MaxHeldEvents = 4096;
+std::deque<DecodedEvent> HeldEvents;
+
+void DeliverMouse(const DecodedEvent& event) {
+    if (PointerKnown) MouseMovedBy(event.Column - PointerColumn, event.Row - PointerRow);
+    PointerKnown = true;
+    PointerColumn = event.Column;
+    PointerRow = event.Row;
+    if (event.Motion || event.Wheel) return;
+    if (event.Button == 0) MouseButton(0, event.Pressed);
+    else if (event.Button == 2) MouseButton(1, event.Pressed);
+    else if (event.Button == 3 && !event.Pressed) {
+        // A legacy report of "a button was released" names no button.
+        MouseButton(0, false);
+        MouseButton(1, false);
+    }
+}
+
+bool KeyKept(const DecodedEvent& event, KeptKeys kept) {
+    return kept == KeptKeys::All || (kept == KeptKeys::PastedOnly && event.Pasted);
+}
+
+void Apply(const DecodedEvent& event, KeptKeys kept) {
+    if (event.Type == DecodedEvent::Key) {
+        if (KeyKept(event, kept)) PushKeyPair(KeyPair{event.Char, event.Scan});
+    } else if (event.Type == DecodedEvent::Mouse) {
+        DeliverMouse(event);
+    }
+}
+
+bool MustWait(const DecodedEvent& event) { return event.Type == DecodedEvent::Mouse && KeyPairWaiting(); }
+
+void Deliver(const DecodedEvent* events, int count, KeptKeys kept) {
+    for (int i = 0; i < count; ++i) {
+        ReleaseHeldEvents(kept);
+        if (HeldEvents.empty() && !MustWait(events[i])) Apply(events[i], kept);
+        else if (HeldEvents.size() < MaxHeldEvents) HeldEvents.push_back(events[i]);
+    }
+}
+
+}  // namespace
+
+void ResetDelivery(Charset typedIn) {
+    Decoder.Characters = typedIn;
+    ResetDecoder(Decoder);
+    HeldEvents.clear();
+    PointerKnown = false;
+}
+
+void DeliverBytes(const std::uint8_t* bytes, std::size_t size, KeptKeys kept) {
+    DecodedEvent events[2];
+    for (std::size_t i = 0; i < size; ++i) Deliver(events, DecodeByte(Decoder, bytes[i], events), kept);
+}
+
+bool ReleaseHeldEvents(KeptKeys kept) {
+    bool released = false;
+    while (!HeldEvents.empty() && !MustWait(HeldEvents.front())) {
+        Apply(HeldEvents.front(), kept);
+        HeldEvents.pop_front();
+        released = true;
+    }
+    return released;
+}
+
+int DecoderWaitLength() { return DecoderWaitMs(Decoder); }
+
+void SettleDecoder(KeptKeys kept) {
+    DecodedEvent events[2];
+    Deliver(events, DecodeTimeout(Decoder, events), kept);
+}

@@ -1,0 +1,31 @@
+// The way from the terminal's bytes to the stand-in PC: decoded into key
+// pairs and mouse reports, applied to the keyboard buffer and the mouse
+// driver in the order they were sent. Shared by the terminal and by the
+// headless stand-in that tests use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/cp437.h"
+
+// Which decoded keys reach the keyboard buffer. Keys typed while the PC's
+// own buffer is full are lost, as on the PC; while the screen cannot be seen
+// no key is taken, since it would act blind.
+enum class KeptKeys { All, PastedOnly, None };
+
+// Forgets any unfinished sequence, held event and pointer position; typed
+// characters are read in the given character set from now on.
+void ResetDelivery(Charset typedIn = Charset::Utf8);
+
+// Decodes bytes and applies what they complete.
+void DeliverBytes(const std::uint8_t* bytes, std::size_t size, KeptKeys kept);
+
+// Applies the events held behind a key that has since been read. True when
+// at least one was applied.
+bool ReleaseHeldEvents(KeptKeys kept);
+
+// How long to wait for more bytes before SettleDecoder (-1: nothing waits).
+int DecoderWaitLength();
+// The wait is over: a lone Esc becomes the Esc key, an open paste ends.
+void SettleDecoder(KeptKeys kept);
