@@ -24,6 +24,7 @@
 
 #include "platform/cp437.h"
 #include "platform/palette.h"
+#include "screen/expand.h"
 #include "tools/art_source.h"
 
 namespace {
@@ -31,8 +32,7 @@ namespace {
 using namespace art;
 
 constexpr int LongestRun = 256;
-constexpr std::uint8_t LastForeground = 15, FirstBackground = 16;
-constexpr std::uint8_t LineBreak = 24, BlankRun = 25, CharRun = 26, FirstChar = 27;
+using namespace Crunch;  // the codes of the format, as the expander reads them
 
 // ---- What shows ------------------------------------------------------------
 
@@ -139,7 +139,7 @@ Picture Expand(const std::vector<std::uint8_t>& bytes) {
         std::uint8_t code = bytes[i];
         if (code <= LastForeground) {
             attribute = static_cast<std::uint8_t>((attribute & 0xF0) | code);
-        } else if (code < LineBreak) {
+        } else if (code <= LastBackground) {
             attribute = static_cast<std::uint8_t>((attribute & 0x0F) | ((code - FirstBackground) << 4));
         } else if (code == LineBreak) {
             ++row;

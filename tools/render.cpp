@@ -30,9 +30,9 @@
 
 namespace {
 
-constexpr int Rows = 25;
-constexpr int Columns = art::Columns;
-constexpr std::size_t DumpSize = Rows * Columns * 2;
+constexpr int Rows = PcScreenRows;
+constexpr int Columns = ScreenColumns;
+constexpr std::size_t DumpSize = Rows * RowBytes;
 constexpr int FirstArtRow = 1, ArtRows = art::MaxRows;  // rows 2 to 24, from 0
 constexpr int GlyphWidth = 8, CellWidth = 9, CellHeight = 16;
 constexpr int PictureWidth = Columns * CellWidth, PictureHeight = Rows * CellHeight;
@@ -42,7 +42,7 @@ constexpr const char* DefaultFont = "/usr/share/consolefonts/default8x16.psf.gz"
 // The 80 x 25 text memory: a character and an attribute per cell.
 struct TextScreen {
     std::string Name;  // the screen's name, or the dump file's
-    std::uint8_t Cells[Rows][Columns][2];
+    std::uint8_t Cells[Rows][Columns][CellBytes];
 };
 
 // The text cursor of a picture: a cell from 1 (column 0: none) and its shape.
