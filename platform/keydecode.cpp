@@ -545,7 +545,7 @@ bool IsContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
 DecodedEvent ContinueUtf8(KeyDecoder& decoder, std::uint8_t byte) {
     decoder.Utf8Code = (decoder.Utf8Code << 6) | (byte & 0x3Fu);
     if (--decoder.Utf8Left > 0) return NoEvent;
-    int bits = std::bit_width(decoder.Utf8Code) - 1;
+    int bits = static_cast<int>(std::bit_width(decoder.Utf8Code)) - 1;
     char32_t code = decoder.Utf8Code - (1u << bits);
     char32_t smallest = bits == 11 ? 0x80 : bits == 16 ? 0x800 : 0x10000;
     if (code < smallest) return NoEvent;
