@@ -86,7 +86,7 @@ bool InLatin1(char32_t code) { return code >= 0xA0 && code <= 0xFF; }
 struct Reverse {
     std::array<std::pair<char32_t, std::uint8_t>, 256> Pairs{};
     Reverse() {
-        for (int b = 0; b < 256; ++b) Pairs[b] = {Glyphs[b], static_cast<std::uint8_t>(b)};
+        for (std::size_t b = 0; b < Pairs.size(); ++b) Pairs[b] = {Glyphs[b], static_cast<std::uint8_t>(b)};
         std::sort(Pairs.begin(), Pairs.end());
     }
 };

@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr int PcColumns = 80;
-constexpr int PcRows = 25;
-constexpr int CellBytes = 2;
-constexpr int RowBytes = PcColumns * CellBytes;
-
 // More cells than this and the frame goes in one synchronized update, so that
 // the terminal shows it at once instead of drawing it before the user's eyes.
 constexpr int SynchronizedUpdateCells = 8;
@@ -113,8 +108,8 @@ void PutGlyph(std::string& out, PresenterState& state, std::uint8_t glyph) {
     out += bytes;
 }
 
-int DrawnColumns(const PresenterState& state) { return std::min(PcColumns, state.TerminalColumns); }
-int DrawnRows(const PresenterState& state) { return std::min(PcRows, state.TerminalRows); }
+int DrawnColumns(const PresenterState& state) { return std::min(ScreenColumns, state.TerminalColumns); }
+int DrawnRows(const PresenterState& state) { return std::min(PcScreenRows, state.TerminalRows); }
 
 const std::uint8_t* FrameRow(const ScreenFrame& frame, int row) { return frame.Cells + (row - 1) * RowBytes; }
 
@@ -252,7 +247,7 @@ int DrawChangedCells(std::string& out, PresenterState& state, const ScreenFrame&
     for (int row = 1; row <= DrawnRows(state); ++row) {
         const std::uint8_t* cells = FrameRow(frame, row);
         // Most rows are the same to the byte.
-        if (state.Valid && std::memcmp(state.Shown[row - 1], cells, width) == 0) continue;
+        if (state.Valid && std::memcmp(state.Shown[row - 1], cells, static_cast<std::size_t>(width)) == 0) continue;
         for (int column = 1; column <= DrawnColumns(state); ++column) {
             const std::uint8_t* cell = cells + (column - 1) * CellBytes;
             const std::uint8_t* shown = state.Shown[row - 1][column - 1];

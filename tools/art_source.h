@@ -23,9 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc.h"
+
 namespace art {
 
-constexpr int Columns = 80;
+constexpr int Columns = ScreenColumns;
 constexpr int MaxRows = 23;  // rows 2 to 24
 constexpr std::uint8_t Blank = ' ', FullBlock = 219, HouseGlyph = 127;
 constexpr std::uint8_t DefaultFg = 7, DefaultBg = 0;

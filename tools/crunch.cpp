@@ -25,6 +25,7 @@
 #include "platform/cp437.h"
 #include "platform/palette.h"
 #include "platform/termkind.h"
+#include "screen/expand.h"
 #include "tools/art_source.h"
 
 namespace {
@@ -32,8 +33,7 @@ namespace {
 using namespace art;
 
 constexpr int LongestRun = 256;
-constexpr std::uint8_t LastForeground = 15, FirstBackground = 16;
-constexpr std::uint8_t LineBreak = 24, BlankRun = 25, CharRun = 26, FirstChar = 27;
+using namespace Crunch;  // the codes of the format, as the expander reads them
 
 // ---- What shows ------------------------------------------------------------
 
@@ -122,8 +122,8 @@ struct Picture {
             Overflow = true;
             return;
         }
-        Rows[row][column] = Cell{glyph, static_cast<std::uint8_t>(attribute & 0x0F),
-                                 static_cast<std::uint8_t>((attribute >> 4) & 0x07)};
+        Rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
+            Cell{glyph, static_cast<std::uint8_t>(attribute & 0x0F), static_cast<std::uint8_t>((attribute >> 4) & 0x07)};
     }
 };
 
@@ -140,7 +140,7 @@ Picture Expand(const std::vector<std::uint8_t>& bytes) {
         std::uint8_t code = bytes[i];
         if (code <= LastForeground) {
             attribute = static_cast<std::uint8_t>((attribute & 0xF0) | code);
-        } else if (code < LineBreak) {
+        } else if (code <= LastBackground) {
             attribute = static_cast<std::uint8_t>((attribute & 0x0F) | ((code - FirstBackground) << 4));
         } else if (code == LineBreak) {
             ++row;

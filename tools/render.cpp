@@ -30,9 +30,9 @@
 
 namespace {
 
-constexpr int Rows = 25;
-constexpr int Columns = art::Columns;
-constexpr std::size_t DumpSize = Rows * Columns * 2;
+constexpr int Rows = PcScreenRows;
+constexpr int Columns = ScreenColumns;
+constexpr std::size_t DumpSize = Rows * RowBytes;
 constexpr int FirstArtRow = 1, ArtRows = art::MaxRows;  // rows 2 to 24, from 0
 constexpr int GlyphWidth = 8, CellWidth = 9, CellHeight = 16;
 constexpr int PictureWidth = Columns * CellWidth, PictureHeight = Rows * CellHeight;
@@ -42,7 +42,7 @@ constexpr const char* DefaultFont = "/usr/share/consolefonts/default8x16.psf.gz"
 // The 80 x 25 text memory: a character and an attribute per cell.
 struct TextScreen {
     std::string Name;  // the screen's name, or the dump file's
-    std::uint8_t Cells[Rows][Columns][2];
+    std::uint8_t Cells[Rows][Columns][CellBytes];
 };
 
 // The text cursor of a picture: a cell from 1 (column 0: none) and its shape.
@@ -124,7 +124,7 @@ std::vector<std::uint8_t> DrawScreen(const TextScreen& screen, const Font& font)
             auto fg = static_cast<std::uint8_t>(attribute & 0x0F), bg = static_cast<std::uint8_t>((attribute >> 4) & 7);
             for (int line = 0; line < CellHeight; ++line) {
                 std::uint8_t bits = font.Glyphs[glyph][line];
-                std::uint8_t* out = &pixels[(row * CellHeight + line) * PictureWidth + column * CellWidth];
+                std::uint8_t* out = &pixels[static_cast<std::size_t>((row * CellHeight + line) * PictureWidth + column * CellWidth)];
                 for (int x = 0; x < GlyphWidth; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
                 out[GlyphWidth] = RepeatsEighthColumn(glyph) && (bits & 1) ? fg : bg;
             }
@@ -138,7 +138,8 @@ void DrawCursor(std::vector<std::uint8_t>& pixels, const TextScreen& screen, con
     if (cursor.Column == 0) return;
     auto fg = static_cast<std::uint8_t>(screen.Cells[cursor.Row - 1][cursor.Column - 1][1] & 0x0F);
     for (int line = cursor.Block ? 0 : 13; line <= (cursor.Block ? 15 : 14); ++line) {
-        std::uint8_t* out = &pixels[((cursor.Row - 1) * CellHeight + line) * PictureWidth + (cursor.Column - 1) * CellWidth];
+        std::uint8_t* out =
+            &pixels[static_cast<std::size_t>(((cursor.Row - 1) * CellHeight + line) * PictureWidth + (cursor.Column - 1) * CellWidth)];
         std::fill(out, out + CellWidth, fg);
     }
 }

@@ -23,7 +23,6 @@
 namespace {
 
 using namespace app_run;
-namespace keys = e2e::keys;
 
 fs::path OutFolder;
 
@@ -41,11 +40,10 @@ void PutCell(const e2e::Cell& cell, std::uint8_t* out) {
 
 void Shoot(e2e::TerminalSession& session, const std::string& name) {
     ASSERT_TRUE(session.WaitForQuiet());
-    std::string bytes(4000, '\0');
-    for (int row = 1; row <= 25; ++row)
-        for (int column = 1; column <= 80; ++column)
-            PutCell(session.CellAt(column, row),
-                    reinterpret_cast<std::uint8_t*>(&bytes[static_cast<std::size_t>((row - 1) * 160 + (column - 1) * 2)]));
+    std::string bytes(PcScreenRows * RowBytes, '\0');
+    for (int row = 1; row <= PcScreenRows; ++row)
+        for (int column = 1; column <= ScreenColumns; ++column)
+            PutCell(session.CellAt(column, row), reinterpret_cast<std::uint8_t*>(&bytes[CellByteOffset(column, row)]));
     std::ofstream out(OutFolder / (name + ".bin"), std::ios::binary);
     out << bytes;
     out.close();
