@@ -7,12 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/cp437.h"
+
 // Whether decoded keys and pastes reach the keyboard buffer: while the
 // screen cannot be seen none is taken, since it would act blind.
 enum class KeptKeys { All, None };
 
-// Forgets any unfinished sequence, held event and pointer position.
-void ResetDelivery();
+// Forgets any unfinished sequence, held event and pointer position; typed
+// characters are read in the given character set from now on.
+void ResetDelivery(Charset typedIn = Charset::Utf8);
 
 // Decodes bytes and applies what they complete.
 void DeliverBytes(const std::uint8_t* bytes, std::size_t size, KeptKeys kept);
