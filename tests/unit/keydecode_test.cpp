@@ -712,8 +712,9 @@ TEST(KeyDecoderSingleByteSets, PastedTextIsReadInTheSetAndResetKeepsIt) {
     d.State.Characters = Charset::Latin1;
     ResetDecoder(d.State);
     std::vector<DecodedEvent> events = d.Feed(PasteStart + "\xe9" + PasteEnd);
-    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events.size(), 2u);  // the character, and the paste's end
     EXPECT_EQ(events[0].Char, 0x82);
     EXPECT_TRUE(events[0].Pasted);
+    EXPECT_EQ(events[1].Type, DecodedEvent::PasteEnd);
     EXPECT_EQ(d.State.Characters, Charset::Latin1);
 }
