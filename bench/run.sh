@@ -1,8 +1,9 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Benchmarks: the program and a peer doing the same job (an ncurses form of
 # the programmer form's fields, made with dialog) measured side by side in
 # the same kind of pseudo-terminal, and the presenter alone. Builds what it
-# needs into build/, installs dialog if it is missing, prints one table.
+# needs into build/, installs what it needs (the compiler, CMake, dialog)
+# if it is missing, prints one table.
 #
 #   bench/run.sh            RUNS=5 bench/run.sh for fewer runs
 set -eu
@@ -11,17 +12,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 runs=${RUNS:-10}
 
+. "$root/tools/packages.sh"
+install_missing_packages cmake g++ make dialog
+echo "Building the benchmarks in $build ..." >&2
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j8 --target appgen peer_bench presenter_bench >/dev/null
-
-# apt-get as root, through sudo when we are not.
-apt_get() {
-    if [ "$(id -u)" -eq 0 ]; then apt-get "$@" >/dev/null; else sudo apt-get "$@" >/dev/null; fi
-}
-if ! command -v dialog >/dev/null 2>&1; then
-    # The package lists may be stale or missing: fetched once if need be.
-    apt_get install -y dialog || { apt_get update && apt_get install -y dialog; }
-fi
+cmake --build "$build" -j8 --target appgen peer_bench presenter_bench terminal_bench >/dev/null
 
 # Both programs get the same locale, and a directory of their own.
 export LC_ALL=C.UTF-8

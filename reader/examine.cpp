@@ -20,7 +20,7 @@ std::string Text(std::initializer_list<std::string_view> parts) {
 
 std::string Number(std::size_t n) { return std::to_string(n); }
 
-void CheckSize(const FileBytes& file, std::vector<Finding>& findings) {
+void CheckSize(const FileContents& file, std::vector<Finding>& findings) {
     if (file.Size == ApplicationFileSize) return;
     if (file.Size < ApplicationFileSize) {
         std::string what = Text({"the file is ", Number(file.Size), " bytes, not ", Number(ApplicationFileSize)});
@@ -34,7 +34,7 @@ void CheckSize(const FileBytes& file, std::vector<Finding>& findings) {
 }
 
 // Slot 0 is never written by appgen; a file made by it holds zeros there.
-void CheckSlotZero(const FileBytes& file, std::vector<Finding>& findings) {
+void CheckSlotZero(const FileContents& file, std::vector<Finding>& findings) {
     std::span<const std::uint8_t> slot = file.Head.first(std::min(file.Head.size(), RecordStart));
     auto first = std::find_if(slot.begin(), slot.end(), [](std::uint8_t b) { return b != 0; });
     if (first == slot.end()) return;
@@ -60,7 +60,7 @@ void CheckPosition(std::string_view path, std::uint8_t code, std::vector<Finding
                                   ", the stem of position code ", Number(code), " (", position->Name, ")"})});
 }
 
-void CheckString(const FileBytes& file, const RecordFieldLayout& field, std::vector<Finding>& findings) {
+void CheckString(const FileContents& file, const RecordFieldLayout& field, std::vector<Finding>& findings) {
     std::size_t at = RecordStart + field.Offset;
     if (at >= file.Head.size()) return;
     std::uint8_t length = file.Head[at];
@@ -81,14 +81,14 @@ void CheckString(const FileBytes& file, const RecordFieldLayout& field, std::vec
 
 }  // namespace
 
-bool HoldsRecord(const FileBytes& file) { return file.Head.size() > RecordStart; }
+bool HoldsRecord(const FileContents& file) { return file.Head.size() > RecordStart; }
 
-std::optional<std::uint8_t> PositionCode(const FileBytes& file) {
+std::optional<std::uint8_t> PositionCode(const FileContents& file) {
     if (!HoldsRecord(file)) return std::nullopt;
     return file.Head[RecordStart];
 }
 
-std::optional<std::string_view> FieldText(const FileBytes& file, const RecordFieldLayout& field) {
+std::optional<std::string_view> FieldText(const FileContents& file, const RecordFieldLayout& field) {
     std::size_t at = RecordStart + field.Offset;
     if (at >= file.Head.size()) return std::nullopt;
     std::size_t length = std::min<std::size_t>(file.Head[at], field.MaxLength);
@@ -101,7 +101,7 @@ std::string_view BaseName(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::vector<Finding> Examine(std::string_view path, const FileBytes& file) {
+std::vector<Finding> Examine(std::string_view path, const FileContents& file) {
     std::vector<Finding> findings;
     CheckSize(file, findings);
     CheckSlotZero(file, findings);

@@ -14,7 +14,7 @@
 #include "app/recordlayout.h"
 
 // A file's bytes up to the end of the application slot, and its whole size.
-struct FileBytes {
+struct FileContents {
     std::span<const std::uint8_t> Head;  // the first min(Size, 1944) bytes
     std::size_t Size = 0;
 };
@@ -26,20 +26,20 @@ struct Finding {
 };
 
 // The file holds at least the position code: there is a record to show.
-bool HoldsRecord(const FileBytes& file);
+bool HoldsRecord(const FileContents& file);
 
 // The record's position code, when the file holds it.
-std::optional<std::uint8_t> PositionCode(const FileBytes& file);
+std::optional<std::uint8_t> PositionCode(const FileContents& file);
 
 // The text of a string field, its characters in code page 437: the first
 // min(length, maximum) characters, as far as the file holds them; nothing
 // when the file ends before the field's length byte.
-std::optional<std::string_view> FieldText(const FileBytes& file, const RecordFieldLayout& field);
+std::optional<std::string_view> FieldText(const FileContents& file, const RecordFieldLayout& field);
 
 // The part of a file's name after its last "/".
 std::string_view BaseName(std::string_view path);
 
 // Every finding of a file named path, in the order of the bytes concerned.
-std::vector<Finding> Examine(std::string_view path, const FileBytes& file);
+std::vector<Finding> Examine(std::string_view path, const FileContents& file);
 
 bool AnyDamage(const std::vector<Finding>& findings);

@@ -21,5 +21,5 @@ bool IsFolder(const std::string& path);
 // The file's first bytes, up to the end of the application slot, into
 // buffer, and its size. False with the reason when it cannot be opened or
 // read, or is not a plain file.
-bool ReadApplicationFile(const std::string& path, std::vector<std::uint8_t>& buffer, FileBytes& file,
+bool ReadApplicationFile(const std::string& path, std::vector<std::uint8_t>& buffer, FileContents& file,
                          std::string& reason);

@@ -63,7 +63,7 @@ struct Run {
     std::size_t Shown = 0;  // applications written to standard output
 };
 
-void Show(Run& run, const std::string& path, const FileBytes& file, const std::vector<Finding>& findings) {
+void Show(Run& run, const std::string& path, const FileContents& file, const std::vector<Finding>& findings) {
     if (run.Output == ReaderOutput::Check) {
         for (const Finding& finding : findings) AppendFinding(Output, path, finding, run.Glyphs);
         return;
@@ -91,7 +91,7 @@ void Show(Run& run, const std::string& path, const FileBytes& file, const std::v
 }
 
 void ReadOne(Run& run, const std::string& path) {
-    FileBytes file;
+    FileContents file;
     std::string reason;
     if (!ReadApplicationFile(path, run.Buffer, file, reason)) {
         Complain(NameForTerminal(path, run.Glyphs) + ": " + reason);

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "support/commandline.h"
+
 #ifndef APPGEN_VERSION
 #error "APPGEN_VERSION comes from the build: the project's version"
 #endif
@@ -26,22 +28,6 @@ const option LongOptions[] = {
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
-
-// The option as the user wrote it: a long one up to its "=", a short one
-// its letter, which getopt_long leaves in optopt.
-std::string OffendingOption(const char* written) {
-    std::string text = written;
-    if (text.rfind("--", 0) == 0) return text.substr(0, text.find('='));
-    return std::string("-") + static_cast<char>(optopt);
-}
-
-// Why getopt_long refused the option at argv[index].
-std::string RefusalReason(const char* written) {
-    std::string option = "option '" + OffendingOption(written) + "'";
-    // A known long option given "=value" though it takes none.
-    if (optopt != 0 && std::strchr(written, '=')) return option + " takes no argument";
-    return "unknown " + option;
-}
 
 const char* OptionName(ReaderOutput output) {
     switch (output) {
@@ -87,7 +73,7 @@ bool ParseReaderOptions(int argc, char* const argv[], ReaderOptions& options, st
         case CheckOption:
             if (!ChooseOutput(options, ReaderOutput::Check, error)) return false;
             break;
-        default: error = RefusalReason(argv[index]); return false;
+        default: error = RefusalReason(letter, argv[index]); return false;
         }
     }
     for (int i = optind; i < argc; ++i) options.Paths.emplace_back(argv[i]);

@@ -57,17 +57,26 @@ void ForEachCodePoint(std::string_view name, Each each) {
 
 // ---- code page 437 text ----
 
-struct Utf8Table {
-    TerminalGlyphs Glyphs = [] {
-        TerminalGlyphs glyphs;
-        for (int b = 0; b < 256; ++b) AppendCp437AsUtf8(glyphs.Of[b], static_cast<std::uint8_t>(b));
-        return glyphs;
-    }();
-};
+TerminalGlyphs MakeUtf8Glyphs() {
+    TerminalGlyphs glyphs;
+    for (int b = 0; b < 256; ++b) AppendCp437AsUtf8(glyphs.Of[b], static_cast<std::uint8_t>(b));
+    return glyphs;
+}
 
 const TerminalGlyphs& Utf8() {
-    static const Utf8Table table;
-    return table.Glyphs;
+    static const TerminalGlyphs glyphs = MakeUtf8Glyphs();
+    return glyphs;
+}
+
+// Inside a JSON string: the UTF-8 glyphs, the quote and backslash escaped.
+const TerminalGlyphs& JsonGlyphs() {
+    static const TerminalGlyphs glyphs = [] {
+        TerminalGlyphs json = MakeUtf8Glyphs();
+        json.Of['"'] = "\\\"";
+        json.Of['\\'] = "\\\\";
+        return json;
+    }();
+    return glyphs;
 }
 
 // A byte that goes out as itself everywhere: printable ASCII, but for the
@@ -119,7 +128,7 @@ void AppendValue(std::string& out, std::optional<std::string_view> text, const T
 }
 
 void AppendFormField(std::string& out, const PositionLayout& position, const FormFieldLayout& field,
-                     const FileBytes& file, const TerminalGlyphs& glyphs) {
+                     const FileContents& file, const TerminalGlyphs& glyphs) {
     const RecordFieldLayout& layout = LayoutOf(field.Field);
     std::optional<std::string_view> text = FieldText(file, layout);
     if (layout.Line == 0) {
@@ -142,7 +151,7 @@ void AppendFormField(std::string& out, const PositionLayout& position, const For
 
 // The fields that hold text though the position's form does not show them:
 // answers of an earlier application in the same run, or of no form at all.
-void AppendOtherFields(std::string& out, const PositionLayout* position, const FileBytes& file,
+void AppendOtherFields(std::string& out, const PositionLayout* position, const FileContents& file,
                        const TerminalGlyphs& glyphs) {
     bool headed = false;
     for (const RecordFieldLayout& field : RecordStrings) {
@@ -161,18 +170,7 @@ void AppendOtherFields(std::string& out, const PositionLayout* position, const F
 
 void AppendJsonString(std::string& out, std::string_view cp437) {
     out += '"';
-    const TerminalGlyphs& glyphs = Utf8();
-    std::size_t i = 0;
-    while (i < cp437.size()) {
-        std::size_t run = i;
-        while (run < cp437.size() && Plain(static_cast<std::uint8_t>(cp437[run]))) ++run;
-        out.append(cp437, i, run - i);
-        if (run == cp437.size()) break;
-        char ch = cp437[run];
-        if (ch == '"' || ch == '\\') (out += '\\') += ch;
-        else out += glyphs.Of[static_cast<std::uint8_t>(ch)];
-        i = run + 1;
-    }
+    AppendGlyphs(out, cp437, JsonGlyphs());
     out += '"';
 }
 
@@ -264,7 +262,7 @@ std::string NameForTerminal(std::string_view path, const TerminalGlyphs& glyphs)
     return shown;
 }
 
-void AppendTextView(std::string& out, std::string_view path, const FileBytes& file, const TerminalGlyphs& glyphs) {
+void AppendTextView(std::string& out, std::string_view path, const FileContents& file, const TerminalGlyphs& glyphs) {
     out += NameForTerminal(path, glyphs);
     std::optional<std::uint8_t> code = PositionCode(file);
     if (!code) {
@@ -280,7 +278,7 @@ void AppendTextView(std::string& out, std::string_view path, const FileBytes& fi
     AppendOtherFields(out, position, file, glyphs);
 }
 
-void AppendJsonLine(std::string& out, std::string_view path, const FileBytes& file) {
+void AppendJsonLine(std::string& out, std::string_view path, const FileContents& file) {
     out += "{\"file\":";
     AppendJsonName(out, path);
     std::optional<std::uint8_t> code = PositionCode(file);
@@ -318,7 +316,7 @@ void AppendCsvHeader(std::string& out) {
     out += "\r\n";
 }
 
-void AppendCsvRow(std::string& out, std::string_view path, const FileBytes& file) {
+void AppendCsvRow(std::string& out, std::string_view path, const FileContents& file) {
     AppendCsvField(out, Utf8Name(path));
     std::optional<std::uint8_t> code = PositionCode(file);
     const PositionLayout* position = code ? PositionOfCode(*code) : nullptr;

@@ -26,10 +26,10 @@ TerminalGlyphs Utf8Glyphs();
 // code page's pictures of them, what the terminal cannot show as "?".
 std::string NameForTerminal(std::string_view path, const TerminalGlyphs& glyphs);
 
-void AppendTextView(std::string& out, std::string_view path, const FileBytes& file, const TerminalGlyphs& glyphs);
-void AppendJsonLine(std::string& out, std::string_view path, const FileBytes& file);
+void AppendTextView(std::string& out, std::string_view path, const FileContents& file, const TerminalGlyphs& glyphs);
+void AppendJsonLine(std::string& out, std::string_view path, const FileContents& file);
 void AppendCsvHeader(std::string& out);
-void AppendCsvRow(std::string& out, std::string_view path, const FileBytes& file);
+void AppendCsvRow(std::string& out, std::string_view path, const FileContents& file);
 // "NAME: byte OFFSET: damage|note: WHAT" and a line break.
 void AppendFinding(std::string& out, std::string_view path, const Finding& finding, const TerminalGlyphs& glyphs);
 

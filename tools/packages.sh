@@ -16,8 +16,10 @@ install_missing_packages() {
         fi
         sudo=(sudo)
     fi
-    echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    # Through sudo as an assignment of the command, so that sudo keeps it.
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    # On standard error, as apt-get's own lines: standard output may be a
+    # caller's result.
+    echo "Installing: ${missing[*]}" >&2
+    "${sudo[@]}" apt-get update -qq >&2
+    # Given to env, not set before sudo, so that sudo does not drop it.
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >&2
 }

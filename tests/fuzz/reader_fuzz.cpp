@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const TerminalGlyphs utf8 = Utf8Glyphs();
     static const TerminalGlyphs ascii = GlyphsForLocale();  // the C locale: no setlocale here
     const char* name = Names[size % std::size(Names)];
-    FileBytes file{std::span<const std::uint8_t>(data, std::min(size, ApplicationFileSize)), size};
+    FileContents file{std::span<const std::uint8_t>(data, std::min(size, ApplicationFileSize)), size};
 
     std::vector<Finding> findings = Examine(name, file);
     std::string out;

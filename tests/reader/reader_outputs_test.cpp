@@ -47,7 +47,7 @@ ApplicationBuilder ZedsApplication() {
 
 TEST(TextView, ShowsTheProgrammersFormWordForWord) {
     ScratchFolder folder;
-    ZedsApplication().WriteTo(folder / "ORZACODE.ZED");
+    ZedsApplication().WriteTo(folder.Path() / "ORZACODE.ZED");
     RunResult r = RunAppread({"ORZACODE.ZED"}, folder.Path());
     EXPECT_EQ(r.Out,
               "ORZACODE.ZED: programmer (position code 2)\n"
@@ -70,7 +70,7 @@ TEST(TextView, ShowsTheDescriptionUnderItsHeadingInOrder) {
     b.Code(1).Set(RecordField::Handle, "Ink").Set(RecordField::CanAnimate, "Y");
     b.Set(RecordField::Description1, "first").Set(RecordField::Description3, "third");
     b.Set(RecordField::Description5, "fifth").Set(RecordField::Affiliations, "ACiD? no");
-    b.WriteTo(folder / "ORZAANSI.INK");
+    b.WriteTo(folder.Path() / "ORZAANSI.INK");
     RunResult r = RunAppread({"ORZAANSI.INK"}, folder.Path());
     EXPECT_NE(r.Out.find(Shown("CAN YOU DO ANSIMATIONS:", "Y") + Shown("CAN YOU DO MULTI-PAGE ANSIS:", "") +
                          Shown("PROGRAMS USED:", "") +
@@ -93,7 +93,7 @@ class EveryPosition : public ::testing::TestWithParam<PositionLayout> {};
 TEST_P(EveryPosition, ShowsEachFieldByItsLabelInTheFormsOrder) {
     const PositionLayout& position = GetParam();
     ScratchFolder folder;
-    SoundApplication(position).WriteTo(folder / FileName(position, "TST"));
+    SoundApplication(position).WriteTo(folder.Path() / FileName(position, "TST"));
     RunResult r = RunAppread({}, folder.Path());
     ASSERT_EQ(r.Status, 0) << r.Err;
     std::vector<std::string> lines = Lines(r.Out);
@@ -131,7 +131,7 @@ TEST(TextView, ListsAnswersCarriedOverAfterTheFormsFields) {
     ScratchFolder folder;
     ApplicationBuilder b = SoundApplication(Position(4));
     b.Set(RecordField::CanAnimate, "Y").Set(RecordField::YearsActive, "07").Set(RecordField::ToolsUsed, "TheDraw");
-    b.WriteTo(folder / "ORZADIST.SYS");
+    b.WriteTo(folder.Path() / "ORZADIST.SYS");
     RunResult r = RunAppread({"ORZADIST.SYS"}, folder.Path());
     std::size_t heading = r.Out.find("  Not on this position's form (carried over from an earlier application):\n");
     ASSERT_NE(heading, std::string::npos) << r.Out;
@@ -146,7 +146,7 @@ TEST(TextView, ListsAnswersCarriedOverAfterTheFormsFields) {
 
 TEST(TextView, NoCarriedOverHeadingWhenNothingIsCarried) {
     ScratchFolder folder;
-    SoundApplication(Position(3)).WriteTo(folder / "ORZACOUR.X");
+    SoundApplication(Position(3)).WriteTo(folder.Path() / "ORZACOUR.X");
     RunResult r = RunAppread({"ORZACOUR.X"}, folder.Path());
     EXPECT_EQ(r.Out.find("carried over"), std::string::npos) << r.Out;
 }
@@ -155,7 +155,7 @@ TEST(TextView, NoCarriedOverHeadingWhenNothingIsCarried) {
 // the C locale what ASCII lacks is "?", and no byte above 127 goes out.
 TEST(TextView, ShowsCodePageGlyphsInTheLocalesCharacterSet) {
     ScratchFolder folder;
-    ZedsApplication().Set(RecordField::Handle, "Jos\x82 \xC9\xCD\xBB \xE1").WriteTo(folder / "ORZACODE.JOS");
+    ZedsApplication().Set(RecordField::Handle, "Jos\x82 \xC9\xCD\xBB \xE1").WriteTo(folder.Path() / "ORZACODE.JOS");
     RunResult utf8 = RunAppread({"ORZACODE.JOS"}, folder.Path(), "C.UTF-8");
     EXPECT_NE(utf8.Out.find("HANDLE:                       Jos\u00e9 \u2554\u2550\u2557 \u00df\n"), std::string::npos)
         << utf8.Out;
@@ -169,7 +169,7 @@ TEST(TextView, ShowsCodePageGlyphsInTheLocalesCharacterSet) {
 TEST(TextView, ControlBytesGoOutAsTheirPictures) {
     ScratchFolder folder;
     std::string nasty = std::string("a\x1b[2J\x07\x08\x0a\x0d\x7f", 10) + std::string(1, '\0') + "z";
-    ZedsApplication().Set(RecordField::Handle, nasty).WriteTo(folder / "ORZACODE.CTL");
+    ZedsApplication().Set(RecordField::Handle, nasty).WriteTo(folder.Path() / "ORZACODE.CTL");
     for (const char* locale : {"C.UTF-8", "C"}) {
         RunResult r = RunAppread({"ORZACODE.CTL"}, folder.Path(), locale);
         for (char c : r.Out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << locale << int{c};
@@ -208,7 +208,7 @@ const std::vector<std::string>& ExpectedKeys() {
 
 TEST(Json, EachPositionParsesBackToItsFieldsUnderStableKeys) {
     ScratchFolder folder;
-    for (const PositionLayout& position : PositionLayouts) SoundApplication(position).WriteTo(folder / FileName(position, "J"));
+    for (const PositionLayout& position : PositionLayouts) SoundApplication(position).WriteTo(folder.Path() / FileName(position, "J"));
     RunResult r = RunAppread({"--json"}, folder.Path());
     ASSERT_EQ(r.Status, 0) << r.Err;
     std::vector<std::string> lines = Lines(r.Out);
@@ -240,9 +240,9 @@ TEST(Json, EscapesQuotesBackslashesAndCarriesGlyphsAsUtf8) {
     std::string handle("q\"b\\s/\x82\xDB\x1B\x0A", 10);
     handle += '\0';
     ZedsApplication().Set(RecordField::Handle, handle).Set(RecordField::Description2, "\"line\"").WriteTo(
-        folder / "ORZACODE.ESC");
+        folder.Path() / "ORZACODE.ESC");
     std::string oddName = "ORZACODE.\"\n\t\xff";
-    ZedsApplication().WriteTo(folder / oddName);
+    ZedsApplication().WriteTo(folder.Path() / oddName);
     RunResult r = RunAppread({"--json", "ORZACODE.ESC", oddName}, folder.Path());
     std::vector<std::string> lines = Lines(r.Out);
     ASSERT_EQ(lines.size(), 2u) << r.Out;
@@ -256,7 +256,7 @@ TEST(Json, EscapesQuotesBackslashesAndCarriesGlyphsAsUtf8) {
 
 TEST(Json, FieldsPastTheEndOfAShortFileAreNull) {
     ScratchFolder folder;
-    ZedsApplication().Set(RecordField::Description1, "kept").Resize(RecordStart + 850).WriteTo(folder / "ORZACODE.CUT");
+    ZedsApplication().Set(RecordField::Description1, "kept").Resize(RecordStart + 850).WriteTo(folder.Path() / "ORZACODE.CUT");
     RunResult r = RunAppread({"--json", "ORZACODE.CUT"}, folder.Path());
     json application = json::parse(r.Out);
     EXPECT_EQ(application["handle"], "Zed");
@@ -301,9 +301,9 @@ TEST(Csv, HeaderThenOneRowPerApplicationQuotedWhereNeeded) {
         .Set(RecordField::Handle, "Zed \"the\" Dead")
         .Set(RecordField::CityState, "Oslo,NO")
         .Set(RecordField::ToolsUsed, "\xC9\xCD\xBB")
-        .WriteTo(folder / "ORZACODE.ZED");
-    SoundApplication(Position(4)).WriteTo(folder / "ORZADIST.A,B");
-    ZedsApplication().WriteTo(folder / "ORZACODE.LINE\nBREAK");
+        .WriteTo(folder.Path() / "ORZACODE.ZED");
+    SoundApplication(Position(4)).WriteTo(folder.Path() / "ORZADIST.A,B");
+    ZedsApplication().WriteTo(folder.Path() / "ORZACODE.LINE\nBREAK");
     RunResult r = RunAppread({"--csv"}, folder.Path());
     ASSERT_EQ(r.Status, 0) << r.Err;
     auto rows = ParseCsv(r.Out);
@@ -374,7 +374,7 @@ class CheckFinds : public ::testing::TestWithParam<CheckCase> {};
 TEST_P(CheckFinds, OneLineWithFileOffsetAndWhatAndItsStatus) {
     const CheckCase& c = GetParam();
     ScratchFolder folder;
-    c.Build().WriteTo(folder / c.FileName);
+    c.Build().WriteTo(folder.Path() / c.FileName);
     RunResult r = RunAppread({"--check", c.FileName}, folder.Path());
     std::vector<std::string> lines = Lines(r.Out);
     ASSERT_EQ(lines.size(), 1u) << r.Out;
@@ -392,10 +392,10 @@ INSTANTIATE_TEST_SUITE_P(Findings, CheckFinds, ::testing::ValuesIn(CheckCases),
 TEST(Check, SoundFilesOfEveryPositionGiveNoFindingInAnyCase) {
     ScratchFolder folder;
     for (const PositionLayout& position : PositionLayouts) {
-        SoundApplication(position).WriteTo(folder / FileName(position, "OK"));
+        SoundApplication(position).WriteTo(folder.Path() / FileName(position, "OK"));
         std::string lower = FileName(position, "ok");
         std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return std::tolower(c); });
-        SoundApplication(position).WriteTo(folder / lower);
+        SoundApplication(position).WriteTo(folder.Path() / lower);
     }
     RunResult r = RunAppread({"--check"}, folder.Path());
     EXPECT_EQ(r.Out, "");
@@ -406,7 +406,7 @@ TEST(Check, SoundFilesOfEveryPositionGiveNoFindingInAnyCase) {
 TEST(Check, EveryFindingOfAFileInOrder) {
     ScratchFolder folder;
     ZedsApplication().Byte(3, 9).Code(7).Length(RecordField::Age, 200).Length(RecordField::BbsName, 1).Byte(
-        972 + 562 + 5, 'x').WriteTo(folder / "ORZACODE.ALL");
+        972 + 562 + 5, 'x').WriteTo(folder.Path() / "ORZACODE.ALL");
     RunResult r = RunAppread({"--check", "ORZACODE.ALL"}, folder.Path());
     EXPECT_EQ(r.Out,
               "ORZACODE.ALL: byte 3: note: 1 byte of record slot 0 not zero, the first here\n"
@@ -420,7 +420,7 @@ TEST(Check, EveryFindingOfAFileInOrder) {
 
 TEST(Damaged, ShownAsFarAsItCanBeWithAWarningOnStandardError) {
     ScratchFolder folder;
-    ZedsApplication().Length(RecordField::Handle, 60).Code(9).WriteTo(folder / "ORZACODE.BAD");
+    ZedsApplication().Length(RecordField::Handle, 60).Code(9).WriteTo(folder.Path() / "ORZACODE.BAD");
     RunResult r = RunAppread({"ORZACODE.BAD"}, folder.Path());
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Out.find("ORZACODE.BAD: no position (position code 9)\n"), std::string::npos) << r.Out;
@@ -436,10 +436,10 @@ TEST(Damaged, ShownAsFarAsItCanBeWithAWarningOnStandardError) {
 TEST(Damaged, AFileThatIsNoApplicationIsNamedAndTheOthersStillRead) {
     ScratchFolder folder;
     {
-        std::ofstream text(folder / "ORZA.TXT");
+        std::ofstream text(folder.Path() / "ORZA.TXT");
         text << "Greetings from ORZA!\n";
     }
-    ZedsApplication().WriteTo(folder / "ORZACODE.ZED");
+    ZedsApplication().WriteTo(folder.Path() / "ORZACODE.ZED");
     RunResult json = RunAppread({"--json"}, folder.Path());
     EXPECT_EQ(json.Status, 1);
     ASSERT_EQ(Lines(json.Out).size(), 1u) << json.Out;
@@ -454,9 +454,9 @@ TEST(Damaged, AFileThatIsNoApplicationIsNamedAndTheOthersStillRead) {
 
 TEST(Unreadable, EachNamedWithItsReasonAndTheOthersStillRead) {
     ScratchFolder folder;
-    ZedsApplication().WriteTo(folder / "ORZACODE.ZED");
-    fs::create_symlink("ORZACODE.GONE", folder / "ORZACODE.LNK");
-    ASSERT_EQ(mkfifo((folder / "ORZACODE.PIPE").c_str(), 0600), 0);
+    ZedsApplication().WriteTo(folder.Path() / "ORZACODE.ZED");
+    fs::create_symlink("ORZACODE.GONE", folder.Path() / "ORZACODE.LNK");
+    ASSERT_EQ(mkfifo((folder.Path() / "ORZACODE.PIPE").c_str(), 0600), 0);
     RunResult r = RunAppread({"--json", "missing.app", "."}, folder.Path());
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err,
@@ -478,15 +478,15 @@ TEST(Unreadable, AFolderThatCannotBeListed) {
 
 TEST(Folder, ReadsItsOrzaFilesInNameOrderAndPassesOverTheRest) {
     ScratchFolder folder;
-    fs::create_directory(folder / "apps");
-    ZedsApplication().WriteTo(folder / "apps" / "ORZACODE.ZED");
-    SoundApplication(Position(1)).WriteTo(folder / "apps" / "orzaansi.ink");
-    SoundApplication(Position(6)).WriteTo(folder / "apps" / "ORZA-VGA.PIX");
-    SoundApplication(Position(3)).WriteTo(folder / "apps" / "Orzacour.Run");
-    SoundApplication(Position(3)).WriteTo(folder / "apps" / "courier.app");
-    std::ofstream(folder / "apps" / "README.TXT") << "not an application";
-    fs::create_directory(folder / "apps" / "ORZA-OLD");
-    ZedsApplication().WriteTo(folder / "apps" / "ORZA-OLD" / "ORZACODE.OLD");
+    fs::create_directory(folder.Path() / "apps");
+    ZedsApplication().WriteTo(folder.Path() / "apps" / "ORZACODE.ZED");
+    SoundApplication(Position(1)).WriteTo(folder.Path() / "apps" / "orzaansi.ink");
+    SoundApplication(Position(6)).WriteTo(folder.Path() / "apps" / "ORZA-VGA.PIX");
+    SoundApplication(Position(3)).WriteTo(folder.Path() / "apps" / "Orzacour.Run");
+    SoundApplication(Position(3)).WriteTo(folder.Path() / "apps" / "courier.app");
+    std::ofstream(folder.Path() / "apps" / "README.TXT") << "not an application";
+    fs::create_directory(folder.Path() / "apps" / "ORZA-OLD");
+    ZedsApplication().WriteTo(folder.Path() / "apps" / "ORZA-OLD" / "ORZACODE.OLD");
     for (std::string argument : {"apps", "apps/"}) {
         RunResult r = RunAppread({"--json", argument}, folder.Path());
         EXPECT_EQ(r.Status, 0) << r.Err;
@@ -496,7 +496,7 @@ TEST(Folder, ReadsItsOrzaFilesInNameOrderAndPassesOverTheRest) {
         EXPECT_EQ(files, (std::vector<std::string>{"apps/ORZA-VGA.PIX", "apps/ORZACODE.ZED", "apps/Orzacour.Run",
                                                    "apps/orzaansi.ink"}));
     }
-    RunResult here = RunAppread({"--csv"}, folder / "apps");
+    RunResult here = RunAppread({"--csv"}, folder.Path() / "apps");
     auto rows = Lines(here.Out);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[1].substr(0, 13), "ORZA-VGA.PIX,");
@@ -505,7 +505,7 @@ TEST(Folder, ReadsItsOrzaFilesInNameOrderAndPassesOverTheRest) {
 
 TEST(Folder, WithoutApplicationsSaysSo) {
     ScratchFolder folder;
-    std::ofstream(folder / "notes.txt") << "nothing here";
+    std::ofstream(folder.Path() / "notes.txt") << "nothing here";
     RunResult r = RunAppread({}, folder.Path());
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "appread: .: no application files (names starting with ORZA)\n");
@@ -539,7 +539,7 @@ struct UsageCase {
 
 TEST(CommandLine, UsageErrorsAreOneLineAndAHintWithStatusTwo) {
     ScratchFolder folder;
-    ZedsApplication().WriteTo(folder / "ORZACODE.ZED");
+    ZedsApplication().WriteTo(folder.Path() / "ORZACODE.ZED");
     const UsageCase cases[] = {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"-x", "ORZACODE.ZED"}, "unknown option '-x'"},
@@ -557,8 +557,8 @@ TEST(CommandLine, UsageErrorsAreOneLineAndAHintWithStatusTwo) {
 
 TEST(CommandLine, OptionsMayFollowTheFilesAndDashDashEndsThem) {
     ScratchFolder folder;
-    ZedsApplication().WriteTo(folder / "ORZACODE.ZED");
-    ZedsApplication().WriteTo(folder / "--json");
+    ZedsApplication().WriteTo(folder.Path() / "ORZACODE.ZED");
+    ZedsApplication().WriteTo(folder.Path() / "--json");
     RunResult after = RunAppread({"ORZACODE.ZED", "--json"}, folder.Path());
     EXPECT_EQ(json::parse(after.Out)["file"], "ORZACODE.ZED");
     RunResult dashed = RunAppread({"--check", "--", "--json"}, folder.Path());

@@ -8,6 +8,7 @@
 
 #include "reader_support.h"
 #include "tests/harness/terminal_session.h"
+#include "tests/support/keys.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 // What the reader's tests share: a builder of application files (sound ones
-// of each position, then damaged or odd at will), a scratch folder, and
-// appread run as a program with its standard output, standard error and
+// of each position, then damaged or odd at will), and appread run as a program with its standard output, standard error and
 // exit status kept.
 #pragma once
 
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "app/recordlayout.h"
+#include "tests/support/files.h"
 
 extern char** environ;
 
@@ -99,45 +99,17 @@ inline std::string FileName(const PositionLayout& position, std::string_view acr
     return std::string(position.Stem) + "." + std::string(acronym);
 }
 
-// A folder of its own for one test, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "appread-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& Path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
 struct RunResult {
     std::string Out, Err;
     int Status = -1;  // the exit code; -1 when it did not exit
 };
-
-inline std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // appread with these arguments in the folder, standard input /dev/null, in
 // the locale given (LC_ALL), everything else of the test's environment kept.
 inline RunResult RunAppread(const std::vector<std::string>& arguments, const fs::path& folder,
                             const std::string& locale = "C.UTF-8") {
     ScratchFolder outputs;
-    std::string out = (outputs / "out").string(), err = (outputs / "err").string();
+    std::string out = (outputs.Path() / "out").string(), err = (outputs.Path() / "err").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -163,8 +135,8 @@ inline RunResult RunAppread(const std::vector<std::string>& arguments, const fs:
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     RunResult result;
-    result.Out = ReadWhole(out);
-    result.Err = ReadWhole(err);
+    result.Out = FileBytes(out);
+    result.Err = FileBytes(err);
     result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

@@ -31,7 +31,7 @@ TEST(ReaderOnTerminal, EscapeSequencesInTheTextShowAsGlyphsAndDoNothing) {
     std::string handle = "\x1b[2J\x1b]0;owned\x07\x1b[?1049h\x1b[H\x08\x0d!";
     ApplicationBuilder b;
     b.Code(2).Set(RecordField::Handle, handle).Set(RecordField::RealName, "\xC9\xCD\xCD\xBB \x82\x94\x81 \xE1\xE3");
-    b.WriteTo(folder / "ORZACODE.ESC");
+    b.WriteTo(folder.Path() / "ORZACODE.ESC");
     auto session = ShowOnTerminal(folder, {"ORZACODE.ESC"});
     EXPECT_EQ(session->RowText(1), "ORZACODE.ESC: programmer (position code 2)") << session->Dump();
     EXPECT_EQ(session->RowText(2),
@@ -48,7 +48,7 @@ TEST(ReaderOnTerminal, EscapeSequencesInTheTextShowAsGlyphsAndDoNothing) {
 // show as the code page's pictures too.
 TEST(ReaderOnTerminal, ControlBytesInAFileNameShowAsPictures) {
     ScratchFolder folder;
-    SoundApplication(*PositionOfCode(3)).WriteTo(folder / "ORZACOUR.\x1b[2J\x07");
+    SoundApplication(*PositionOfCode(3)).WriteTo(folder.Path() / "ORZACOUR.\x1b[2J\x07");
     auto session = ShowOnTerminal(folder, {});
     EXPECT_EQ(session->RowText(1), "ORZACOUR.\u2190[2J\u2022: courier (position code 3)") << session->Dump();
     EXPECT_EQ(session->Bells(), 0);

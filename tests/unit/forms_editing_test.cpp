@@ -237,6 +237,55 @@ TEST_F(FieldEditingTest, BackspaceTakesTheCharacterBeforeTheCursor) {
     EXPECT_EQ(Column(), 2);
 }
 
+// On the last mask position of a full field the cursor stands on the last
+// character, not behind it: Backspace takes that character and the cursor
+// stays. Everywhere else it takes the character before the cursor.
+struct BackspaceCase {
+    const char* Name;
+    const char* Picture;
+    const char* Content;
+    int StartPos;
+    const char* Result;
+    int ResultPos;
+    int ResultColumn;  // CursorColumn - X
+};
+
+void PrintTo(const BackspaceCase& c, std::ostream* out) { *out << c.Name; }
+
+class BackspaceTest : public FieldEditTest, public ::testing::WithParamInterface<BackspaceCase> {};
+
+TEST_P(BackspaceTest, TakesTheCharacterItShould) {
+    const BackspaceCase& c = GetParam();
+    Define(c.Picture, c.Content);
+    CursorTo(c.StartPos);
+    Backspace_Char();
+    EXPECT_EQ(Content(), c.Result);
+    EXPECT_EQ(Pos(), c.ResultPos);
+    EXPECT_EQ(Column(), c.ResultColumn);
+    EXPECT_EQ(Bells(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, BackspaceTest,
+    ::testing::Values(BackspaceCase{"AtTheEndOfAFullPhoneNumber", "###-###-####", "1234567890", 10, "123456789", 10, 11},
+                      BackspaceCase{"BehindTheContentOfAPhoneNumber", "###-###-####", "123456789", 10, "12345678", 9,
+                                    10},
+                      BackspaceCase{"InTheMiddleOfAFullField", "###-###-####", "1234567890", 5, "123567890", 4, 4},
+                      BackspaceCase{"OnAFullFieldOfOne", "#", "7", 1, "", 1, 0},
+                      BackspaceCase{"OnTheLastOfAFullFieldBehindALiteral", "(#-#", "12", 2, "1", 2, 3},
+                      BackspaceCase{"OnTheLastPositionOfAFieldNotFull", "####", "123", 3, "13", 2, 1}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FieldEditingTest, BackspaceOverAFullPhoneNumberEmptiesItFromTheEnd) {
+    Define("###-###-####", "1234567890");
+    Backspace_Char();
+    Draw_Field_Active(1);
+    EXPECT_EQ(ScreenText(FieldX, FieldY, 12), "123-456-789 ");
+    for (int i = 0; i < 9; ++i) Backspace_Char();
+    EXPECT_EQ(Content(), "");
+    EXPECT_EQ(Pos(), 1);
+}
+
 TEST_F(FieldEditingTest, ClearEmptiesTheFieldButNotTheCallersString) {
     Define("(###)", "123");
     Clear_Field(1);

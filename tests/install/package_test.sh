@@ -1,0 +1,35 @@
+#!/bin/sh
+# What the build installs: cmake --install into a scratch prefix, and the
+# Debian package of cpack unpacked with dpkg-deb into a scratch folder
+# (never installed on this machine); in both the program runs and tells
+# its version, and its manual page is there.
+#   package_test.sh BUILD_DIR VERSION
+set -eu
+build=$1
+version=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "$*" >&2; exit 1; }
+
+expect_installed() {  # ROOT
+    "$1/bin/appgen" --version >"$scratch/version" || fail "$1/bin/appgen --version failed"
+    [ "$(cat "$scratch/version")" = "appgen (Application Generator) $version" ] ||
+        fail "$1/bin/appgen --version says: $(cat "$scratch/version")"
+    [ -s "$1/share/man/man1/appgen.1" ] || fail "no manual page under $1/share/man/man1"
+}
+
+cmake --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1 ||
+    fail "cmake --install failed: $(cat "$scratch/install.log")"
+expect_installed "$scratch/prefix"
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
+    fail "cpack failed: $(cat "$scratch/cpack.log")"
+set -- "$scratch"/package/*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || fail "cpack made no single .deb: $*"
+deb=$1
+[ "$(dpkg-deb -f "$deb" Package)" = appgen ] || fail "package name: $(dpkg-deb -f "$deb" Package)"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version: $(dpkg-deb -f "$deb" Version)"
+dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no libc6 among the dependencies: $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -x "$deb" "$scratch/root"
+expect_installed "$scratch/root/usr"
+echo "installed and packaged: $(basename "$deb")"
