@@ -46,7 +46,7 @@ constexpr char32_t Glyphs[256] = {
 struct Reverse {
     std::array<std::pair<char32_t, std::uint8_t>, 256> Pairs{};
     Reverse() {
-        for (int b = 0; b < 256; ++b) Pairs[b] = {Glyphs[b], static_cast<std::uint8_t>(b)};
+        for (std::size_t b = 0; b < Pairs.size(); ++b) Pairs[b] = {Glyphs[b], static_cast<std::uint8_t>(b)};
         std::sort(Pairs.begin(), Pairs.end());
     }
 };

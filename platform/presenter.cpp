@@ -221,7 +221,7 @@ int DrawChangedCells(std::string& out, PresenterState& state, const ScreenFrame&
     for (int row = 1; row <= DrawnRows(state); ++row) {
         const std::uint8_t* cells = FrameRow(frame, row);
         // Most rows are the same to the byte.
-        if (state.Valid && std::memcmp(state.Shown[row - 1], cells, width) == 0) continue;
+        if (state.Valid && std::memcmp(state.Shown[row - 1], cells, static_cast<std::size_t>(width)) == 0) continue;
         for (int column = 1; column <= DrawnColumns(state); ++column) {
             const std::uint8_t* cell = cells + (column - 1) * CellBytes;
             const std::uint8_t* shown = state.Shown[row - 1][column - 1];

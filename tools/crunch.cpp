@@ -121,8 +121,8 @@ struct Picture {
             Overflow = true;
             return;
         }
-        Rows[row][column] = Cell{glyph, static_cast<std::uint8_t>(attribute & 0x0F),
-                                 static_cast<std::uint8_t>((attribute >> 4) & 0x07)};
+        Rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
+            Cell{glyph, static_cast<std::uint8_t>(attribute & 0x0F), static_cast<std::uint8_t>((attribute >> 4) & 0x07)};
     }
 };
 

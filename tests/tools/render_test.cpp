@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -332,7 +333,10 @@ bool ShowsOnlyBackground(std::uint8_t glyph) { return glyph == ' ' || glyph == 0
 
 // Whether the viewer shows what the screen shows: the same glyph, and the
 // same colours where the glyph lets them show.
-::testing::AssertionResult LooksTheSame(const ViewedCell& want, const ViewedCell& got) {
+::testing::AssertionResult LooksTheSame(ViewedCell want, ViewedCell got) {
+    // A black full block looks like a blank on black.
+    for (ViewedCell* cell : {&want, &got})
+        if (cell->Glyph == 0xDB && cell->Fg == 0) *cell = {' ', 7, 0, false};
     bool blankWant = ShowsOnlyBackground(want.Glyph), blankGot = ShowsOnlyBackground(got.Glyph);
     bool same = blankWant ? blankGot && want.Bg == got.Bg
                           : want.Glyph == got.Glyph && want.Fg == got.Fg && want.Blink == got.Blink &&
@@ -401,7 +405,6 @@ TEST_F(RenderTest, EveryArtSourceAsAnAnsiFileShowsEveryCellOfItsScreen) {
                     const art::Cell& cell = screen.Rows[r][c];
                     want = {cell.Glyph, cell.Fg, cell.Bg, false};
                 }
-                if (want.Glyph == 0xDB && want.Fg == 0) want = {' ', 7, 0, false};  // a black block is the cleared screen
                 EXPECT_TRUE(LooksTheSame(want, viewed[r][c])) << "row " << r + 2 << ", column " << c + 1;
             }
     }
@@ -432,6 +435,37 @@ TEST_F(RenderTest, ADumpAsAnAnsiFileKeepsBlinkFullRowsAndRowsTwoTo24Only) {
         }
 }
 
+// Every glyph but the viewers' controls, in seeded random attributes: every
+// way from one colour to the next (bright and blink on and off, a blank's
+// and a full block's colours that do not show) ends in the right cell.
+TEST_F(RenderTest, RandomDumpsAsAnsiFilesShowEveryCell) {
+    const std::set<int> controls = {0x07, 0x08, 0x09, 0x0A, 0x0D, 0x1A, 0x1B};
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        Dump dump;
+        for (int row = 1; row <= 25; ++row)
+            for (int column = 1; column <= 80; ++column) {
+                int glyph;
+                do glyph = static_cast<int>(random() % 256); while (controls.count(glyph));
+                // Now and then a run of blanks on black, so that some rows end early.
+                bool blank = row % 3 == 0 && column > 60;
+                dump.Set(column, row, blank ? ' ' : static_cast<std::uint8_t>(glyph),
+                         blank ? 0x07 : static_cast<std::uint8_t>(random() % 256));
+            }
+        ASSERT_EQ(Render("--ans '" + Path("r.ans").string() + "' '" + WriteDump(dump).string() + "'"), 0) << Errors();
+        Viewed viewed = View(SplitAnsiFile(ReadBytes(Path("r.ans"))).Art);
+        for (int r = 0; r < 23; ++r)
+            for (int c = 0; c < 80; ++c) {
+                std::size_t at = static_cast<std::size_t>((r + 1) * 160 + c * 2);
+                auto attribute = static_cast<std::uint8_t>(dump.Bytes[at + 1]);
+                ViewedCell want{static_cast<std::uint8_t>(dump.Bytes[at]), attribute & 0x0F, (attribute >> 4) & 7,
+                                (attribute & 0x80) != 0};
+                ASSERT_TRUE(LooksTheSame(want, viewed[r][c])) << "row " << r + 2 << ", column " << c + 1;
+            }
+    }
+}
+
 TEST_F(RenderTest, AGlyphThatViewersTakeAsAControlIsRefused) {
     for (std::uint8_t control : {0x07, 0x08, 0x09, 0x0A, 0x0D, 0x1A, 0x1B}) {
         Dump dump;
@@ -439,6 +473,29 @@ TEST_F(RenderTest, AGlyphThatViewersTakeAsAControlIsRefused) {
         EXPECT_EQ(Render("--ans '" + Path("c.ans").string() + "' '" + WriteDump(dump).string() + "'"), 1)
             << int(control);
         EXPECT_NE(Errors().find("row 5, column 10 is a control"), std::string::npos) << Errors();
+    }
+}
+
+// The README's gallery and the ANSI files in docs/ are what the renderer
+// makes of the art now: a changed screen source needs
+// tools/render_pictures.sh run again. Pixels are compared, not PNG bytes,
+// which depend on the compressor's version; the ANSI files in every byte
+// but the record's date, which is that of the source's last commit.
+TEST_F(RenderTest, TheGalleryAndTheAnsiFilesInDocsAreCurrent) {
+    for (const fs::path& source : ArtSources()) {
+        std::string name = source.stem().string();
+        SCOPED_TRACE(name + ": run tools/render_pictures.sh");
+        fs::path png = Path(name + ".png"), ans = Path(name + ".ans");
+        ASSERT_EQ(Render("--png '" + png.string() + "' --ans '" + ans.string() + "' '" + source.string() + "'"), 0)
+            << Errors();
+        Picture made = DecodePng(png), kept = DecodePng(fs::path(DOCS_DIR) / "screenshots/gallery" / (name + ".png"));
+        EXPECT_TRUE(made.Rgb3 == kept.Rgb3);
+        std::string madeAnsi = ReadBytes(ans), keptAnsi = ReadBytes(fs::path(DOCS_DIR) / "ansi" / (name + ".ans"));
+        ASSERT_EQ(madeAnsi.size(), keptAnsi.size());
+        constexpr std::size_t DateAt = 82, DateSize = 8;
+        std::size_t date = madeAnsi.size() - SauceSize + DateAt;
+        EXPECT_EQ(madeAnsi.substr(0, date), keptAnsi.substr(0, date));
+        EXPECT_EQ(madeAnsi.substr(date + DateSize), keptAnsi.substr(date + DateSize));
     }
 }
 
