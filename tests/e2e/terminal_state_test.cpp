@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -108,6 +109,36 @@ TEST_F(TerminalState, AStopLeavesTheCursorBelowAndAContinueDrawsEverythingAgain)
     run.S().SendSignalToForeground(SIGTERM);
     EXPECT_TRUE(run.S().WaitForExit()) << run.S().Dump();
     EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
+}
+
+// A terminal left non-blocking takes the screen more slowly than the
+// program writes it while its reader stalls: what it could not take yet is
+// written when it can, and nothing is taken as drawn that was not.
+TEST_F(TerminalState, ANonBlockingTerminalWithAStalledReaderGetsTheWholeScreen) {
+    SessionOptions options = ProgramIn(folder_.Path());
+    options.NonBlocking = true;
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
+    ASSERT_TRUE(run.S().Send("Stalled"));
+    ASSERT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "Stalled")) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    // Whole-screen redraws (each asked for as a resize asks), many times
+    // what the terminal holds, none read; then keys whose echo must come
+    // through once the reader reads again.
+    for (int i = 0; i < 60; ++i) {
+        run.S().SendSignal(SIGWINCH);
+        usleep(10000);
+    }
+    ASSERT_TRUE(run.S().Send("On"));
+    usleep(300000);
+    EXPECT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "StalledOn ")) << run.S().Dump();
+    EXPECT_TRUE(run.S().WaitForCursor(FirstFieldColumn + 9, FirstLabelRow)) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    EXPECT_EQ(run.S().TextAt(FirstLabelColumn, FirstLabelRow, 7), FirstLabel) << run.S().Dump();
+    ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+    ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("NON"));
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
 
 }  // namespace

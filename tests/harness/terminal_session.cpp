@@ -101,6 +101,7 @@ private:
 struct ChildFds {
     int Input = -1, Output = -1, Error = -1;
     int ControllingTerminal = -1;  // -1: the child has none
+    bool NonBlocking = false;
 };
 
 [[noreturn]] void FailInChild(int errorFd) {
@@ -127,6 +128,9 @@ struct ChildFds {
         FailInChild(reportFd);
     close_range(ExecErrorFd + 1, ~0U, 0);
     fcntl(ExecErrorFd, F_SETFD, FD_CLOEXEC);
+    if (fds.NonBlocking)
+        for (int fd : {STDIN_FILENO, STDOUT_FILENO})
+            if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) < 0) FailInChild(ExecErrorFd);
 
     // The test runner may have left signals blocked or ignored; a program
     // on a terminal starts with every signal in its default state.
@@ -512,7 +516,7 @@ void TerminalSession::Start() {
     tcgetattr(slaveFd, &originalTermios_);
 
     int nullFd = options_.StdinIsTerminal ? -1 : open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ChildFds fds{options_.StdinIsTerminal ? slaveFd : nullFd, slaveFd, slaveFd, slaveFd};
+    ChildFds fds{options_.StdinIsTerminal ? slaveFd : nullFd, slaveFd, slaveFd, slaveFd, options_.NonBlocking};
     try {
         pid_ = Spawn(options_, fds);
     } catch (...) {

@@ -42,6 +42,9 @@ struct SessionOptions {
     int Columns = 80, Rows = 25;
     // False: standard input is /dev/null, output and error still the terminal.
     bool StdinIsTerminal = true;
+    // True: the terminal's descriptors are left non-blocking, as a careless
+    // parent may leave them.
+    bool NonBlocking = false;
     // What the emulated terminal reads the program's bytes above 127 as:
     // UTF-8, or one byte a character as in Latin-1 or code page 437 (as a
     // translator between the program and a UTF-8 terminal would).
