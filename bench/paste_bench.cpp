@@ -137,8 +137,7 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    std::printf("paste of %zu characters (%s), its end to F10 answered\t%.1f\tms\n", chars,
-                raw ? "raw" : "bracketed", ms);
+    std::printf("paste, %zu chars %s: F10 answered\t%.1f\tms\n", chars, raw ? "raw" : "bracketed", ms);
     kill(child.Pid, SIGKILL);
     int status = 0;
     waitpid(child.Pid, &status, 0);

@@ -16,7 +16,7 @@ runs=${RUNS:-10}
 install_missing_packages cmake g++ make dialog
 echo "Building the benchmarks in $build ..." >&2
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j8 --target appgen peer_bench presenter_bench terminal_bench >/dev/null
+cmake --build "$build" -j8 --target appgen peer_bench presenter_bench terminal_bench paste_bench >/dev/null
 
 # Both programs get the same locale, the terminal's sixteen colours (the
 # presenter's rows show 24-bit colour on its own), and a directory of their own.
@@ -47,6 +47,10 @@ cd "$work"
 
 "$build/bench/presenter_bench" >presenter.txt
 
+# Ours after a flood: a paste into HANDLE, then F10 (one run each).
+"$build/bench/paste_bench" --chars 5000 --limit 60 "$build/appgen" >paste.txt
+"$build/bench/paste_bench" --chars 5000 --raw --limit 60 "$build/appgen" >>paste.txt
+
 echo "80 x 25, TERM=xterm-256color; timings: median of $runs runs; idle: one run"
 echo
 paste ours.txt peer.txt | awk -F '\t' '
@@ -59,6 +63,7 @@ awk 'NR > 1 && /redraw|typed/ {
         sub(/^one typed character$/, "one-cell change")
         printf "%-44s %12s %12s  %s\n", "presenter: " $0, value, "-", unit
     }' presenter.txt
+awk -F '\t' '{ printf "%-44s %12s %12s  %s\n", $1, $2, "-", $3 }' paste.txt
 
 cat <<'NOTES'
 
@@ -71,4 +76,7 @@ full screen of the form: ours the programmer form after the requirements
   before the end. presenter: one frame of presenter_bench's own; 24-bit: the
   same with every colour sent as its VGA value (COLORTERM=truecolor); next
   typed character: one typed after another, its colours already set.
+paste: 5,000 characters into HANDLE (bracketed, or raw as a terminal without
+  bracketed paste sends them), then F10; from the paste's last byte written
+  to the acronym question on the screen.
 NOTES
