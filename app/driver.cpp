@@ -10,6 +10,7 @@
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "support/console.h"
+#include "support/strings.h"
 
 char MenuChoice = 0;
 
@@ -91,8 +92,6 @@ void WriteMenuPrompt() {
     WriteText("Your Choice : ");
 }
 
-char UpperCase(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
 void RunMenuChoice(char choice) {
     const Position* position = PositionChosenBy(choice);
     if (!position) return;
@@ -108,7 +107,7 @@ void RunMenu() {
         WriteMenuPrompt();
         SetTextColor(3);
         MenuChoice = UpperCase(ReadWholeKey());
-        WriteChar(MenuChoice);
+        EchoKey(MenuChoice);
         RunMenuChoice(MenuChoice);
     } while (MenuChoice != 'Q');
 }

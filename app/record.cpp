@@ -24,7 +24,7 @@ constexpr std::uint8_t AcronymColour = 11;       // light cyan
 constexpr std::uint8_t WriteFailureColour = 12;  // light red
 constexpr std::uint32_t ApplicationSlot = ApplicationSlotOffset / ApplicationRecordSize;
 constexpr std::size_t MaxFileNameLength = 79;
-constexpr std::size_t MessageWidth = 80;
+constexpr std::size_t MessageWidth = ScreenColumns;  // row 1 across
 
 void ZeroAfterText(StringRef s) {
     std::size_t length = s.Text().size();

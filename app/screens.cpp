@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::uint16_t SecondRowOffset = 0x00A0;  // row 2, column 1: 160 bytes in
+constexpr std::uint16_t SecondRowOffset = CellByteOffset(1, 2);
 
 }  // namespace
 

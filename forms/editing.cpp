@@ -8,12 +8,12 @@
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "support/console.h"
+#include "support/strings.h"
 
 namespace {
 
 constexpr unsigned BeepHertz = 750;
 constexpr unsigned BeepMilliseconds = 150;
-constexpr std::size_t BufferLimit = 80;  // characters a field's Buffer holds
 
 bool IsNumeric(KeyCode key) {
     return (key >= '0' && key <= '9') || key == '-' || key == '.' || key == 'E' || key == 'e';
@@ -25,8 +25,6 @@ bool IsAlphabetic(KeyCode key) {
 }
 
 bool IsPrintable(KeyCode key) { return key >= 32 && key <= 126; }
-
-KeyCode UpperCase(KeyCode key) { return key >= 'a' && key <= 'z' ? static_cast<KeyCode>(key - 'a' + 'A') : key; }
 
 InputField* CurrentInput() {
     FieldTable* table = ActiveFieldTable();
@@ -67,7 +65,7 @@ bool MaskAccepts(char pictureChar, KeyCode key) {
     }
 }
 
-PString<255> Build_Display(const PString<80>& buffer, const PString<255>& picture) {
+PString<255> Build_Display(const FieldBuffer& buffer, const PString<255>& picture) {
     FieldTable* table = ActiveFieldTable();
     char fill = table ? table->FillCharacter : ' ';
     std::string display;
@@ -113,7 +111,7 @@ void Type_Char(KeyCode key) {
     InputField* field = CurrentInput();
     if (!table || !field) return;
     char mask = PictureAt(*field, PicturePosition(*field));
-    if (mask == '!') key = UpperCase(key);
+    if (mask == '!') key = static_cast<KeyCode>(UpperCase(static_cast<char>(key)));
     if (!MaskAccepts(mask, key)) {
         Error_Beep();
         return;
@@ -128,7 +126,6 @@ void Insert_Char(char ch) {
     InputField* field = CurrentInput();
     if (!field) return;
     std::string text = field->Buffer.Str();
-    // Buffer holds 80 characters, whatever a longer picture would take.
     if (text.size() >= field->Width || text.size() >= BufferLimit) {
         Error_Beep();
         return;

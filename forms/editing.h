@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "forms/tables.h"
 #include "input/keys.h"
 #include "support/pstring.h"
 
@@ -12,7 +13,7 @@
 bool IsMaskChar(char pictureChar);
 bool MaskAccepts(char pictureChar, KeyCode key);
 
-PString<255> Build_Display(const PString<80>& buffer, const PString<255>& picture);
+PString<255> Build_Display(const FieldBuffer& buffer, const PString<255>& picture);
 void Draw_Field_Active(std::uint8_t id);
 void Draw_Field_Inactive(std::uint8_t id);
 void Draw_All_Fields();

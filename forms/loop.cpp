@@ -3,14 +3,13 @@
 
 #include "forms/editing.h"
 #include "forms/tables.h"
+#include "platform/pc.h"
 #include "screen/regions.h"
 #include "support/strings.h"
 
 const char EraseQuestion[] = "Erase all entries!  Are you sure? (Y/N)";
 
 namespace {
-
-constexpr std::uint8_t QuestionWidth = 80;
 
 bool Done = false;
 
@@ -133,7 +132,7 @@ void Erase_All_Fields() {
     Error_Beep();
     KeyCode answer = 0;
     PromptKey(1, table->PromptRow, table->MessageFg, table->MessageBg,
-              CentreText(EraseQuestion, QuestionWidth, ' '), answer);
+              CentreText(EraseQuestion, ScreenColumns, ' '), answer);
     if (answer != 'Y' && answer != 'y') return;
     for (std::uint8_t id = 1; id <= table->FieldCount; ++id) Clear_Field(id);
     Draw_All_Fields();

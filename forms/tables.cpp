@@ -8,6 +8,7 @@
 
 #include "forms/editing.h"
 #include "forms/errors.h"
+#include "platform/pc.h"
 #include "screen/regions.h"
 #include "support/console.h"
 
@@ -18,8 +19,6 @@ std::uint8_t TableCount = 0;
 
 namespace {
 
-constexpr std::uint8_t LastColumn = 80;
-constexpr std::size_t BufferLimit = 80;  // characters a field's Buffer holds
 
 // Makes a record on the stand-in heap, or reports error 2 when the largest
 // free block is too small for it.
@@ -147,7 +146,7 @@ void Check_Field_ID(std::uint8_t id) {
 void Add_Field(std::uint8_t id, std::uint8_t up, std::uint8_t down, std::uint8_t left,
                std::uint8_t right, std::uint8_t x, std::uint8_t y) {
     Check_Field_ID(id);
-    if (x == 0 || x > LastColumn || y == 0 || y > ScreenRows) Form_Error(6, id);
+    if (x == 0 || x > ScreenColumns || y == 0 || y > ScreenRows) Form_Error(6, id);
     std::uint8_t fieldCount = ActiveFieldTable()->FieldCount;
     InputField& field = *FieldOf(id);
     StoreLink(field.UpLink, field.UpSet, up, fieldCount);
@@ -180,7 +179,7 @@ std::uint8_t Picture_Width(const PString<255>& picture) {
     return width;
 }
 
-std::uint8_t Slot_Position(const PString<80>& buffer, const PString<255>& picture) {
+std::uint8_t Slot_Position(const FieldBuffer& buffer, const PString<255>& picture) {
     std::size_t masks = 0;
     std::string_view text = picture.Text();
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -10,6 +10,9 @@
 
 constexpr std::uint8_t MaxTables = 10;
 constexpr std::uint8_t MaxInputFields = 40;
+// The characters a field's Buffer holds, whatever a longer picture would take.
+constexpr std::size_t BufferLimit = 80;
+using FieldBuffer = PString<BufferLimit>;
 
 struct InputField {
     std::uint8_t UpLink = 0;
@@ -21,7 +24,7 @@ struct InputField {
     std::uint8_t CursorColumn = 0;
     std::uint8_t CursorPos = 0;
     std::uint8_t Width = 0;
-    PString<80> Buffer;
+    FieldBuffer Buffer;
     PString<255> Picture;
     StringRef Target;
     // Which links Add_Field stored; a move along any other keeps the field.
@@ -78,7 +81,7 @@ void Dispose_Tables();
 
 void Check_Field_ID(std::uint8_t id);
 std::uint8_t Picture_Width(const PString<255>& picture);
-std::uint8_t Slot_Position(const PString<80>& buffer, const PString<255>& picture);
+std::uint8_t Slot_Position(const FieldBuffer& buffer, const PString<255>& picture);
 void Cursor_To_End(std::uint8_t id);
 
 // The sizes the engine asks of the heap for its records.

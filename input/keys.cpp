@@ -77,16 +77,16 @@ void ReadMouse(std::uint8_t& buttons, std::int16_t& column, std::int16_t& row) {
     RegisterSet r;
     r.AX = 3;
     CallInterrupt(MouseInterrupt, r);
-    column = static_cast<std::int16_t>(r.CX / 8);
-    row = static_cast<std::int16_t>(r.DX / 8);
+    column = static_cast<std::int16_t>(r.CX / MousePixelsPerCell);
+    row = static_cast<std::int16_t>(r.DX / MousePixelsPerCell);
     buttons = static_cast<std::uint8_t>(r.BX & 3);
 }
 
 void PlaceMouse(std::int16_t column, std::int16_t row) {
     RegisterSet r;
     r.AX = 4;
-    r.CX = static_cast<std::uint16_t>(column * 8 - 1);
-    r.DX = static_cast<std::uint16_t>(row * 8 - 1);
+    r.CX = static_cast<std::uint16_t>(column * MousePixelsPerCell - 1);
+    r.DX = static_cast<std::uint16_t>(row * MousePixelsPerCell - 1);
     CallInterrupt(MouseInterrupt, r);
 }
 

@@ -21,9 +21,10 @@ std::uint64_t Windows = 0;
 HardwareCursor TheCursor;
 std::deque<KeyPair> KeyBuffer;
 
-// The mouse driver keeps its position in pixels, 8 to a cell, on a screen of
-// 640 x 200, like the PC's driver in an 80 x 25 text mode.
-constexpr int MouseMaxX = 639, MouseMaxY = 199, PixelsPerCell = 8;
+// The mouse driver keeps its position in pixels on a screen of 640 x 200,
+// like the PC's driver in an 80 x 25 text mode.
+constexpr int PixelsPerCell = MousePixelsPerCell;
+constexpr int MouseMaxX = ScreenColumns * PixelsPerCell - 1, MouseMaxY = PcScreenRows * PixelsPerCell - 1;
 struct MouseDriver {
     int X = 320, Y = 96;
     bool Down[2] = {false, false};
@@ -41,7 +42,7 @@ std::uint8_t* MemoryOf(std::uint16_t segment) {
 void FillBlank(std::uint8_t* memory) {
     static std::uint8_t blank[VideoMemorySize];
     if (blank[0] != ' ')
-        for (std::uint32_t i = 0; i < VideoMemorySize; i += 2) {
+        for (std::uint32_t i = 0; i < VideoMemorySize; i += CellBytes) {
             blank[i] = ' ';
             blank[i + 1] = 0x07;
         }
@@ -67,7 +68,7 @@ void VideoBios(RegisterSet& r) {
         TheCursor.EndLine = r.CX & 0xFF;
         break;
     case 0x0F:
-        r.AX = static_cast<std::uint16_t>((80 << 8) | Mode);
+        r.AX = static_cast<std::uint16_t>((ScreenColumns << 8) | Mode);
         r.BX &= 0x00FF;  // display page 0
         break;
     case 0x1C:  // video state buffer size: a VGA answers

@@ -23,8 +23,21 @@ struct PcConfig {
 constexpr std::uint16_t ColourSegment = 0xB800;
 constexpr std::uint16_t MonoSegment = 0xB000;
 constexpr std::uint32_t VideoMemorySize = 0x8000;  // 32 KiB behind each segment
+
+// The text screen: 80 columns of 2-byte cells (character, then attribute),
+// 25 rows in the BIOS's own modes.
 constexpr int ScreenColumns = 80;
 constexpr int PcScreenRows = 25;
+constexpr int CellBytes = 2;
+constexpr int RowBytes = ScreenColumns * CellBytes;
+
+// Where the cell at column, row (from 1) lies in a text memory.
+constexpr std::uint32_t CellByteOffset(int column, int row) {
+    return static_cast<std::uint32_t>((row - 1) * RowBytes + (column - 1) * CellBytes);
+}
+
+// The mouse driver counts in pixels, 8 to a text cell.
+constexpr int MousePixelsPerCell = 8;
 
 // Resets every piece of stand-in hardware to the state of a PC just started:
 // both text memories blank in attribute 07h, cursor at the top-left in the
@@ -38,7 +51,7 @@ std::uint8_t PeekVideo(std::uint16_t segment, std::uint32_t offset);
 void PokeVideo(std::uint16_t segment, std::uint32_t offset, std::uint8_t value);
 // The whole 32 KiB behind a segment, read-only; null for any other segment.
 const std::uint8_t* VideoMemory(std::uint16_t segment);
-// The cells the display shows: 80 x 25 words of the current mode's memory.
+// The cells the display shows: a screen of words of the current mode's memory.
 const std::uint8_t* DisplayedCells();
 // Bumped by every write into video memory, so the terminal can tell a change.
 std::uint64_t VideoWriteCount();

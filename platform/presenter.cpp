@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr int PcColumns = 80;
-constexpr int PcRows = 25;
-constexpr int CellBytes = 2;
-constexpr int RowBytes = PcColumns * CellBytes;
-
 // More cells than this and the frame goes in one synchronized update, so that
 // the terminal shows it at once instead of drawing it before the user's eyes.
 constexpr int SynchronizedUpdateCells = 8;
@@ -85,8 +80,8 @@ void PutGlyph(std::string& out, std::uint8_t glyph) {
     }
 }
 
-int DrawnColumns(const PresenterState& state) { return std::min(PcColumns, state.TerminalColumns); }
-int DrawnRows(const PresenterState& state) { return std::min(PcRows, state.TerminalRows); }
+int DrawnColumns(const PresenterState& state) { return std::min(ScreenColumns, state.TerminalColumns); }
+int DrawnRows(const PresenterState& state) { return std::min(PcScreenRows, state.TerminalRows); }
 
 const std::uint8_t* FrameRow(const ScreenFrame& frame, int row) { return frame.Cells + (row - 1) * RowBytes; }
 

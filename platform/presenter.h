@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pc.h"
 #include "platform/termkind.h"
 
 struct ScreenFrame {
@@ -21,7 +22,7 @@ struct PresenterState {
     bool Valid = false;         // false: the next frame draws everything
     // Each cell as the terminal has it; colours that a cell cannot show
     // (a blank's foreground) may differ from the frame's.
-    std::uint8_t Shown[25][80][2] = {};
+    std::uint8_t Shown[PcScreenRows][ScreenColumns][CellBytes] = {};
     // What the terminal's own state is known to be.
     int Column = 0, Row = 0;    // the terminal cursor, 0 when unknown
     int Attribute = -1;         // the PC attribute of the current SGR, -1 unknown

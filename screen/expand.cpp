@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::uint32_t RowBytes = 160;
-
 struct Expansion {
     std::uint16_t Segment;
     std::uint32_t Write;      // the write position, a byte offset
@@ -16,7 +14,7 @@ struct Expansion {
     void Cell(std::uint8_t ch) {
         PokeVideo(Segment, Write, ch);
         PokeVideo(Segment, Write + 1, Attribute);
-        Write += 2;
+        Write += CellBytes;
     }
 };
 

@@ -7,14 +7,9 @@
 
 std::uint8_t ScreenRows = PcScreenRows;
 
-namespace {
-constexpr int PromptBufferBytes = 160;
-constexpr int MaxPromptCells = 80;
-}  // namespace
-
 void CopyCellsFromVideo(std::uint16_t sourceOffset, std::uint8_t* destination, std::uint16_t count) {
     for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t at = sourceOffset + i * 2;
+        std::uint32_t at = sourceOffset + i * CellBytes;
         if (SnowAvoidance) {
             DisableInterrupts();
             WaitForRetrace();
@@ -22,16 +17,16 @@ void CopyCellsFromVideo(std::uint16_t sourceOffset, std::uint8_t* destination, s
         std::uint8_t ch = PeekVideo(VideoBase, at);
         std::uint8_t attribute = PeekVideo(VideoBase, at + 1);
         if (SnowAvoidance) EnableInterrupts();
-        destination[i * 2] = ch;
-        destination[i * 2 + 1] = attribute;
+        destination[i * CellBytes] = ch;
+        destination[i * CellBytes + 1] = attribute;
     }
 }
 
 void CopyCellsToVideo(const std::uint8_t* source, std::uint16_t destinationOffset, std::uint16_t count) {
     for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t at = destinationOffset + i * 2;
-        std::uint8_t ch = source[i * 2];
-        std::uint8_t attribute = source[i * 2 + 1];
+        std::uint32_t at = destinationOffset + i * CellBytes;
+        std::uint8_t ch = source[i * CellBytes];
+        std::uint8_t attribute = source[i * CellBytes + 1];
         if (SnowAvoidance) {
             DisableInterrupts();
             WaitForRetrace();
@@ -50,7 +45,7 @@ void ForEachRegionRow(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::ui
     std::uint8_t width = static_cast<std::uint8_t>(x2 - x1 + 1);
     if (y1 > y2) return;
     for (int y = y1; y <= y2; ++y)
-        copy(CellOffset(x1, static_cast<std::uint8_t>(y)), static_cast<std::uint32_t>(y - y1) * width * 2, width);
+        copy(CellOffset(x1, static_cast<std::uint8_t>(y)), static_cast<std::uint32_t>((y - y1) * width * CellBytes), width);
 }
 
 }  // namespace
@@ -89,9 +84,9 @@ void UnderlineCursor() {
 
 void PromptKey(std::uint8_t x, std::uint8_t y, std::uint8_t foreground, std::uint8_t background,
                ShortString text, KeyCode& key) {
-    ShortString shown(text.Text().substr(0, MaxPromptCells));
+    ShortString shown(text.Text().substr(0, ScreenColumns));
     std::uint8_t length = shown.Length;
-    std::uint8_t saved[PromptBufferBytes];
+    std::uint8_t saved[RowBytes];
     std::uint8_t lastColumn = static_cast<std::uint8_t>(x + length - 1);
     SaveRegion(x, y, lastColumn, y, saved);
     PutText(x, y, foreground, background, shown);

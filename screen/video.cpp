@@ -12,7 +12,6 @@ namespace {
 constexpr std::uint8_t RetraceAny = 0x01;
 constexpr std::uint8_t RetraceVertical = 0x08;
 constexpr std::uint16_t StatusPort = 0x3DA;
-constexpr int MaxTextCells = 80;
 
 void StoreCell(std::uint32_t offset, std::uint8_t ch, TextAttribute attribute) {
     PokeVideo(VideoBase, offset, ch);
@@ -26,7 +25,7 @@ TextAttribute ComposeAttribute(std::uint8_t foreground, std::uint8_t background)
 }
 
 std::uint16_t CellOffset(std::uint8_t x, std::uint8_t y) {
-    return static_cast<std::uint16_t>((y - 1) * 160 + (x - 1) * 2);
+    return static_cast<std::uint16_t>(CellByteOffset(x, y));
 }
 
 void WaitForRetrace() {
@@ -75,7 +74,7 @@ void StartVideoOutput() {
 
 void PutText(std::uint8_t x, std::uint8_t y, std::uint8_t foreground, std::uint8_t background,
              ShortString text) {
-    std::string_view cells = text.Text().substr(0, MaxTextCells);
+    std::string_view cells = text.Text().substr(0, ScreenColumns);
     TextAttribute attribute = ComposeAttribute(foreground, background);
     // The offset is kept in 16 bits, as the address arithmetic of the PC would.
     std::uint16_t offset = CellOffset(x, y);
@@ -88,11 +87,11 @@ void PutText(std::uint8_t x, std::uint8_t y, std::uint8_t foreground, std::uint8
         } else {
             StoreCell(offset, static_cast<std::uint8_t>(ch), attribute);
         }
-        offset = static_cast<std::uint16_t>(offset + 2);
+        offset = static_cast<std::uint16_t>(offset + CellBytes);
     }
 }
 
 ShortString RepeatChar(std::uint8_t count, char ch) {
-    if (count > 80) count = 1;
+    if (count > ScreenColumns) count = 1;
     return ShortString(std::string(count, ch));
 }

@@ -27,9 +27,7 @@ constexpr int UntilInput = -1;
 
 std::uint16_t ConsoleSegment() { return VideoMode() == 7 ? MonoSegment : ColourSegment; }
 
-std::uint32_t CellAt(int column, int row) {
-    return static_cast<std::uint32_t>((row - 1) * ScreenColumns + (column - 1)) * 2;
-}
+std::uint32_t CellAt(int column, int row) { return CellByteOffset(column, row); }
 
 void PutCell(int column, int row, std::uint8_t ch, std::uint8_t attribute) {
     PokeVideo(ConsoleSegment(), CellAt(column, row), ch);
@@ -39,7 +37,7 @@ void PutCell(int column, int row, std::uint8_t ch, std::uint8_t attribute) {
 void ScrollUp() {
     std::uint16_t segment = ConsoleSegment();
     for (std::uint32_t i = 0; i < CellAt(1, Rows); ++i)
-        PokeVideo(segment, i, PeekVideo(segment, i + ScreenColumns * 2));
+        PokeVideo(segment, i, PeekVideo(segment, i + RowBytes));
     for (int column = 1; column <= ScreenColumns; ++column) PutCell(column, Rows, ' ', Attribute);
 }
 
@@ -53,6 +51,23 @@ void NewLine() {
 }
 
 bool IsTextMode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
+
+constexpr std::uint8_t FirstPrintable = 32;
+
+// The last character of the echo goes: the cursor steps back one cell, from
+// the first column to the last of the row above, where the echo wrapped, and
+// that cell is blanked with the cursor left on it.
+void EraseLastEchoed() {
+    int column = Cursor().Column, row = Cursor().Row;
+    if (column > 1) {
+        --column;
+    } else if (row > 1) {
+        column = ScreenColumns;
+        --row;
+    }
+    SetCursorPosition(column, row);
+    PutCell(column, row, ' ', Attribute);
+}
 
 }  // namespace
 
@@ -130,6 +145,10 @@ void WriteText(std::string_view text) {
     for (char ch : text) WriteChar(ch);
 }
 
+void EchoKey(char ch) {
+    if (static_cast<std::uint8_t>(ch) >= FirstPrintable) WriteChar(ch);
+}
+
 void ReadLine(ShortString& line) {
     std::string typed;
     for (;;) {
@@ -141,13 +160,13 @@ void ReadLine(ShortString& line) {
         } else if (ch == 8) {
             if (!typed.empty()) {
                 typed.pop_back();
-                WriteText("\b \b");
+                EraseLastEchoed();
             }
         } else if (ch == 27) {
-            for (; !typed.empty(); typed.pop_back()) WriteText("\b \b");
-        } else if (ch >= 32 && static_cast<int>(typed.size()) < MaxLineLength) {
+            for (; !typed.empty(); typed.pop_back()) EraseLastEchoed();
+        } else if (ch >= FirstPrintable && static_cast<int>(typed.size()) < MaxLineLength) {
             typed += static_cast<char>(ch);
-            WriteChar(static_cast<char>(ch));
+            EchoKey(static_cast<char>(ch));
         }
     }
     WriteText("\r\n");

@@ -26,9 +26,14 @@ int ConsoleColumn();
 int ConsoleRow();
 void WriteChar(char ch);
 void WriteText(std::string_view text);
+// The echo of a key typed at a console prompt: a character is written as
+// WriteChar writes it; a control character writes nothing, so that no key
+// outside a form makes a tone or moves the cursor.
+void EchoKey(char ch);
 
 // An echoed line ended by Enter (not stored); Backspace removes a character,
-// Esc all of them; at most 126 characters.
+// Esc all of them; at most 126 characters. The echo wraps onto the rows
+// below and is erased across them, so it always shows the line as it is.
 void ReadLine(ShortString& line);
 
 // Waits; the character, or 0 for an extended key whose scan code the next

@@ -8,6 +8,16 @@
 #include <string>
 #include <string_view>
 
+// The one way text goes into a length-prefixed string of room characters: a
+// longer value keeps its first room characters, and the bytes after the text
+// are zeroed so that a written record carries nothing stale.
+inline void AssignChars(std::uint8_t& length, char* chars, std::size_t room, std::string_view text) {
+    std::size_t n = text.size() < room ? text.size() : room;
+    if (n > 0) std::memmove(chars, text.data(), n);
+    std::memset(chars + n, 0, room - n);
+    length = static_cast<std::uint8_t>(n);
+}
+
 template <std::size_t N>
 struct PString {
     static_assert(N >= 1 && N <= 255, "a string holds 1 to 255 characters");
@@ -27,14 +37,7 @@ struct PString {
     template <std::size_t M>
     PString& operator=(const PString<M>& other) { Assign(other.Text()); return *this; }
 
-    // A longer value keeps its first N characters; the bytes after the text
-    // are zeroed so that a written record carries nothing stale.
-    void Assign(std::string_view text) {
-        std::size_t n = text.size() < N ? text.size() : N;
-        if (n > 0) std::memmove(Chars, text.data(), n);
-        std::memset(Chars + n, 0, N - n);
-        Length = static_cast<std::uint8_t>(n);
-    }
+    void Assign(std::string_view text) { AssignChars(Length, Chars, N, text); }
 
     std::string_view Text() const { return std::string_view(Chars, Length <= N ? Length : N); }
     std::string Str() const { return std::string(Text()); }
@@ -67,11 +70,7 @@ struct StringRef {
         return std::string_view(Chars, n);
     }
     void Assign(std::string_view text) const {
-        if (!Length) return;
-        std::size_t n = text.size() < MaxLength ? text.size() : MaxLength;
-        if (n > 0) std::memmove(Chars, text.data(), n);
-        std::memset(Chars + n, 0, MaxLength - n);
-        *Length = static_cast<std::uint8_t>(n);
+        if (Length) AssignChars(*Length, Chars, MaxLength, text);
     }
 };
 

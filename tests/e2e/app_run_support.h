@@ -1,26 +1,22 @@
 // What the end-to-end tests of random use, faults and terminal kinds share:
-// a scratch folder, the program run in it and driven along its road, the
+// the program run in a scratch folder and driven along its road, the
 // soundness check of an application file, and the search for a sanitizer
 // report in what the program wrote.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "tests/harness/terminal_session.h"
-#include "tests/unit/position_layouts.h"
+#include "tests/support/files.h"
+#include "tests/support/keys.h"
+#include "tests/support/position_layouts.h"
 
 namespace app_run {
 
@@ -41,41 +37,6 @@ inline constexpr int ClosingColumn = 24, ClosingRow = 7;
 inline constexpr const char* FirstLabel = "HANDLE:";
 inline constexpr int FirstLabelColumn = 5, FirstLabelRow = 6;
 inline constexpr int FirstFieldColumn = 13;
-inline constexpr std::size_t RecordSize = 972, FileSize = 2 * RecordSize;
-
-// A folder of its own for one test, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "appgen-run-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-inline std::vector<std::string> FolderEntries(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-inline std::string FileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // --- The application file ----------------------------------------------------
 
@@ -97,21 +58,22 @@ inline const std::vector<Position>& Positions() {
 // value typed into a wider field of another position included), and which
 // strings only take the numeric characters of a "#" position.
 struct StringRule {
-    std::size_t Offset, Maximum, Longest;
+    RecordField Field;
+    std::size_t Longest;
     bool Numeric, UpperCase;
 };
 inline const std::vector<StringRule>& StringRules() {
     using namespace position_layouts;
     static const std::vector<StringRule> rules = [] {
         std::vector<StringRule> all = {
-            {Handle, 50, 30, false, false},       {RealName, 50, 30, false, false},  {PhoneNumber, 50, 10, true, false},
-            {CityState, 50, 30, false, false},    {Age, 50, 2, true, false},         {YearsActive, 50, 2, true, false},
-            {WorkCount, 50, 4, true, false},      {CanAnimate, 50, 1, false, true},  {CanMultiPage, 50, 1, false, true},
-            {Affiliations, 50, 30, false, false}, {ToolsUsed, 50, 30, false, false}, {BbsName, 50, 30, false, false},
-            {NetsOnline, 50, 30, false, false},   {664, 50, 0, false, false},  // Reserved: never bound
-            {HdSpace, 50, 10, true, false},       {BbsPhone, 50, 10, true, false},
+            {Handle, 30, false, false},       {RealName, 30, false, false},  {PhoneNumber, 10, true, false},
+            {CityState, 30, false, false},    {Age, 2, true, false},         {YearsActive, 2, true, false},
+            {WorkCount, 4, true, false},      {CanAnimate, 1, false, true},  {CanMultiPage, 1, false, true},
+            {Affiliations, 30, false, false}, {ToolsUsed, 30, false, false}, {BbsName, 30, false, false},
+            {NetsOnline, 30, false, false},   {Reserved, 0, false, false},  // never bound
+            {HdSpace, 10, true, false},       {BbsPhone, 10, true, false},
         };
-        for (int line = 1; line <= 5; ++line) all.push_back({DescriptionLine(line), 30, 24, false, false});
+        for (int line = 1; line <= 5; ++line) all.push_back({DescriptionLine(line), 24, false, false});
         return all;
     }();
     return rules;
@@ -133,28 +95,28 @@ inline std::string ApplicationFileProblems(const std::string& name, const std::s
     for (const Position& p : Positions())
         if (name.rfind(std::string(p.Stem) + ".", 0) == 0) position = &p;
     if (!position) problem("not named after a position");
-    if (bytes.size() != FileSize) {
+    if (bytes.size() != ApplicationFileSize) {
         problem("holds " + std::to_string(bytes.size()) + " bytes, not 1944");
         return problems;
     }
-    if (bytes.find_first_not_of('\0') < RecordSize) problem("slot 0 is not all zeros");
-    auto code = static_cast<std::uint8_t>(bytes[RecordSize]);
+    if (bytes.find_first_not_of('\0') < ApplicationSlotOffset) problem("slot 0 is not all zeros");
+    ApplicationRecord record = ApplicationInFile(bytes);
+    std::uint8_t code = record.PositionCode;
     if (code != 1 && code != 2 && code != 3 && code != 4 && code != 6)
         problem("position code " + std::to_string(code));
     else if (position && code != position->Code)
         problem("position code " + std::to_string(code) + " in a file of " + position->Stem);
     for (const StringRule& rule : StringRules()) {
-        std::size_t at = RecordSize + rule.Offset;
-        std::size_t length = static_cast<std::uint8_t>(bytes[at]);
-        std::string where = "string at offset " + std::to_string(rule.Offset);
-        if (length > rule.Maximum) {
+        const RecordFieldLayout& layout = LayoutOf(rule.Field);
+        std::size_t length = *FieldRef(record, layout).Length;
+        std::string where = std::string(layout.Name) + " string";
+        if (length > layout.MaxLength) {
             problem(where + " has length " + std::to_string(length) + " over its maximum");
             continue;
         }
         if (length > rule.Longest)
             problem(where + " has length " + std::to_string(length) + ", longer than typing allows");
-        std::string text = bytes.substr(at + 1, length);
-        for (char c : text) {
+        for (char c : FieldText(record, rule.Field)) {
             auto byte = static_cast<unsigned char>(c);
             if (byte < 32 || byte > 126)
                 problem(where + " holds the untypable byte " + std::to_string(byte));
@@ -238,7 +200,7 @@ public:
     }
     // F10, and the acronym question comes.
     void FinishForm() {
-        ASSERT_TRUE(session_.Send(e2e::keys::F(10)));
+        ASSERT_TRUE(session_.Send(keys::F(10)));
         WaitForAcronymQuestion();
     }
     void WaitForAcronymQuestion() {
@@ -252,7 +214,7 @@ public:
     // The acronym typed and Enter: the file is written and the menu is back.
     void AnswerAcronym(const std::string& acronym) {
         ASSERT_NO_FATAL_FAILURE(TypeAcronym(acronym));
-        ASSERT_TRUE(session_.Send(e2e::keys::Enter));
+        ASSERT_TRUE(session_.Send(keys::Enter));
         ASSERT_NO_FATAL_FAILURE(WaitForMenu());
     }
     // The write failed: its message on row 1 and, after a key, the menu.

@@ -135,8 +135,8 @@ TEST(CommandLine, TheApplicationFileGoesIntoTheFolderOfDirectory) {
     EXPECT_EQ(FolderEntries(folder.Path() / "out"), std::vector<std::string>{"ORZACODE.A_B"});
     EXPECT_EQ(FolderProblems(folder.Path() / "out"), "");
     std::string bytes = FileBytes(folder.Path() / "out" / "ORZACODE.A_B");
-    ASSERT_EQ(bytes.size(), FileSize);
-    EXPECT_EQ(bytes.substr(RecordSize + position_layouts::Handle, 4), std::string("\x03Zed", 4));
+    ASSERT_EQ(bytes.size(), ApplicationFileSize);
+    EXPECT_EQ(ApplicationInFile(bytes).Handle.Str(), "Zed");
     run.ExpectNoSanitizerReport();
 }
 

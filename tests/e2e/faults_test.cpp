@@ -50,7 +50,7 @@ protected:
     void WriteEarlier(const fs::path& folder) {
         ASSERT_NO_FATAL_FAILURE(WriteApplication(folder, Programmer, EarlierHandle, "ABC"));
         earlier_ = FileBytes(folder / EarlierName);
-        ASSERT_EQ(earlier_.size(), FileSize);
+        ASSERT_EQ(earlier_.size(), ApplicationFileSize);
     }
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(WriteEarlier(folder_.Path())); }
 
@@ -270,7 +270,7 @@ TEST_F(FullDisk, TheWriteFailsTheEarlierFileStaysAndARetryAfterwardsWorks) {
     EXPECT_EQ(FolderEntries(disk_), std::vector<std::string>{EarlierName});
     std::string written = FileBytes(disk_ / EarlierName);
     EXPECT_EQ(ApplicationFileProblems(EarlierName, written), "");
-    EXPECT_EQ(written.substr(RecordSize + position_layouts::Handle, 6), std::string("\x05Newer"));
+    EXPECT_EQ(ApplicationInFile(written).Handle.Str(), "Newer");
     run.ExpectNoSanitizerReport();
 }
 

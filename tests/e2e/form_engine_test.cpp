@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/harness/terminal_session.h"
+#include "tests/support/keys.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // known: cells, colours, the cursor, exit statuses, input, resizing,
 // signals, a closed terminal and the terminal-given-back check.
 #include "tests/harness/terminal_session.h"
+#include "tests/support/keys.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "tests/harness/terminal_session.h"
+#include "tests/support/files.h"
+#include "tests/support/keys.h"
 
 namespace {
 
@@ -17,11 +19,10 @@ constexpr const char* ClosingFirstLine = "Now, all you must do is simply";
 
 class Program {
 public:
-    Program() : folder_(MakeFolder()), session_(Options(folder_)) {}
-    ~Program() { std::filesystem::remove_all(folder_); }
+    Program() : session_(Options(folder_.Path())) {}
 
     TerminalSession& Session() { return session_; }
-    const std::string& Folder() const { return folder_; }
+    const std::filesystem::path& Folder() const { return folder_.Path(); }
 
     void WaitForTitle() { ASSERT_TRUE(session_.WaitForText(28, 20, Title)) << session_.Dump(); }
     void WaitForMenu() {
@@ -43,18 +44,13 @@ public:
     }
 
 private:
-    static std::string MakeFolder() {
-        char pattern[] = "/tmp/appgen-menu-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return made ? made : "/tmp";
-    }
-    static SessionOptions Options(const std::string& folder) {
+    static SessionOptions Options(const std::filesystem::path& folder) {
         SessionOptions options = ProgramOptions(APPGEN_PATH);
-        options.WorkingDirectory = folder;
+        options.WorkingDirectory = folder.string();
         return options;
     }
 
-    std::string folder_;
+    ScratchFolder folder_;
     TerminalSession session_;
 };
 
@@ -139,6 +135,27 @@ TEST(Menu, OtherKeysAndExtendedKeysOnlyRedrawTheMenu) {
     program.Quit();
 }
 
+// Outside a form no key makes a tone: the menu's echo writes nothing for a
+// control character (Ctrl-G among them, the bell), and the menu is redrawn.
+TEST(Menu, NoControlByteRingsTheBell) {
+    Program program;
+    program.ToMenu();
+    TerminalSession& s = program.Session();
+    // Esc alone first: any byte behind it would make it an Alt key.
+    s.Send(keys::Esc);
+    std::string controls;
+    for (int byte = 0; byte < 32; ++byte)
+        if (byte != 27) controls += static_cast<char>(byte);
+    controls += '\x7f';
+    s.Send(controls);
+    ASSERT_TRUE(s.WaitForQuiet()) << s.Dump();
+    EXPECT_EQ(s.TextAt(1, 1, 17), "-- Your Choice : ") << s.Dump();
+    EXPECT_EQ(s.TextAt(26, 16, 12), "A)nsi Artist");
+    // The closing screen comes after every key before it has been handled.
+    program.Quit();
+    EXPECT_EQ(s.Bells(), 0);
+}
+
 TEST(Menu, AnExtendedKeyOnTheTitleScreenContinuesAndReachesNothingElse) {
     Program program;
     program.WaitForTitle();
@@ -195,7 +212,7 @@ TEST(Menu, AnApplicationReturnsToAWholeNewMenu) {
     ASSERT_TRUE(s.WaitForText(1, 1, "Which is your handles 3 letter acrynym : ")) << s.Dump();
     s.Send("ABC\r");
     program.WaitForMenu();
-    EXPECT_TRUE(std::filesystem::exists(program.Folder() + "/ORZACOUR.ABC"));
+    EXPECT_TRUE(std::filesystem::exists(program.Folder() / "ORZACOUR.ABC"));
     program.Quit();
 }
 

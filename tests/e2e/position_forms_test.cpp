@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "tests/harness/terminal_session.h"
-#include "tests/unit/position_layouts.h"
+#include "tests/support/files.h"
+#include "tests/support/keys.h"
+#include "tests/support/position_layouts.h"
 
 namespace {
 
@@ -52,24 +54,6 @@ const Label PersonalLabels[] = {
     {5, 6, "HANDLE:"}, {5, 7, "REAL NAME:"}, {5, 8, "AGE:"}, {5, 9, "PHONE NUMBER:"}, {5, 10, "CITY,STATE:"},
 };
 
-std::vector<std::uint8_t> FileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A record string of an application file, found by its offset in the record.
-std::string FileString(const std::vector<std::uint8_t>& file, std::size_t offset) {
-    const std::uint8_t* bytes = file.data() + 972 + offset;
-    return std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0]);
-}
-
-std::vector<std::string> FolderEntries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string Times(int count, std::string_view key) {
     std::string keys;
     for (int i = 0; i < count; ++i) keys += key;
@@ -79,11 +63,10 @@ std::string Times(int count, std::string_view key) {
 // The program, started in a fresh folder of its own.
 class FormRun {
 public:
-    FormRun() : folder_(MakeFolder()), session_(Options(folder_)) {}
-    ~FormRun() { fs::remove_all(folder_); }
+    FormRun() : session_(Options(folder_.Path())) {}
 
     TerminalSession& S() { return session_; }
-    const fs::path& Folder() const { return folder_; }
+    const fs::path& Folder() const { return folder_.Path(); }
 
     void ToMenu() {
         ASSERT_TRUE(session_.WaitForText(28, 20, "Application Generator  v1.0")) << session_.Dump();
@@ -124,18 +107,13 @@ public:
     }
 
 private:
-    static fs::path MakeFolder() {
-        std::string pattern = (fs::temp_directory_path() / "appgen-forms-XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        return made ? fs::path(made) : fs::temp_directory_path();
-    }
     static SessionOptions Options(const fs::path& folder) {
         SessionOptions options = ProgramOptions(APPGEN_PATH);
         options.WorkingDirectory = folder.string();
         return options;
     }
 
-    fs::path folder_;
+    ScratchFolder folder_;
     TerminalSession session_;
 };
 
@@ -230,13 +208,13 @@ TEST_P(PositionFormRun, TypingMovingAndTheFileWritten) {
 
     const std::string name = std::string(form.stem) + ".ZdX";
     EXPECT_EQ(FolderEntries(run.Folder()), std::vector<std::string>{name});
-    std::vector<std::uint8_t> file = FileBytes(run.Folder() / name);
+    std::string file = FileBytes(run.Folder() / name);
     ASSERT_EQ(file.size(), 1944u);
-    EXPECT_EQ(file[972], form.positionCode);
-    EXPECT_EQ(FileString(file, Handle), "Zed");
-    EXPECT_EQ(FileString(file, Age), "42");
-    EXPECT_EQ(FileString(file, PhoneNumber), "5551234567");
-    EXPECT_EQ(FileString(file, last.target), "Last");
+    EXPECT_EQ(ApplicationInFile(file).PositionCode, form.positionCode);
+    EXPECT_EQ(FieldText(ApplicationInFile(file), Handle), "Zed");
+    EXPECT_EQ(FieldText(ApplicationInFile(file), Age), "42");
+    EXPECT_EQ(FieldText(ApplicationInFile(file), PhoneNumber), "5551234567");
+    EXPECT_EQ(FieldText(ApplicationInFile(file), last.target), "Last");
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
 
@@ -296,7 +274,7 @@ TEST(FormRunTypedText, CharactersAbove127OnlySoundTheTone) {
         EXPECT_EQ(s.Cursor().Row, 6) << c.name;
     }
     ASSERT_NO_FATAL_FAILURE(run.FinishWith("JM"));
-    EXPECT_EQ(FileString(FileBytes(run.Folder() / "ORZACODE.JM"), Handle), "Jos Mller");
+    EXPECT_EQ(FieldText(ApplicationInFile(FileBytes(run.Folder() / "ORZACODE.JM")), Handle), "Jos Mller");
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
 
@@ -318,9 +296,69 @@ TEST(FormRunEditing, BackspaceAtTheEndOfAFullPhoneNumberTakesItsLastDigit) {
     ASSERT_TRUE(s.WaitForText(19, 9, "123-456-78  ")) << s.Dump();
     EXPECT_TRUE(s.WaitForCursor(29, 9)) << s.Dump();
     ASSERT_NO_FATAL_FAILURE(run.FinishWith("PB"));
-    EXPECT_EQ(FileString(FileBytes(run.Folder() / "ORZACODE.PB"), PhoneNumber), "12345678");
+    EXPECT_EQ(ApplicationInFile(FileBytes(run.Folder() / "ORZACODE.PB")).PhoneNumber.Str(), "12345678");
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
+
+// The acronym's echo behind the 41 characters of the question wraps twice
+// (the line holds up to 126): what the screen shows must be the acronym
+// that names the file, whatever Backspace and Esc took on the rows above.
+struct AcronymStep {
+    std::string Sent;
+    std::string Shown;  // the echo once it is handled
+};
+
+struct WrappedAcronym {
+    const char* Name;
+    std::vector<AcronymStep> Steps;
+};
+
+void PrintTo(const WrappedAcronym& c, std::ostream* out) { *out << c.Name; }
+
+class FormRunWrappedAcronym : public ::testing::TestWithParam<WrappedAcronym> {};
+
+TEST_P(FormRunWrappedAcronym, TheScreenShowsTheAcronymThatNamesTheFile) {
+    constexpr int FirstTyped = 42;
+    constexpr std::size_t LongestName = 79;  // the characters of a name that the program gives the file system
+    FormRun run;
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(Forms()[1]));
+    TerminalSession& s = run.S();
+    s.Send(keys::F(10));
+    ASSERT_TRUE(s.WaitForText(1, 1, AcronymQuestion)) << s.Dump();
+    auto shown = [&] {
+        std::string echo = s.TextAt(FirstTyped, 1, 80 - FirstTyped + 1) + s.TextAt(1, 2, 80) + s.TextAt(1, 3, 80);
+        return echo.erase(echo.find_last_not_of(' ') + 1);
+    };
+    for (const AcronymStep& step : GetParam().Steps) {
+        s.Send(step.Sent);
+        ASSERT_TRUE(s.WaitUntil([&] { return shown() == step.Shown; }))
+            << "shown: " << shown() << "\nwanted: " << step.Shown << "\n" << s.Dump();
+    }
+    s.Send(keys::Enter);
+    ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
+    std::string name = ("ORZACODE." + GetParam().Steps.back().Shown).substr(0, LongestName);
+    EXPECT_EQ(FolderEntries(run.Folder()), std::vector<std::string>{name});
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wraps, FormRunWrappedAcronym,
+    ::testing::Values(
+        WrappedAcronym{"BackspaceOverTheFirstWrap",
+                       {{std::string(38, 'a') + "Z", std::string(38, 'a') + "Z"},
+                        {Times(2, keys::Backspace) + "Q", std::string(37, 'a') + "Q"}}},
+        WrappedAcronym{"EscAfterTheFirstWrap",
+                       {{std::string(45, 'b'), std::string(45, 'b')}, {std::string(keys::Esc), ""}, {"OK", "OK"}}},
+        WrappedAcronym{"BackspaceOverTheSecondWrap",
+                       {{std::string(120, 'c'), std::string(120, 'c')},
+                        {Times(2, keys::Backspace) + "DE", std::string(118, 'c') + "DE"}}},
+        WrappedAcronym{"BackspaceFromTheThirdRowToTheFirst",
+                       {{std::string(126, 'd'), std::string(126, 'd')},
+                        {Times(90, keys::Backspace) + "F", std::string(36, 'd') + "F"}}},
+        WrappedAcronym{"EscAfterTheSecondWrap",
+                       {{std::string(126, 'e'), std::string(126, 'e')}, {std::string(keys::Esc), ""}, {"XY", "XY"}}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(FormRunFileName, SlashInTheAcronymKeepsTheFileInTheFolder) {
     const Form& programmer = Forms()[1];
@@ -331,7 +369,7 @@ TEST(FormRunFileName, SlashInTheAcronymKeepsTheFileInTheFolder) {
     ASSERT_NO_FATAL_FAILURE(run.FinishWith("../a/b"));
     EXPECT_EQ(FolderEntries(run.Folder()), std::vector<std::string>{"ORZACODE..._a_b"});
     EXPECT_FALSE(fs::exists(run.Folder().parent_path() / "a"));
-    EXPECT_EQ(FileString(FileBytes(run.Folder() / "ORZACODE..._a_b"), Handle), "Slash");
+    EXPECT_EQ(FieldText(ApplicationInFile(FileBytes(run.Folder() / "ORZACODE..._a_b")), Handle), "Slash");
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
 
@@ -357,7 +395,7 @@ TEST(FormRunFileName, FileThatCannotBeWrittenIsReportedAndTheAnswersKept) {
     ASSERT_NO_FATAL_FAILURE(run.OpenForm(courier));
     ASSERT_TRUE(s.WaitForText(13, 6, "Kept")) << "the answers come back for another try\n" << s.Dump();
     ASSERT_NO_FATAL_FAILURE(run.FinishWith("Y"));
-    EXPECT_EQ(FileString(FileBytes(run.Folder() / "ORZACOUR.Y"), Handle), "Kept");
+    EXPECT_EQ(FieldText(ApplicationInFile(FileBytes(run.Folder() / "ORZACOUR.Y")), Handle), "Kept");
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
 

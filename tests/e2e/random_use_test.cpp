@@ -70,7 +70,7 @@ Place WhereIs(TerminalSession& s) {
     auto rowOneStartsWith = [&](std::string_view text) {
         return s.TextAt(1, 1, static_cast<int>(text.size())) == text;
     };
-    if (rowOneStartsWith(AcronymQuestion)) return Place::Acronym;
+    if (rowOneStartsWith(app_run::AcronymQuestion)) return Place::Acronym;
     if (rowOneStartsWith(WriteFailureStart)) return Place::WriteFailure;
     if (rowOneStartsWith(MenuPrompt)) return Place::Menu;
     if (!s.RowText(1).empty()) return Place::Unknown;

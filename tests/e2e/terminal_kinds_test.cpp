@@ -126,9 +126,8 @@ TEST_P(TerminalKinds, AWholeApplicationFromTitleToEnd) {
     EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{"ORZACODE.TK"});
     std::string file = FileBytes(folder_.Path() / "ORZACODE.TK");
     EXPECT_EQ(ApplicationFileProblems("ORZACODE.TK", file), "");
-    EXPECT_EQ(file.substr(RecordSize + position_layouts::Handle, 5), std::string("\x04Kind"));
-    EXPECT_EQ(file.substr(RecordSize + position_layouts::RealName, 3), std::string("\x02"
-                                                                                   "Ab"));
+    EXPECT_EQ(ApplicationInFile(file).Handle.Str(), "Kind");
+    EXPECT_EQ(ApplicationInFile(file).RealName.Str(), "Ab");
 
     // Q, the closing screen, a key: the end, the screen left on display.
     ASSERT_NO_FATAL_FAILURE(run_.Quit());

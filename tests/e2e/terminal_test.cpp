@@ -2,6 +2,8 @@
 // given back at every kind of end (a normal quit, the ending signals, a
 // hung-up terminal), and the refusal to run without a terminal.
 #include "tests/harness/terminal_session.h"
+#include "tests/support/files.h"
+#include "tests/support/keys.h"
 #include "tests/e2e/system_call_shim.h"
 
 #include <gtest/gtest.h>
@@ -22,28 +24,10 @@ constexpr const char* ClosingText = "Now, all you must do is simply";
 constexpr int ClosingColumn = 24, ClosingRow = 7;
 constexpr int LightRed = 12, Black = 0;
 
-// A scratch directory for one run: the program writes its files there.
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "appgen-e2e-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-SessionOptions ProgramIn(const ScratchDirectory& directory, std::string term = "xterm-256color",
+SessionOptions ProgramIn(const ScratchFolder& directory, std::string term = "xterm-256color",
                          int columns = 80, int rows = 25) {
     SessionOptions options = ProgramOptions(APPGEN_PATH);
-    options.WorkingDirectory = directory.Path();
+    options.WorkingDirectory = directory.Path().string();
     options.Environment = {{"TERM", std::move(term)}};
     options.Columns = columns;
     options.Rows = rows;
@@ -67,7 +51,7 @@ protected:
         ASSERT_TRUE(session.Send(keys::Enter));
     }
 
-    ScratchDirectory directory;
+    ScratchFolder directory;
 };
 
 TEST_F(ProgramTest, TitleScreenAppearsOnATakenTerminal) {

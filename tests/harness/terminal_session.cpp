@@ -922,40 +922,4 @@ DetachedRun RunWithoutTerminal(const SessionOptions& options, std::string_view i
     return run;
 }
 
-// ---------------------------------------------------------------- keys
-
-namespace keys {
-
-std::string F(int number) {
-    static constexpr const char* FunctionKeys[] = {
-        "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~",
-        "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~"};
-    if (number < 1 || number > 12) throw std::out_of_range("function keys are F1 to F12");
-    return FunctionKeys[number - 1];
-}
-
-std::string Alt(char key) { return std::string("\x1b") + key; }
-
-std::string Ctrl(char letter) { return std::string(1, static_cast<char>(letter & 0x1F)); }
-
-namespace {
-constexpr int MouseMotionFlag = 32;
-constexpr int NoButton = 3;
-
-std::string MouseReport(int code, int column, int row, char final) {
-    return "\x1b[<" + std::to_string(code) + ";" + std::to_string(column) + ";" + std::to_string(row) + final;
-}
-}  // namespace
-
-std::string MousePress(int button, int column, int row) { return MouseReport(button, column, row, 'M'); }
-std::string MouseRelease(int button, int column, int row) { return MouseReport(button, column, row, 'm'); }
-std::string MouseMove(int column, int row) { return MouseReport(MouseMotionFlag + NoButton, column, row, 'M'); }
-std::string MouseDrag(int button, int column, int row) {
-    return MouseReport(MouseMotionFlag + button, column, row, 'M');
-}
-
-std::string Paste(std::string_view text) { return "\x1b[200~" + std::string(text) + "\x1b[201~"; }
-
-}  // namespace keys
-
 }  // namespace e2e

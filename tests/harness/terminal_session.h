@@ -211,33 +211,4 @@ struct DetachedRun {
 DetachedRun RunWithoutTerminal(const SessionOptions& options, std::string_view input = {},
                                Milliseconds timeout = DefaultTimeout);
 
-// Keys as an xterm sends them.
-namespace keys {
-inline constexpr std::string_view Enter = "\r";
-inline constexpr std::string_view Tab = "\t";
-inline constexpr std::string_view ShiftTab = "\x1b[Z";
-inline constexpr std::string_view Esc = "\x1b";
-inline constexpr std::string_view Backspace = "\x7f";
-inline constexpr std::string_view Up = "\x1b[A";
-inline constexpr std::string_view Down = "\x1b[B";
-inline constexpr std::string_view Right = "\x1b[C";
-inline constexpr std::string_view Left = "\x1b[D";
-inline constexpr std::string_view Home = "\x1b[H";
-inline constexpr std::string_view End = "\x1b[F";
-inline constexpr std::string_view Insert = "\x1b[2~";
-inline constexpr std::string_view Delete = "\x1b[3~";
-inline constexpr std::string_view PageUp = "\x1b[5~";
-inline constexpr std::string_view PageDown = "\x1b[6~";
-inline constexpr std::string_view CtrlC = "\x03";
-std::string F(int number);        // F1 to F12
-std::string Alt(char key);        // Esc, then the key
-std::string Ctrl(char letter);    // the control character of a letter
-// SGR (1006) mouse reports; column and row from 1, button 0 left, 1 middle, 2 right.
-std::string MousePress(int button, int column, int row);
-std::string MouseRelease(int button, int column, int row);
-std::string MouseMove(int column, int row);  // no button held
-std::string MouseDrag(int button, int column, int row);
-std::string Paste(std::string_view text);  // bracketed
-}  // namespace keys
-
 }  // namespace e2e

@@ -201,6 +201,23 @@ TEST_F(ConsoleTest, ControlCharactersMoveTheCursorOrSoundAndWriteNoCell) {
     EXPECT_EQ(ConsoleColumn(), 1);
 }
 
+// A control character typed at a prompt leaves no mark: no cell, no move of
+// the cursor, no tone. Every other character is written.
+TEST_F(ConsoleTest, TheEchoOfAControlCharacterWritesNothing) {
+    std::uint64_t bells = BellsRung();
+    MoveConsoleCursor(10, 5);
+    for (int ch = 0; ch < 32; ++ch) EchoKey(static_cast<char>(ch));
+    EXPECT_EQ(BellsRung(), bells);
+    EXPECT_EQ(ConsoleColumn(), 10);
+    EXPECT_EQ(ConsoleRow(), 5);
+    EXPECT_TRUE(CellHasPattern(10, 5));
+    EchoKey('P');
+    EchoKey(static_cast<char>(0x82));
+    EXPECT_EQ(CharAt(10, 5), 'P');
+    EXPECT_EQ(CharAt(11, 5), 0x82);
+    EXPECT_EQ(ConsoleColumn(), 12);
+}
+
 // --- Reading a line -------------------------------------------------------------
 
 class ReadLineTest : public ConsoleTest {
@@ -266,10 +283,58 @@ TEST_F(ReadLineTest, BackspaceAtTheLimitMakesRoomAgain) {
     EXPECT_EQ(Read(), std::string(125, 'q') + "t");
 }
 
+// The echo wraps at column 80, behind a prompt of 41 characters twice: the
+// line's 40th character is the first of row 2, its 120th the first of row 3.
+// Backspace and Esc erase it on the rows above too.
+struct WrapCase {
+    const char* Name;
+    std::string Typed;
+    std::string Line;
+};
+
+void PrintTo(const WrapCase& c, std::ostream* out) { *out << c.Name; }
+
+class ReadLineWrapTest : public ConsoleTest, public ::testing::WithParamInterface<WrapCase> {
+protected:
+    static constexpr int PromptLength = 41;
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        ClearScreen();
+        WriteText(std::string(PromptLength - 2, '?') + ": ");
+    }
+    // The line as the screen shows it: from behind the prompt over three
+    // rows, trailing blanks dropped.
+    static std::string EchoShown() {
+        std::string shown = TextAt(PromptLength + 1, 1, 80 - PromptLength) + TextAt(1, 2, 80) + TextAt(1, 3, 80);
+        return shown.substr(0, shown.find_last_not_of(' ') + 1);
+    }
+};
+
+TEST_P(ReadLineWrapTest, TheEchoShowsTheLineThatIsRead) {
+    Type(GetParam().Typed + "\r");
+    ShortString line;
+    ReadLine(line);
+    EXPECT_EQ(line.Str(), GetParam().Line);
+    EXPECT_EQ(EchoShown(), GetParam().Line);
+    EXPECT_EQ(TextAt(PromptLength - 1, 1, 2), ": ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wraps, ReadLineWrapTest,
+    ::testing::Values(
+        WrapCase{"BackspaceOverTheFirstWrap", std::string(38, 'a') + "Z\b\bQ", std::string(37, 'a') + "Q"},
+        WrapCase{"BackspaceFromTheStartOfRow2", std::string(39, 'a') + "Z\b\bQ", std::string(38, 'a') + "Q"},
+        WrapCase{"EscAfterTheFirstWrap", std::string(45, 'b') + "\x1bOK", "OK"},
+        WrapCase{"BackspaceOverTheSecondWrap", std::string(120, 'c') + "\b\bDE", std::string(118, 'c') + "DE"},
+        WrapCase{"EscAfterTheSecondWrap", std::string(126, 'd') + "\x1bXY", "XY"},
+        WrapCase{"BackspaceBackToTheFirstRow", std::string(126, 'e') + std::string(90, '\b') + "F",
+                 std::string(36, 'e') + "F"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(ReadLineTest, ExtendedKeysAreIgnoredScanCodeAndAll) {
     Type("a");
-    PressScan(scan::F1);  // its scan code 59 is ';'
-    PressScan(scan::Up);  // and 72 'H'
+    Press(keys::F(1));  // its scan code 59 is ';'
+    Press(keys::Up);    // and 72 'H'
     Type("b\r");
     EXPECT_EQ(Read(), "ab");
 }
@@ -277,21 +342,21 @@ TEST_F(ReadLineTest, ExtendedKeysAreIgnoredScanCodeAndAll) {
 // --- Reading keys ---------------------------------------------------------------
 
 TEST_F(ConsoleTest, ExtendedKeyIsReadInTwoSteps) {
-    PressScan(scan::Up);
+    Press(keys::Up);
     Type("a");
     EXPECT_EQ(ReadConsoleKey(), 0);
     EXPECT_TRUE(KeyWaiting()) << "the scan code waits";
-    EXPECT_EQ(ReadConsoleKey(), scan::Up);
+    EXPECT_EQ(ReadConsoleKey(), 72) << "Up's scan code";
     EXPECT_EQ(ReadConsoleKey(), 'a');
     EXPECT_FALSE(KeyWaiting());
 }
 
 TEST_F(ConsoleTest, PendingScanCodeWaitsEvenWithTheBufferEmpty) {
-    PressScan(scan::F10);
+    Press(keys::F(10));
     EXPECT_EQ(ReadConsoleKey(), 0);
     EXPECT_FALSE(KeyPairWaiting());
     EXPECT_TRUE(KeyWaiting());
-    EXPECT_EQ(ReadConsoleKey(), scan::F10);
+    EXPECT_EQ(ReadConsoleKey(), 68) << "F10's scan code";
 }
 
 TEST_F(ConsoleTest, TypedCharacterComesWithoutItsScanCode) {

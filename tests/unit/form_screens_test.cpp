@@ -15,7 +15,7 @@
 
 #include "app/screens.h"
 #include "headless_pc_support.h"
-#include "position_layouts.h"
+#include "tests/support/position_layouts.h"
 
 namespace {
 

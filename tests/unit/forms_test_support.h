@@ -36,7 +36,7 @@ inline std::string ScreenText(int x, int y, int length) { return headless::TextA
 
 // Fills a row with a known pattern, so that what is put back can be told.
 inline void PaintRow(int y, char ch, std::uint8_t attribute) {
-    for (int x = 1; x <= 80; ++x) headless::PaintCell(x, y, static_cast<std::uint8_t>(ch), attribute);
+    for (int x = 1; x <= ScreenColumns; ++x) headless::PaintCell(x, y, static_cast<std::uint8_t>(ch), attribute);
 }
 
 inline InputField& Field(std::uint8_t id) { return *FieldOf(id); }

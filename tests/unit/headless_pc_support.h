@@ -15,8 +15,10 @@
 #include "forms/tables.h"
 #include "input/keys.h"
 #include "platform/heap.h"
+#include "platform/keydecode.h"
 #include "platform/pc.h"
 #include "tests/support/headless_terminal.h"
+#include "tests/support/keys.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "support/console.h"
@@ -30,7 +32,7 @@ inline void StartSystem(const PcConfig& config = PcConfig{}) {
     StartSubsystems();
 }
 
-inline std::uint32_t OffsetOf(int x, int y) { return static_cast<std::uint32_t>((y - 1) * 160 + (x - 1) * 2); }
+inline std::uint32_t OffsetOf(int x, int y) { return CellByteOffset(x, y); }
 
 inline std::uint8_t CharAt(int x, int y, std::uint16_t segment = ColourSegment) {
     return PeekVideo(segment, OffsetOf(x, y));
@@ -76,8 +78,24 @@ inline void Type(std::string_view text) {
     for (char ch : text) PushKeyPair({static_cast<std::uint8_t>(ch), 0});
 }
 
-// An extended key: character 0 and the keyboard BIOS's scan code.
+// An extended key by the keyboard BIOS's scan code alone, character 0: for
+// the tests of what the PC makes of the pairs themselves.
 inline void PressScan(std::uint8_t scan) { PushKeyPair({0, scan}); }
+
+// Keys as the terminal sends them (tests/support/keys.h), made into key
+// pairs by the terminal's own decoder and pushed straight into the keyboard
+// buffer, which takes any number of them ahead of a test's run.
+inline void Press(std::string_view bytes) {
+    KeyDecoder decoder;
+    ResetDecoder(decoder);
+    DecodedEvent events[2];
+    auto push = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            if (events[i].Type == DecodedEvent::Key) PushKeyPair({events[i].Char, events[i].Scan});
+    };
+    for (char byte : bytes) push(DecodeByte(decoder, static_cast<std::uint8_t>(byte), events));
+    push(DecodeTimeout(decoder, events));
+}
 
 // The kinds of machine the stand-in PC can be, and what start-up must
 // choose on each.
@@ -102,10 +120,5 @@ inline const AdapterCase AllAdapters[] = {
 };
 
 inline std::string AdapterName(const ::testing::TestParamInfo<AdapterCase>& info) { return info.param.name; }
-
-// BIOS scan codes of the keys the tests press.
-namespace scan {
-constexpr std::uint8_t AltEnter = 28, F1 = 59, F10 = 68, Up = 72, Ins = 82;
-}
 
 }  // namespace headless

@@ -96,8 +96,8 @@ TEST_F(KeyReaderTest, KeysWithoutAKeyCodeAreDroppedWhole) {
 }
 
 TEST_F(KeyReaderTest, AltEnterThenF1GivesF1) {
-    PressScan(scan::AltEnter);
-    PressScan(scan::F1);
+    PressScan(28);  // Alt-Enter
+    Press(keys::F(1));
     EXPECT_EQ(ReadKeyCode(), Key::F1);
     EXPECT_FALSE(KeyPairWaiting());
 }
@@ -257,9 +257,9 @@ TEST_F(NoMouseTest, ReaderGoesByTheKeyboardAlone) {
     EXPECT_FALSE(MouseFound);
     EXPECT_FALSE(DetectMouse());
     MouseButton(0, true);  // nobody is there to see it
-    PressScan(scan::F10);
-    PressScan(scan::Up);
-    PressScan(scan::Ins);
+    Press(keys::F(10));
+    Press(keys::Up);
+    Press(keys::Insert);
     Type("\r\x1b");
     for (KeyCode expected : {Key::F10, Key::Up, Key::Ins, Key::Enter, Key::Esc}) EXPECT_EQ(ReadKeyCode(), expected);
     EXPECT_FALSE(KeyPairWaiting());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -109,16 +110,8 @@ TEST(CommandLineTexts, TheUsageNamesEveryOptionAndTheVersionLineItsNumber) {
 
 class ApplicationFolderCheck : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "appgen-options-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override {
-        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(root_);
-    }
-    fs::path root_;
+    ScratchFolder scratch_;
+    const fs::path& root_ = scratch_.Path();
 };
 
 TEST_F(ApplicationFolderCheck, AWritableFolderHasNoProblem) {

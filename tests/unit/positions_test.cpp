@@ -6,7 +6,7 @@
 
 #include "application_test_support.h"
 #include "forms/loop.h"
-#include "position_layouts.h"
+#include "tests/support/position_layouts.h"
 
 namespace {
 
@@ -28,13 +28,14 @@ std::vector<int> Walk(const Form& form, int Field::*link) {
 // A character that every picture takes: a digit, one for each step.
 std::string Mark(std::size_t step) { return std::string(1, static_cast<char>('0' + step % 10)); }
 
-const std::uint8_t* RecordBytes() { return reinterpret_cast<const std::uint8_t*>(&Application); }
+// What the running program's record holds in one of its strings.
+std::string RecordString(RecordField field) { return FieldText(Application, field); }
 
 class PositionFormTest : public ApplicationTest, public ::testing::WithParamInterface<Form> {
 protected:
     // Runs the defined form over the keys pushed so far, ended with F10.
     void RunToFinish() {
-        Press(keys::F10);
+        Press(keys::F(10));
         Run_Form(1);
     }
 };
@@ -65,8 +66,9 @@ TEST_P(PositionFormTest, DefinitionPlacesLinksAndBindsEveryField) {
         EXPECT_EQ(field->LeftLink, f.left);
         EXPECT_EQ(field->RightLink, f.right);
         EXPECT_EQ(field->Picture, f.picture);
-        EXPECT_EQ(field->Target.Length, RecordBytes() + f.target);
-        EXPECT_EQ(field->Target.Chars, reinterpret_cast<const char*>(RecordBytes() + f.target + 1));
+        StringRef target = FieldRef(Application, LayoutOf(f.target));
+        EXPECT_EQ(field->Target.Length, target.Length);
+        EXPECT_EQ(field->Target.Chars, target.Chars);
         EXPECT_EQ(field->Target.MaxLength, f.target < DescriptionLine(1) ? 50 : 30);
     }
     for (int id : form.unplaced) {
@@ -102,14 +104,14 @@ TEST_P(PositionFormTest, FieldsStandAtTheirPlacesAndWidths) {
 }
 
 // Each step types its mark into the field reached, then moves on with key.
-void CheckRing(const Form& form, KeyPair key, int Field::*link) {
+void CheckRing(const Form& form, std::string_view key, int Field::*link) {
     std::vector<int> order = Walk(form, link);
     for (std::size_t step = 0; step < order.size(); ++step) {
         Type(Mark(step));
         Press(key);
     }
     Type("x");  // back in field 1
-    Press(keys::F10);
+    Press(keys::F(10));
     form.define();
     Run_Form(1);
     EXPECT_EQ(ActiveFieldTable()->CurrentField, 1);
@@ -191,7 +193,7 @@ TEST_F(AnsiFormTest, TabFromMultiPagePassesOverTheUnplacedFields) {
     Type("Tools");  // "PROGRAMS USED:" on row 17
     Press(keys::Tab);
     Type("First line");  // the description's first line, row 9
-    Press(keys::F10);
+    Press(keys::F(10));
     DefineAnsiForm();
     Run_Form(1);
     EXPECT_EQ(Application.CanMultiPage, "Y");

@@ -21,7 +21,7 @@ void TypeProgrammerApplication() {
         Press(keys::Tab);
     }
     Type("none");
-    Press(keys::F10);
+    Press(keys::F(10));
 }
 
 void AnswerAcronym(const std::string& acronym) {
@@ -32,25 +32,16 @@ void AnswerAcronym(const std::string& acronym) {
 // An ANSI artist's application left at once with F10, under acronym.
 void CompleteEmptyAnsi(const std::string& acronym) {
     DefineAnsiForm();
-    Press(keys::F10);
+    Press(keys::F(10));
     AnswerAcronym(acronym);
     CompleteApplication("ORZAANSI");
 }
 
-std::vector<std::uint8_t> Slot(const std::vector<std::uint8_t>& file, int slot) {
-    auto begin = file.begin() + slot * static_cast<std::ptrdiff_t>(ApplicationRecordSize);
-    return std::vector<std::uint8_t>(begin, begin + ApplicationRecordSize);
-}
-
-// The bytes of a record string in a file's application slot, length byte first.
-std::vector<std::uint8_t> StringBytes(const std::vector<std::uint8_t>& file, std::size_t offset, std::size_t room) {
-    auto begin = file.begin() + static_cast<std::ptrdiff_t>(ApplicationRecordSize + offset);
-    return std::vector<std::uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(room + 1));
-}
-
-std::string FileString(const std::vector<std::uint8_t>& file, std::size_t offset) {
-    const std::uint8_t* bytes = file.data() + ApplicationRecordSize + offset;
-    return std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0]);
+// A record string as the file holds it: the length byte and every
+// character place, the unused ones included.
+template <std::size_t N>
+std::string StoredBytes(const PString<N>& field) {
+    return std::string(reinterpret_cast<const char*>(&field), sizeof field);
 }
 
 // Row 1 up to its last non-blank character.
@@ -119,7 +110,7 @@ TEST_F(RecordTest, ProgrammerApplicationMatchesTheGoldenFile) {
     AnswerAcronym("ABC");
     CompleteApplication("ORZACODE");
     fs::path golden = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "ORZACODE.ABC";
-    std::vector<std::uint8_t> expected = FileBytes(golden);
+    std::string expected = FileBytes(golden);
     ASSERT_EQ(expected.size(), 1944u) << golden;
     EXPECT_EQ(FileBytes("ORZACODE.ABC"), expected);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ORZACODE.ABC"});
@@ -138,16 +129,16 @@ class FileNameTest : public ApplicationTest, public ::testing::WithParamInterfac
 TEST_P(FileNameTest, AcronymMakesTheNameAndTheFileIsAlwaysTheSame) {
     const NameCase& c = GetParam();
     DefineAnsiForm();
-    Press(keys::F10);
+    Press(keys::F(10));
     AnswerAcronym(c.typed);
     Type("k");  // a key that only a failure report would take
     CompleteApplication("ORZAANSI");
     EXPECT_TRUE(KeyPairWaiting()) << RowOne();
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{c.fileName});
-    std::vector<std::uint8_t> file = FileBytes(c.fileName);
+    std::string file = FileBytes(c.fileName);
     ASSERT_EQ(file.size(), 1944u);
-    EXPECT_EQ(Slot(file, 0), std::vector<std::uint8_t>(ApplicationRecordSize, 0)) << "slot 0 is zeros";
-    EXPECT_EQ(file[972], 1) << "the ANSI artist's position code";
+    EXPECT_EQ(file.substr(0, ApplicationRecordSize), std::string(ApplicationRecordSize, '\0')) << "slot 0 is zeros";
+    EXPECT_EQ(ApplicationInFile(file).PositionCode, 1) << "the ANSI artist's position code";
 }
 
 const std::string Stem = "ORZAANSI.";
@@ -182,15 +173,13 @@ TEST_F(RecordTest, BytesAfterEachTextAreZerosWhateverTheMemoryHolds) {
     Application.Affiliations = "abcdefgh";
     Application.Affiliations.Length = 3;  // the text is "abc"; "defgh" lingers
     CompleteEmptyAnsi("Z");
-    std::vector<std::uint8_t> file = FileBytes(Stem + "Z");
+    std::string file = FileBytes(Stem + "Z");
     ASSERT_EQ(file.size(), 1944u);
-    EXPECT_EQ(StringBytes(file, 1, 50), std::vector<std::uint8_t>(51, 0));
-    EXPECT_EQ(StringBytes(file, 664, 50), std::vector<std::uint8_t>(51, 0));
-    EXPECT_EQ(StringBytes(file, 879, 30), std::vector<std::uint8_t>(31, 0));
-    std::vector<std::uint8_t> affiliations(51, 0);
-    affiliations[0] = 3;
-    affiliations[1] = 'a', affiliations[2] = 'b', affiliations[3] = 'c';
-    EXPECT_EQ(StringBytes(file, 460, 50), affiliations);
+    ApplicationRecord written = ApplicationInFile(file);
+    EXPECT_EQ(StoredBytes(written.Handle), std::string(51, '\0'));
+    EXPECT_EQ(StoredBytes(written.Reserved), std::string(51, '\0'));
+    EXPECT_EQ(StoredBytes(written.Description[2]), std::string(31, '\0'));
+    EXPECT_EQ(StoredBytes(written.Affiliations), std::string("\x03" "abc") + std::string(47, '\0'));
 }
 
 TEST_F(RecordTest, EscLeavesTheCurrentFieldUnstoredAndStillWrites) {
@@ -201,11 +190,11 @@ TEST_F(RecordTest, EscLeavesTheCurrentFieldUnstoredAndStillWrites) {
     Press(keys::Esc);
     AnswerAcronym("KIT");
     CompleteApplication("ORZACOUR");
-    std::vector<std::uint8_t> file = FileBytes("ORZACOUR.KIT");
+    std::string file = FileBytes("ORZACOUR.KIT");
     ASSERT_EQ(file.size(), 1944u);
-    EXPECT_EQ(file[972], 3);
-    EXPECT_EQ(FileString(file, 1), "Kit");
-    EXPECT_EQ(FileString(file, 52), "");
+    EXPECT_EQ(ApplicationInFile(file).PositionCode, 3);
+    EXPECT_EQ(ApplicationInFile(file).Handle.Str(), "Kit");
+    EXPECT_EQ(ApplicationInFile(file).RealName.Str(), "");
 }
 
 TEST_F(RecordTest, LaterApplicationsStartFromTheEarlierAnswers) {
@@ -215,7 +204,7 @@ TEST_F(RecordTest, LaterApplicationsStartFromTheEarlierAnswers) {
         Press(keys::Tab);
     }
     Type("Bold lines");
-    Press(keys::F10);
+    Press(keys::F(10));
     AnswerAcronym("KD");
     CompleteApplication("ORZAANSI");
 
@@ -224,52 +213,52 @@ TEST_F(RecordTest, LaterApplicationsStartFromTheEarlierAnswers) {
     for (int field = 0; field < 7; ++field) Press(keys::Tab);
     const std::string wide(30, 'w');
     Type(wide);  // "AFFILIATIONS:" is thirty wide here
-    Press(keys::F10);
+    Press(keys::F(10));
     AnswerAcronym("KD");
     CompleteApplication("ORZADIST");
 
     DefineCourierForm();  // twenty wide there: shown cut, stored back whole
-    Press(keys::F10);
+    Press(keys::F(10));
     AnswerAcronym("KD");
     CompleteApplication("ORZACOUR");
 
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"ORZAANSI.KD", "ORZACOUR.KD", "ORZADIST.KD"}));
-    std::vector<std::uint8_t> dist = FileBytes("ORZADIST.KD");
+    std::string dist = FileBytes("ORZADIST.KD");
     ASSERT_EQ(dist.size(), 1944u);
-    EXPECT_EQ(dist[972], 4);
-    EXPECT_EQ(FileString(dist, 1), "Kay!");
-    EXPECT_EQ(FileString(dist, 256), "03");
-    EXPECT_EQ(FileString(dist, 307), "0042");
-    EXPECT_EQ(FileString(dist, 358), "Y");
-    EXPECT_EQ(FileString(dist, 409), "N");
-    EXPECT_EQ(FileString(dist, 511), "Draw");
-    EXPECT_EQ(FileString(dist, 817), "Bold lines");
-    EXPECT_EQ(FileString(dist, 460), wide);
-    std::vector<std::uint8_t> courier = FileBytes("ORZACOUR.KD");
+    EXPECT_EQ(ApplicationInFile(dist).PositionCode, 4);
+    EXPECT_EQ(ApplicationInFile(dist).Handle.Str(), "Kay!");
+    EXPECT_EQ(ApplicationInFile(dist).YearsActive.Str(), "03");
+    EXPECT_EQ(ApplicationInFile(dist).WorkCount.Str(), "0042");
+    EXPECT_EQ(ApplicationInFile(dist).CanAnimate.Str(), "Y");
+    EXPECT_EQ(ApplicationInFile(dist).CanMultiPage.Str(), "N");
+    EXPECT_EQ(ApplicationInFile(dist).ToolsUsed.Str(), "Draw");
+    EXPECT_EQ(ApplicationInFile(dist).Description[0].Str(), "Bold lines");
+    EXPECT_EQ(ApplicationInFile(dist).Affiliations.Str(), wide);
+    std::string courier = FileBytes("ORZACOUR.KD");
     ASSERT_EQ(courier.size(), 1944u);
-    EXPECT_EQ(courier[972], 3);
-    EXPECT_EQ(FileString(courier, 460), wide);
-    EXPECT_EQ(FileString(courier, 1), "Kay!");
+    EXPECT_EQ(ApplicationInFile(courier).PositionCode, 3);
+    EXPECT_EQ(ApplicationInFile(courier).Affiliations.Str(), wide);
+    EXPECT_EQ(ApplicationInFile(courier).Handle.Str(), "Kay!");
 }
 
 TEST_F(RecordTest, SameAcronymTwiceReplacesTheFirstFile) {
     DefineVgaForm();
     Type("First");
-    Press(keys::F10);
+    Press(keys::F(10));
     AnswerAcronym("VV");
     CompleteApplication("ORZA-VGA");
     DefineVgaForm();
     Press(keys::Tab);  // the handle keeps "First"
     Type("Second name");
-    Press(keys::F10);
+    Press(keys::F(10));
     AnswerAcronym("VV");
     CompleteApplication("ORZA-VGA");
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ORZA-VGA.VV"});
-    std::vector<std::uint8_t> file = FileBytes("ORZA-VGA.VV");
+    std::string file = FileBytes("ORZA-VGA.VV");
     ASSERT_EQ(file.size(), 1944u);
-    EXPECT_EQ(file[972], 6);
-    EXPECT_EQ(FileString(file, 1), "First");
-    EXPECT_EQ(FileString(file, 52), "Second name");
+    EXPECT_EQ(ApplicationInFile(file).PositionCode, 6);
+    EXPECT_EQ(ApplicationInFile(file).Handle.Str(), "First");
+    EXPECT_EQ(ApplicationInFile(file).RealName.Str(), "Second name");
 }
 
 // A write that fails names the file and the reason on row 1, waits for one
@@ -279,7 +268,7 @@ TEST_F(RecordTest, DirectoryInTheWayIsReportedAndTheAnswersKept) {
     DefineProgrammerForm();
     TypeProgrammerApplication();
     AnswerAcronym("ABC");
-    Press(keys::F10);  // an extended key, read whole
+    Press(keys::F(10));  // an extended key, read whole
     CompleteApplication("ORZACODE");
     EXPECT_EQ(RowOne(), "Could not write ORZACODE.ABC: Is a directory - press a key");
     std::uint8_t attr = AttrAt(1, 1);
@@ -293,26 +282,26 @@ TEST_F(RecordTest, DirectoryInTheWayIsReportedAndTheAnswersKept) {
 
     // Another try shows the answers and writes them under another acronym.
     DefineProgrammerForm();
-    Press(keys::F10);
+    Press(keys::F(10));
     Run_Form(1);
     EXPECT_EQ(ScreenText(13, 6, 3), "Zed");
     EXPECT_EQ(ScreenText(19, 9, 12), "555-123-4567");
     Dispose_Tables();
     DefineProgrammerForm();
-    Press(keys::F10);
+    Press(keys::F(10));
     AnswerAcronym("ABD");
     CompleteApplication("ORZACODE");
-    std::vector<std::uint8_t> file = FileBytes("ORZACODE.ABD");
+    std::string file = FileBytes("ORZACODE.ABD");
     ASSERT_EQ(file.size(), 1944u);
-    EXPECT_EQ(FileString(file, 1), "Zed");
-    EXPECT_EQ(FileString(file, 511), "C, Pascal");
+    EXPECT_EQ(ApplicationInFile(file).Handle.Str(), "Zed");
+    EXPECT_EQ(ApplicationInFile(file).ToolsUsed.Str(), "C, Pascal");
 }
 
 TEST_F(RecordTest, LongNameInAFailureStaysOnRowOne) {
     const std::string name = Stem + std::string(70, 'q');
     fs::create_directory(name);
     DefineAnsiForm();
-    Press(keys::F10);
+    Press(keys::F(10));
     AnswerAcronym(std::string(126, 'q'));
     Type("x");
     CompleteApplication("ORZAANSI");
@@ -347,17 +336,17 @@ private:
 TEST_F(RecordTest, FailedWriteKeepsTheEarlierFileUntouched) {
     DefineDistSiteForm();
     Type("Before");
-    Press(keys::F10);
+    Press(keys::F(10));
     AnswerAcronym("DS");
     CompleteApplication("ORZADIST");
-    std::vector<std::uint8_t> earlier = FileBytes("ORZADIST.DS");
+    std::string earlier = FileBytes("ORZADIST.DS");
     ASSERT_EQ(earlier.size(), 1944u);
 
     DefineDistSiteForm();
     Type(" and after");
-    Press(keys::F10);
+    Press(keys::F(10));
     AnswerAcronym("DS");
-    Press({' ', 0x39});
+    Press(" ");
     {
         FileSizeLimit limit(1000);
         CompleteApplication("ORZADIST");
@@ -370,10 +359,10 @@ TEST_F(RecordTest, FailedWriteKeepsTheEarlierFileUntouched) {
 
     // The run goes on: the next try writes.
     DefineDistSiteForm();
-    Press(keys::F10);
+    Press(keys::F(10));
     AnswerAcronym("DS");
     CompleteApplication("ORZADIST");
-    EXPECT_EQ(FileString(FileBytes("ORZADIST.DS"), 1), "Before and after");
+    EXPECT_EQ(ApplicationInFile(FileBytes("ORZADIST.DS")).Handle.Str(), "Before and after");
 }
 
 }  // namespace

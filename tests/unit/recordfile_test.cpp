@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/console.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -25,15 +26,10 @@ namespace fs = std::filesystem;
 
 constexpr std::uint16_t RecordSize = 972;
 
-std::vector<std::uint8_t> Record(std::uint8_t seed) {
-    std::vector<std::uint8_t> record(RecordSize);
-    for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(seed + i * 7 + 1);
+std::string Record(std::uint8_t seed) {
+    std::string record(RecordSize, '\0');
+    for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<char>(seed + i * 7 + 1);
     return record;
-}
-
-std::vector<std::uint8_t> FileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteFile(const fs::path& path, const std::string& contents) {
@@ -41,37 +37,18 @@ void WriteFile(const fs::path& path, const std::string& contents) {
     out << contents;
 }
 
-std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t size) {
-    return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                                     bytes.begin() + static_cast<std::ptrdiff_t>(from + size));
-}
+std::string Slice(const std::string& bytes, std::size_t from, std::size_t size) { return bytes.substr(from, size); }
 
 // Each test in a folder of its own, removed afterwards.
 class RecordFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "appgen-recordfile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-    std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+    std::string PathOf(const std::string& name) const { return (folder_.Path() / name).string(); }
 
     // The names in the folder: a temporary file left behind shows here.
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Entries() const { return FolderEntries(folder_.Path()); }
 
     // The application's way: create, go to record 1, write it, close.
-    bool WriteApplication(const std::string& name, const std::vector<std::uint8_t>& record) {
+    bool WriteApplication(const std::string& name, const std::string& record) {
         bool created = CreateRecordFile(name, RecordSize);
         bool sought = SeekRecord(1);
         bool written = WriteRecord(record.data());
@@ -80,19 +57,19 @@ protected:
     }
 
     // The one file in the folder: 1944 bytes, zeros and then the record.
-    void ExpectOnlyApplication(const std::string& name, const std::vector<std::uint8_t>& record) const {
-        std::vector<std::uint8_t> bytes = FileBytes(PathOf(name));
+    void ExpectOnlyApplication(const std::string& name, const std::string& record) const {
+        std::string bytes = FileBytes(PathOf(name));
         ASSERT_EQ(bytes.size(), 1944u);
-        EXPECT_EQ(Slice(bytes, 0, 972), std::vector<std::uint8_t>(972, 0));
+        EXPECT_EQ(Slice(bytes, 0, 972), std::string(972, '\0'));
         EXPECT_EQ(Slice(bytes, 972, 972), record);
         EXPECT_EQ(Entries(), std::vector<std::string>{name});
     }
 
-    fs::path folder_;
+    ScratchFolder folder_;
 };
 
 TEST_F(RecordFileTest, RecordOneLiesAt972BehindZeros) {
-    std::vector<std::uint8_t> record = Record(3);
+    std::string record = Record(3);
     ASSERT_TRUE(WriteApplication(PathOf("ORZACODE.ABC"), record));
     ExpectOnlyApplication("ORZACODE.ABC", record);
     EXPECT_EQ(RecordFileError(), "");
@@ -100,7 +77,7 @@ TEST_F(RecordFileTest, RecordOneLiesAt972BehindZeros) {
 
 TEST_F(RecordFileTest, ExistingFileIsReplacedWhole) {
     WriteFile(PathOf("ORZAANSI.XYZ"), std::string(5000, 'x'));
-    std::vector<std::uint8_t> record = Record(9);
+    std::string record = Record(9);
     ASSERT_TRUE(WriteApplication(PathOf("ORZAANSI.XYZ"), record));
     ExpectOnlyApplication("ORZAANSI.XYZ", record);
 }
@@ -109,15 +86,15 @@ TEST_F(RecordFileTest, EarlierFileStandsUntilTheNewOneIsClosed) {
     WriteFile(PathOf("ORZACOUR.OLD"), "earlier");
     ASSERT_TRUE(CreateRecordFile(PathOf("ORZACOUR.OLD"), RecordSize));
     ASSERT_TRUE(SeekRecord(1));
-    std::vector<std::uint8_t> record = Record(1);
+    std::string record = Record(1);
     ASSERT_TRUE(WriteRecord(record.data()));
-    EXPECT_EQ(FileBytes(PathOf("ORZACOUR.OLD")), std::vector<std::uint8_t>({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+    EXPECT_EQ(FileBytes(PathOf("ORZACOUR.OLD")), "earlier");
     ASSERT_TRUE(CloseRecordFile());
     ExpectOnlyApplication("ORZACOUR.OLD", record);
 }
 
 TEST_F(RecordFileTest, RecordsFollowOneAnother) {
-    std::vector<std::uint8_t> first = Record(1), second = Record(2), third = Record(3);
+    std::string first = Record(1), second = Record(2), third = Record(3);
     ASSERT_TRUE(CreateRecordFile(PathOf("three"), RecordSize));
     ASSERT_TRUE(SeekRecord(1));
     ASSERT_TRUE(WriteRecord(first.data()));
@@ -125,7 +102,7 @@ TEST_F(RecordFileTest, RecordsFollowOneAnother) {
     ASSERT_TRUE(SeekRecord(0));
     ASSERT_TRUE(WriteRecord(third.data()));
     ASSERT_TRUE(CloseRecordFile());
-    std::vector<std::uint8_t> bytes = FileBytes(PathOf("three"));
+    std::string bytes = FileBytes(PathOf("three"));
     ASSERT_EQ(bytes.size(), 3u * 972);
     EXPECT_EQ(Slice(bytes, 0, 972), third);
     EXPECT_EQ(Slice(bytes, 972, 972), first);
@@ -182,7 +159,7 @@ TEST_F(RecordFileTest, MissingFolderFailsAtCreateAndEveryLaterStepSaysSo) {
     EXPECT_FALSE(CreateRecordFile(name, RecordSize));
     std::string reason = RecordFileError();
     EXPECT_NE(reason, "");
-    std::vector<std::uint8_t> record = Record(0);
+    std::string record = Record(0);
     EXPECT_FALSE(SeekRecord(1));
     EXPECT_FALSE(WriteRecord(record.data()));
     EXPECT_FALSE(CloseRecordFile());
@@ -206,21 +183,21 @@ TEST_F(RecordFileTest, WriteThatFailsPartWayLeavesTheEarlierFileAsItWas) {
 
     EXPECT_FALSE(ok);
     EXPECT_NE(reason, "");
-    std::vector<std::uint8_t> bytes = FileBytes(PathOf("ORZACODE.ZZZ"));
+    std::string bytes = FileBytes(PathOf("ORZACODE.ZZZ"));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the first application");
     EXPECT_EQ(Entries(), std::vector<std::string>{"ORZACODE.ZZZ"});
 }
 
 TEST_F(RecordFileTest, FileWorksAgainAfterAFailure) {
     EXPECT_FALSE(CreateRecordFile(PathOf("missing/x"), RecordSize));
-    std::vector<std::uint8_t> record = Record(4);
+    std::string record = Record(4);
     ASSERT_TRUE(WriteApplication(PathOf("after"), record));
     EXPECT_EQ(RecordFileError(), "");
     EXPECT_EQ(Slice(FileBytes(PathOf("after")), 972, 972), record);
 }
 
 TEST_F(RecordFileTest, OperationsWithoutAnOpenFileFail) {
-    std::vector<std::uint8_t> record = Record(0);
+    std::string record = Record(0);
     ASSERT_TRUE(WriteApplication(PathOf("once"), record));
     EXPECT_FALSE(SeekRecord(1));
     EXPECT_FALSE(WriteRecord(record.data()));
@@ -230,7 +207,7 @@ TEST_F(RecordFileTest, OperationsWithoutAnOpenFileFail) {
 
 TEST_F(RecordFileTest, SecondCreateDropsAnUnclosedFile) {
     ASSERT_TRUE(CreateRecordFile(PathOf("abandoned"), RecordSize));
-    std::vector<std::uint8_t> record = Record(2);
+    std::string record = Record(2);
     ASSERT_TRUE(WriteRecord(record.data()));
     ASSERT_TRUE(WriteApplication(PathOf("kept"), record));
     EXPECT_EQ(Entries(), std::vector<std::string>{"kept"});

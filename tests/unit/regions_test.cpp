@@ -255,7 +255,7 @@ TEST_F(ScreenStateTest, PromptNeverWritesTheCellsBeyondItsText) {
 }
 
 TEST_F(ScreenStateTest, PromptReturnsExtendedKeysAsKeyCodes) {
-    PressScan(scan::F1);
+    Press(keys::F(1));
     KeyCode key = 0;
     PromptKey(30, 10, 15, 1, "F1?", key);
     EXPECT_EQ(key, Key::F1);

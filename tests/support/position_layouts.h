@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "app/positions.h"
+#include "app/recordlayout.h"
 
 namespace position_layouts {
 
-// Record offsets of the strings the forms fill.
-constexpr std::size_t Handle = 1, RealName = 52, PhoneNumber = 103, CityState = 154, Age = 205,
-                      YearsActive = 256, WorkCount = 307, CanAnimate = 358, CanMultiPage = 409,
-                      Affiliations = 460, ToolsUsed = 511, BbsName = 562, NetsOnline = 613,
-                      HdSpace = 715, BbsPhone = 766;
-constexpr std::size_t DescriptionLine(int line) { return 817 + 31 * static_cast<std::size_t>(line - 1); }
+// The record strings the forms fill, by their names in the record.
+using enum RecordField;
+constexpr RecordField DescriptionLine(int line) {
+    return static_cast<RecordField>(static_cast<int>(Description1) + line - 1);
+}
 
 inline std::string Stars(int n) { return std::string(static_cast<std::size_t>(n), '*'); }
 inline const std::string Phone = "###-###-####";
@@ -24,7 +24,7 @@ inline const std::string Phone = "###-###-####";
 struct Field {
     int id, x, y, up, down, left, right;
     std::string picture;
-    std::size_t target;
+    RecordField target;
 };
 
 struct Form {
