@@ -101,10 +101,9 @@ DecodedEvent TypedAscii(std::uint8_t c) {
     return KeyEvent(c, PlaceOf(c).Scan);
 }
 
-// A character that came as UTF-8: its code page 437 byte, as if typed with
-// Alt and the keypad (no scan code); nothing when the code page lacks it.
-DecodedEvent TypedUnicode(char32_t code) {
-    int c = UnicodeToCp437(code);
+// A character above 127 as its code page 437 byte c, as if typed with Alt
+// and the keypad (no scan code); nothing when the code page lacks it (-1).
+DecodedEvent TypedCp437(int c) {
     if (c < 0) return NoEvent;
     return KeyEvent(static_cast<std::uint8_t>(c), 0);
 }
@@ -187,19 +186,28 @@ DecodedEvent ExtendedEvent(Extended key, Modifier held) {
     return ExtendedKey(scans.Plain);
 }
 
-// Keys named by the final letter of a CSI or SS3 sequence.
+// Keys named by the final letter of a CSI or SS3 sequence, and the key the
+// letter itself says is held, after each of the two introducers.
 struct LetterName {
     std::uint8_t Final;
     Extended Key;
+    Modifier HeldInCsi = Modifier::None;
+    Modifier HeldInSs3 = Modifier::None;
 };
 constexpr LetterName LetterKeys[] = {
     {'A', Extended::Up},   {'B', Extended::Down}, {'C', Extended::Right}, {'D', Extended::Left},
     {'H', Extended::Home}, {'F', Extended::End},  {'P', Extended::F1},    {'Q', Extended::F2},
     {'R', Extended::F3},   {'S', Extended::F4},
+    // rxvt's arrows with a small letter: Shift after CSI, Ctrl after SS3.
+    {'a', Extended::Up, Modifier::Shift, Modifier::Ctrl},
+    {'b', Extended::Down, Modifier::Shift, Modifier::Ctrl},
+    {'c', Extended::Right, Modifier::Shift, Modifier::Ctrl},
+    {'d', Extended::Left, Modifier::Shift, Modifier::Ctrl},
 };
 
-// Keys named by the number of a CSI n ~ sequence: xterm's, the vt220's and
-// rxvt's, and the Linux console's Shift-F3 to Shift-F10.
+// Keys named by the number of a CSI n ~ sequence (or of rxvt's other
+// endings): xterm's, the vt220's and rxvt's, and the Linux console's and
+// rxvt's Shift-F3 to Shift-F10.
 struct NumberName {
     int Number;
     Extended Key;
@@ -213,6 +221,19 @@ constexpr NumberName NumberKeys[] = {
     {20, Extended::F9},        {21, Extended::F10},       {23, Extended::F11},       {24, Extended::F12},
     {25, Extended::F3, true},  {26, Extended::F4, true},  {28, Extended::F5, true},  {29, Extended::F6, true},
     {31, Extended::F7, true},  {32, Extended::F8, true},  {33, Extended::F9, true},  {34, Extended::F10, true},
+};
+
+// The endings of a numbered key's sequence and the key each says is held:
+// xterm's and the vt220's ~ (which may carry xterm's modifier parameter),
+// and rxvt's ^ with Ctrl, $ with Shift and @ with both, where Ctrl wins as
+// it does with xterm's parameter.
+struct NumberEnding {
+    std::uint8_t Final;
+    Modifier Held;
+};
+constexpr std::uint8_t PlainNumberEnding = '~';
+constexpr NumberEnding NumberEndings[] = {
+    {PlainNumberEnding, Modifier::None}, {'^', Modifier::Ctrl}, {'$', Modifier::Shift}, {'@', Modifier::Ctrl},
 };
 
 // The Linux console's F1 to F5: Esc [ [ and a letter from A.
@@ -229,6 +250,16 @@ const NumberName* FindNumberKey(int number) {
         if (name.Number == number) return &name;
     return nullptr;
 }
+
+const NumberEnding* FindNumberEnding(std::uint8_t final) {
+    for (const NumberEnding& ending : NumberEndings)
+        if (ending.Final == final) return &ending;
+    return nullptr;
+}
+
+// With several keys held the PC lets Alt win, then Ctrl, then Shift: the
+// order of Modifier.
+Modifier Stronger(Modifier a, Modifier b) { return a > b ? a : b; }
 
 // ---- Reading the pending sequence ----
 
@@ -330,24 +361,37 @@ bool LetterModifier(const Parameters& p, Modifier& held) {
     return true;
 }
 
-DecodedEvent LetterSequence(std::uint8_t final, const Parameters& p, bool altPrefix) {
+enum class Introducer { Csi, Ss3 };
+
+DecodedEvent LetterSequence(std::uint8_t final, const Parameters& p, bool altPrefix, Introducer introducer) {
     const LetterName* name = FindLetterKey(final);
     Modifier held = Modifier::None;
     if (name == nullptr || !LetterModifier(p, held)) return NoEvent;
+    held = Stronger(held, introducer == Introducer::Csi ? name->HeldInCsi : name->HeldInSs3);
     return ExtendedEvent(name->Key, altPrefix ? Modifier::Alt : held);
 }
 
-Reading TildeSequence(const Parameters& p, bool altPrefix) {
-    if (p.Count == 1 && p.Values[0] == PasteStart) {
+Reading NumberedSequence(const Parameters& p, const NumberEnding& ending, bool altPrefix) {
+    if (ending.Final == PlainNumberEnding && p.Count == 1 && p.Values[0] == PasteStart) {
         Reading reading = Done();
         reading.OpensPaste = true;
         return reading;
     }
     const NumberName* name = p.Count == 1 || p.Count == 2 ? FindNumberKey(p.Values[0]) : nullptr;
     if (name == nullptr) return Done();
-    Modifier held = ModifierOfParameter(p.Count == 2 ? p.Values[1] : 1);
-    if (name->Shifted && held == Modifier::None) held = Modifier::Shift;
+    Modifier held = Stronger(ending.Held, ModifierOfParameter(p.Count == 2 ? p.Values[1] : 1));
+    if (name->Shifted) held = Stronger(held, Modifier::Shift);
     return Done(ExtendedEvent(name->Key, altPrefix ? Modifier::Alt : held));
+}
+
+// rxvt ends its Shift forms with $, elsewhere an intermediate byte that
+// more would follow: after a number alone it ends the sequence.
+bool EndsNumberedKey(const Sequence& s) {
+    constexpr std::size_t Shortest = 3;  // [, a digit, the ending
+    if (s.Length < Shortest || FindNumberEnding(s.Bytes[s.Length - 1]) == nullptr) return false;
+    for (std::size_t i = 1; i + 1 < s.Length; ++i)
+        if (s.Bytes[i] < '0' || s.Bytes[i] > '9') return false;
+    return true;
 }
 
 Reading CsiFinished(const Sequence& s) {
@@ -356,9 +400,9 @@ Reading CsiFinished(const Sequence& s) {
     if (!p.Valid) return Done();
     if (p.Private == '<') return Done(SgrMouse(p, final));
     if (p.Private != 0) return Done();
-    if (final == '~') return TildeSequence(p, s.AltPrefix);
+    if (const NumberEnding* ending = FindNumberEnding(final)) return NumberedSequence(p, *ending, s.AltPrefix);
     if (final == 'Z') return Done(ExtendedKey(Scan::ShiftTab));
-    return Done(LetterSequence(final, p, s.AltPrefix));
+    return Done(LetterSequence(final, p, s.AltPrefix, Introducer::Csi));
 }
 
 // Esc [ [ and one letter.
@@ -388,6 +432,7 @@ Reading ReadCsi(const Sequence& s) {
     if (!s.Overlong && s.Bytes[1] == '[') return ReadLinuxFunctionKey(s);
     if (!s.Overlong && s.Bytes[1] == 'M') return ReadX10Mouse(s);
     std::uint8_t last = s.Bytes[s.Length - 1];
+    if (!s.Overlong && EndsNumberedKey(s)) return CsiFinished(s);
     if (IsParameterByte(last)) return More();
     if (!IsFinalByte(last)) return Cut();
     if (s.Overlong) return Done();
@@ -417,7 +462,7 @@ Reading ReadSs3(const Sequence& s) {
         auto c = static_cast<std::uint8_t>(keypad);
         return Done(s.AltPrefix ? AltWith(c) : TypedAscii(c));
     }
-    return Done(LetterSequence(last, p, s.AltPrefix));
+    return Done(LetterSequence(last, p, s.AltPrefix, Introducer::Ss3));
 }
 
 // OSC, DCS, APC and PM: strings that run to BEL or to Esc \. An Esc with
@@ -499,14 +544,15 @@ bool IsContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
 DecodedEvent ContinueUtf8(KeyDecoder& decoder, std::uint8_t byte) {
     decoder.Utf8Code = (decoder.Utf8Code << 6) | (byte & 0x3Fu);
     if (--decoder.Utf8Left > 0) return NoEvent;
-    int bits = std::bit_width(decoder.Utf8Code) - 1;
+    int bits = static_cast<int>(std::bit_width(decoder.Utf8Code)) - 1;
     char32_t code = decoder.Utf8Code - (1u << bits);
     char32_t smallest = bits == 11 ? 0x80 : bits == 16 ? 0x800 : 0x10000;
     if (code < smallest) return NoEvent;
-    return TypedUnicode(code);
+    return TypedCp437(UnicodeToCp437(code));
 }
 
 // ---- Bytes outside a sequence ----
+
 
 // In a paste each line end (CR, LF or CR LF) is one Enter, Tab stays, and
 // other control bytes go.
@@ -533,10 +579,12 @@ DecodedEvent ReadGroundByte(KeyDecoder& decoder, std::uint8_t byte) {
         decoder.PendingLength = 1;
         return NoEvent;
     }
-    if (byte >= 0x80) {
+    if (byte >= 0x80 && decoder.Characters == Charset::Utf8) {
         StartUtf8(decoder, byte);
         return NoEvent;
     }
+    // A terminal of one byte a character.
+    if (byte >= 0x80) return TypedCp437(TypedByteToCp437(byte, decoder.Characters));
     if (decoder.InPaste) return PastedAscii(decoder, byte, afterCr);
     return TypedAscii(byte);
 }
@@ -547,7 +595,11 @@ void Put(DecodedEvent out[2], int& count, const DecodedEvent& event) {
 
 }  // namespace
 
-void ResetDecoder(KeyDecoder& decoder) { decoder = KeyDecoder{}; }
+void ResetDecoder(KeyDecoder& decoder) {
+    Charset characters = decoder.Characters;
+    decoder = KeyDecoder{};
+    decoder.Characters = characters;
+}
 
 namespace {
 

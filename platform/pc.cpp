@@ -57,15 +57,15 @@ int SnapToCell(int pixels) { return (pixels + PixelsPerCell / 2) / PixelsPerCell
 bool IsEnhanced() { return Config.Adapter == AdapterKind::Ega || Config.Adapter == AdapterKind::Vga; }
 
 void VideoBios(RegisterSet& r) {
-    std::uint8_t ah = r.AX >> 8, al = r.AX & 0xFF;
-    std::uint8_t bl = r.BX & 0xFF;
+    auto ah = static_cast<std::uint8_t>(r.AX >> 8), al = static_cast<std::uint8_t>(r.AX & 0xFF);
+    auto bl = static_cast<std::uint8_t>(r.BX & 0xFF);
     switch (ah) {
     case 0x00:
         SetVideoMode(al);
         break;
     case 0x01:
-        TheCursor.StartLine = r.CX >> 8;
-        TheCursor.EndLine = r.CX & 0xFF;
+        TheCursor.StartLine = static_cast<std::uint8_t>(r.CX >> 8);
+        TheCursor.EndLine = static_cast<std::uint8_t>(r.CX & 0xFF);
         break;
     case 0x0F:
         r.AX = static_cast<std::uint16_t>((ScreenColumns << 8) | Mode);

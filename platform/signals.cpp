@@ -94,7 +94,7 @@ void MakeWakePipe() {
 void InstallSignalHandlers() {
     MakeWakePipe();
     for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) Handle(s, OnEndingSignal);
-    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Handle(s, OnEndingSignal, SA_RESETHAND);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Handle(s, OnEndingSignal, static_cast<int>(SA_RESETHAND));
     Handle(SIGTSTP, OnStop);
     Handle(SIGCONT, OnContinue);
     Handle(SIGWINCH, OnResize);

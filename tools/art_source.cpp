@@ -31,12 +31,12 @@ std::vector<char32_t> DecodeUtf8(const std::string& text, const std::string& fil
         if (extra < 0 || text.size() - i <= static_cast<std::size_t>(extra)) Fail(file, line, "broken UTF-8");
         char32_t code = extra == 0 ? lead : (lead & (0x3F >> extra));
         for (int k = 1; k <= extra; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
+            unsigned char next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
             if ((next & 0xC0) != 0x80) Fail(file, line, "broken UTF-8");
             code = (code << 6) | (next & 0x3F);
         }
         out.push_back(code);
-        i += extra + 1;
+        i += static_cast<std::size_t>(extra) + 1;
     }
     return out;
 }

@@ -124,7 +124,7 @@ std::vector<std::uint8_t> DrawScreen(const TextScreen& screen, const Font& font)
             auto fg = static_cast<std::uint8_t>(attribute & 0x0F), bg = static_cast<std::uint8_t>((attribute >> 4) & 7);
             for (int line = 0; line < CellHeight; ++line) {
                 std::uint8_t bits = font.Glyphs[glyph][line];
-                std::uint8_t* out = &pixels[(row * CellHeight + line) * PictureWidth + column * CellWidth];
+                std::uint8_t* out = &pixels[static_cast<std::size_t>((row * CellHeight + line) * PictureWidth + column * CellWidth)];
                 for (int x = 0; x < GlyphWidth; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
                 out[GlyphWidth] = RepeatsEighthColumn(glyph) && (bits & 1) ? fg : bg;
             }
@@ -138,7 +138,8 @@ void DrawCursor(std::vector<std::uint8_t>& pixels, const TextScreen& screen, con
     if (cursor.Column == 0) return;
     auto fg = static_cast<std::uint8_t>(screen.Cells[cursor.Row - 1][cursor.Column - 1][1] & 0x0F);
     for (int line = cursor.Block ? 0 : 13; line <= (cursor.Block ? 15 : 14); ++line) {
-        std::uint8_t* out = &pixels[((cursor.Row - 1) * CellHeight + line) * PictureWidth + (cursor.Column - 1) * CellWidth];
+        std::uint8_t* out =
+            &pixels[static_cast<std::size_t>(((cursor.Row - 1) * CellHeight + line) * PictureWidth + (cursor.Column - 1) * CellWidth)];
         std::fill(out, out + CellWidth, fg);
     }
 }

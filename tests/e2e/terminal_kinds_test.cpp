@@ -30,6 +30,8 @@ struct TerminalKind {
     bool LinuxConsole;
     const char* Home;  // what the terminal sends for Home and End
     const char* End;
+    const char* CtrlLeft = nullptr;  // and for Ctrl-Left and Ctrl-Right, where it tells them from Left and Right
+    const char* CtrlRight = nullptr;
 };
 
 void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << "TERM=" << kind.Term; }
@@ -101,6 +103,14 @@ TEST_P(TerminalKinds, AWholeApplicationFromTitleToEnd) {
     ASSERT_TRUE(s.Send(GetParam().End));
     ASSERT_TRUE(s.WaitForCursor(secondField + 2, secondRow)) << "End\n" << s.Dump();
 
+    // Ctrl-Left and Ctrl-Right: to the field before and back.
+    if (GetParam().CtrlLeft) {
+        ASSERT_TRUE(s.Send(GetParam().CtrlLeft));
+        ASSERT_TRUE(s.WaitForCursor(FirstFieldColumn + 4, firstRow)) << "Ctrl-Left\n" << s.Dump();
+        ASSERT_TRUE(s.Send(GetParam().CtrlRight));
+        ASSERT_TRUE(s.WaitForCursor(secondField + 2, secondRow)) << "Ctrl-Right\n" << s.Dump();
+    }
+
     // Ins: typing overwrites, with a block cursor; Ins again: the underline.
     ASSERT_TRUE(s.Send(keys::Insert));
     ASSERT_TRUE(WaitForCursorShape(true)) << s.Dump();
@@ -143,10 +153,14 @@ TEST_P(TerminalKinds, AWholeApplicationFromTitleToEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalKinds,
-                         ::testing::Values(TerminalKind{"xterm", false, "\x1b[H", "\x1b[F"},
-                                           TerminalKind{"xterm-256color", false, "\x1bOH", "\x1bOF"},
+                         ::testing::Values(TerminalKind{"xterm", false, "\x1b[H", "\x1b[F", "\x1b[1;5D", "\x1b[1;5C"},
+                                           TerminalKind{"xterm-256color", false, "\x1bOH", "\x1bOF", "\x1b[1;5D",
+                                                        "\x1b[1;5C"},
                                            TerminalKind{"screen-256color", false, "\x1b[1~", "\x1b[4~"},
-                                           TerminalKind{"tmux-256color", false, "\x1b[1~", "\x1b[4~"},
+                                           TerminalKind{"tmux-256color", false, "\x1b[1~", "\x1b[4~", "\x1b[1;5D",
+                                                        "\x1b[1;5C"},
+                                           TerminalKind{"rxvt-unicode-256color", false, "\x1b[7~", "\x1b[8~",
+                                                        "\x1bOd", "\x1bOc"},
                                            TerminalKind{"linux", true, "\x1b[1~", "\x1b[4~"}),
                          [](const ::testing::TestParamInfo<TerminalKind>& info) {
                              std::string name = info.param.Term;

@@ -99,23 +99,36 @@ struct Modified {
 
 // One extended key: its scan codes and KeyCodes alone and with Shift, Ctrl
 // and Alt, and the forms terminals send for it.
+// A form that itself says which key is held: the column it picks.
+struct HeldForm {
+    std::string Bytes;
+    int Column;
+};
+
 struct ExtendedKeyRow {
     const char* Name;
     int Scans[4];  // plain, Shift, Ctrl, Alt
     int Codes[4];
     std::vector<std::string> Plain;
     std::vector<Modified> WithModifier;
+    std::vector<HeldForm> Held = {};
 };
+
+constexpr int ShiftColumn = 1, CtrlColumn = 2;
 
 const std::vector<ExtendedKeyRow>& ExtendedKeyRows() {
     static const std::vector<ExtendedKeyRow> rows = {
         {"Home", {71, 71, 119, 151}, {199, 199, 247, 0}, {"[H", "OH", "[1~", "[7~"}, {{"[1;", "H"}, {"[1;", "~"}}},
-        {"Up", {72, 72, 141, 152}, {200, 200, 0, 0}, {"[A", "OA"}, {{"[1;", "A"}, {"O", "A"}}},
+        {"Up", {72, 72, 141, 152}, {200, 200, 0, 0}, {"[A", "OA"}, {{"[1;", "A"}, {"O", "A"}},
+         {{"[a", ShiftColumn}, {"Oa", CtrlColumn}}},
         {"PgUp", {73, 73, 132, 153}, {201, 201, 138, 0}, {"[5~"}, {{"[5;", "~"}}},
-        {"Left", {75, 75, 115, 155}, {203, 203, 243, 0}, {"[D", "OD"}, {{"[1;", "D"}}},
-        {"Right", {77, 77, 116, 157}, {205, 205, 244, 0}, {"[C", "OC"}, {{"[1;", "C"}}},
+        {"Left", {75, 75, 115, 155}, {203, 203, 243, 0}, {"[D", "OD"}, {{"[1;", "D"}},
+         {{"[d", ShiftColumn}, {"Od", CtrlColumn}}},
+        {"Right", {77, 77, 116, 157}, {205, 205, 244, 0}, {"[C", "OC"}, {{"[1;", "C"}},
+         {{"[c", ShiftColumn}, {"Oc", CtrlColumn}}},
         {"End", {79, 79, 117, 159}, {207, 207, 245, 0}, {"[F", "OF", "[4~", "[8~"}, {{"[1;", "F"}, {"[4;", "~"}}},
-        {"Down", {80, 80, 145, 160}, {208, 208, 0, 0}, {"[B", "OB"}, {{"[1;", "B"}}},
+        {"Down", {80, 80, 145, 160}, {208, 208, 0, 0}, {"[B", "OB"}, {{"[1;", "B"}},
+         {{"[b", ShiftColumn}, {"Ob", CtrlColumn}}},
         {"PgDn", {81, 81, 118, 161}, {209, 209, 246, 0}, {"[6~"}, {{"[6;", "~"}}},
         {"Ins", {82, 82, 146, 162}, {210, 210, 0, 0}, {"[2~"}, {{"[2;", "~"}}},
         {"Del", {83, 83, 147, 163}, {211, 211, 0, 0}, {"[3~"}, {{"[3;", "~"}}},
@@ -153,6 +166,22 @@ constexpr ModifierCase ModifierCases[] = {
     {9, 3},  // Meta
 };
 
+// rxvt's numbered keys end in ^ with Ctrl, $ with Shift and @ with both
+// (where Ctrl wins, as with xterm's parameter 6), instead of ~.
+constexpr HeldForm RxvtEndings[] = {{"^", CtrlColumn}, {"$", ShiftColumn}, {"@", CtrlColumn}};
+
+// The forms that say themselves which key is held: the row's own, and each
+// numbered form with rxvt's endings.
+std::vector<HeldForm> HeldForms(const ExtendedKeyRow& row) {
+    std::vector<HeldForm> forms = row.Held;
+    for (const std::string& form : row.Plain) {
+        if (form.back() != '~') continue;
+        for (const HeldForm& ending : RxvtEndings)
+            forms.push_back({form.substr(0, form.size() - 1) + ending.Bytes, ending.Column});
+    }
+    return forms;
+}
+
 std::vector<Case> ExtendedKeyCases() {
     std::vector<Case> cases;
     for (const ExtendedKeyRow& row : ExtendedKeyRows()) {
@@ -160,6 +189,10 @@ std::vector<Case> ExtendedKeyCases() {
             cases.push_back({E + form, {0, row.Scans[0]}, row.Codes[0]});
             // Some terminals send Alt with a key as Esc and the key's sequence.
             cases.push_back({E + E + form, {0, row.Scans[3]}, row.Codes[3]});
+        }
+        for (const HeldForm& form : HeldForms(row)) {
+            cases.push_back({E + form.Bytes, {0, row.Scans[form.Column]}, row.Codes[form.Column]});
+            cases.push_back({E + E + form.Bytes, {0, row.Scans[3]}, row.Codes[3]});
         }
         for (const Modified& form : row.WithModifier) {
             for (const ModifierCase& m : ModifierCases) {
@@ -179,6 +212,9 @@ std::vector<Case> OtherSequenceCases() {
         {E + "[25~", {0, 86}, 214}, {E + "[26~", {0, 87}, 215}, {E + "[28~", {0, 88}, 216},
         {E + "[29~", {0, 89}, 217}, {E + "[31~", {0, 90}, 218}, {E + "[32~", {0, 91}, 219},
         {E + "[33~", {0, 92}, 220}, {E + "[34~", {0, 93}, 221}, {E + "[25;5~", {0, 96}, 224},
+        // rxvt's Shift-F3 to Shift-F10 with its endings: Shift stays, Ctrl wins.
+        {E + "[25$", {0, 86}, 214}, {E + "[34$", {0, 93}, 221}, {E + "[25^", {0, 96}, 224},
+        {E + "[34@", {0, 103}, 231}, {E + E + "[29^", {0, 109}, 237},
         {E + "[Z", {0, 15}, 143},   {E + "OM", {13, 28}, 13},   {E + "Oj", {'*', 9}, '*'},
         {E + "Ok", {'+', 13}, '+'}, {E + "Ol", {',', 51}, ','}, {E + "Om", {'-', 12}, '-'},
         {E + "On", {'.', 52}, '.'}, {E + "Oo", {'/', 53}, '/'}, {E + "Op", {'0', 11}, '0'},
@@ -352,7 +388,8 @@ TEST(KeyDecoderDropped, UnknownSequencesAndAnswersLeaveNothingBehind) {
         E + "[1 A",                    // an intermediate byte
         E + "[=5u",                    // a private marker we do not know
         E + "[[Z",                     // the Linux console's form past F5
-        E + "Oa",                      // SS3 with a letter that names nothing
+        E + "Oe",                      // SS3 with a letter that names nothing
+        E + "[2;1$y",                  // a mode report: its $ is not rxvt's Shift ending
         E + "O5j",                     // a keypad character with a modifier
         E + "O?P",                     // a private marker in SS3
         E + "]11;rgb:0000/0000/0000\a",  // OSC ended by BEL
@@ -615,3 +652,42 @@ TEST(KeyDecoderMouse, ReportsAmongKeysKeepTheirOrder) {
 }
 
 }  // namespace
+
+// ---- Terminals of one byte a character ----
+
+TEST(KeyDecoderSingleByteSets, EachByteIsACharacterOfTheTerminalsSet) {
+    struct Case {
+        Charset Set;
+        std::string Bytes;
+        std::vector<Pair> Keys;
+    };
+    const Case cases[] = {
+        {Charset::Latin1, "\xe9", {{0x82, 0}}},
+        // Two Latin-1 letters that UTF-8 would read as one broken character.
+        {Charset::Latin1, "\xe4\xe9", {{0x84, 0}, {0x82, 0}}},
+        {Charset::Latin1, "\xc9t\xe9", {{0x90, 0}, {'t', 20}, {0x82, 0}}},
+        {Charset::Latin1, "\xd7", {}},  // the multiplication sign: not in the code page
+        {Charset::Latin1, "\x85", {}},  // a C1 control
+        {Charset::Cp437, "\x82\xdb", {{0x82, 0}, {0xDB, 0}}},
+        {Charset::Ascii, "\xe9", {}},
+        {Charset::Latin1, E + "[A\xe9", {{0, 72}, {0x82, 0}}},
+    };
+    for (const Case& c : cases) {
+        Decoder d;
+        d.State.Characters = c.Set;
+        EXPECT_EQ(d.Keys(c.Bytes, false), c.Keys) << Printable(c.Bytes);
+        EXPECT_FALSE(DecoderWaiting(d.State)) << "a byte above 127 is whole: " << Printable(c.Bytes);
+        EXPECT_EQ(d.Text("z"), "z");
+    }
+}
+
+TEST(KeyDecoderSingleByteSets, PastedTextIsReadInTheSetAndResetKeepsIt) {
+    Decoder d;
+    d.State.Characters = Charset::Latin1;
+    ResetDecoder(d.State);
+    std::vector<DecodedEvent> events = d.Feed(PasteStart + "\xe9" + PasteEnd);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Char, 0x82);
+    EXPECT_TRUE(events[0].Pasted);
+    EXPECT_EQ(d.State.Characters, Charset::Latin1);
+}
