@@ -38,5 +38,6 @@ int main(int argc, char* argv[]) {
         if (!problem.empty()) EndWithUsageError("cannot write into '" + *options.Directory + "': " + problem, false);
         ApplicationFolder = *options.Directory;
     }
+    SetTerminalOverrides(options.Terminal);
     RunApplicationGenerator();
 }

@@ -19,10 +19,15 @@ namespace {
 // error since the program takes none; ":": a missing argument is ':'.
 constexpr char ShortOptions[] = "+:hVC:";
 
+// Long options without a letter of their own.
+constexpr int CharsetOption = 256, ColoursOption = 257;
+
 const option LongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"directory", required_argument, nullptr, 'C'},
+    {"charset", required_argument, nullptr, CharsetOption},
+    {"colors", required_argument, nullptr, ColoursOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -43,6 +48,32 @@ std::string RefusalReason(int letter, const char* written) {
     return "unknown " + option;
 }
 
+// The words of --charset and --colors.
+struct CharsetName {
+    const char* Name;
+    Charset Characters;
+};
+constexpr CharsetName CharsetNames[] = {{"utf8", Charset::Utf8}, {"cp437", Charset::Cp437}, {"ascii", Charset::Ascii}};
+
+bool ReadCharset(const std::string& value, TerminalOverrides& overrides, std::string& error) {
+    for (const CharsetName& name : CharsetNames) {
+        if (value != name.Name) continue;
+        overrides.Characters = name.Characters;
+        return true;
+    }
+    error = "option '--charset' takes utf8, cp437 or ascii, not '" + value + "'";
+    return false;
+}
+
+bool ReadColours(const std::string& value, TerminalOverrides& overrides, std::string& error) {
+    if (value == "16" || value == "24") {
+        overrides.TrueColour = value == "24";
+        return true;
+    }
+    error = "option '--colors' takes 16 or 24, not '" + value + "'";
+    return false;
+}
+
 }  // namespace
 
 bool ParseOptions(int argc, char* const argv[], ProgramOptions& options, std::string& error) {
@@ -60,6 +91,12 @@ bool ParseOptions(int argc, char* const argv[], ProgramOptions& options, std::st
         case 'h': options.ShowHelp = true; break;
         case 'V': options.ShowVersion = true; break;
         case 'C': options.Directory = optarg; break;
+        case CharsetOption:
+            if (!ReadCharset(optarg, options.Terminal, error)) return false;
+            break;
+        case ColoursOption:
+            if (!ReadColours(optarg, options.Terminal, error)) return false;
+            break;
         default: error = RefusalReason(letter, argv[index]); return false;
         }
     }
@@ -76,6 +113,11 @@ std::string UsageText() {
            "is written to a file named after the position and your handle's acronym.\n"
            "\n"
            "  -C, --directory=DIR  write the application file into DIR, not the current folder\n"
+           "      --charset=SET    send and read the terminal's characters in SET: utf8,\n"
+           "                       cp437 or ascii (lines in DEC graphics), not as the\n"
+           "                       locale and TERM say\n"
+           "      --colors=N       16: the terminal's own palette; 24: the PC's exact\n"
+           "                       colours in 24-bit, not as COLORTERM and TERM say\n"
            "  -h, --help           show this help and exit\n"
            "  -V, --version        show the version and exit\n"
            "\n"

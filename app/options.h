@@ -6,10 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/termkind.h"
+
 struct ProgramOptions {
     bool ShowHelp = false;
     bool ShowVersion = false;
     std::optional<std::string> Directory;  // where the application file goes; none: the current folder
+    TerminalOverrides Terminal;            // --charset, --colors: against what the environment says
 };
 
 // The options of argv[1..argc-1], or on a usage error its one-line reason

@@ -1,6 +1,7 @@
 // Measures the presenter: the bytes it sends for a full redraw of a busy
-// screen and of a mostly blank one and for a one-cell change, and the time
-// of one RenderFrame for an unchanged and for a fully changed frame.
+// screen, of a mostly blank one and of the title screen and for a one-cell
+// change, in the terminal's sixteen colours and in 24-bit colour, and the
+// time of one RenderFrame for an unchanged and for a fully changed frame.
 //
 //   presenter_bench
 //
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/screens.h"
+#include "platform/pc.h"
 #include "platform/presenter.h"
 
 namespace {
@@ -64,20 +67,48 @@ ScreenFrame FrameOf(const Cells& cells) {
     return frame;
 }
 
-std::size_t FullRedrawBytes(const Cells& cells) {
+TerminalKind Colours(bool trueColour) {
+    TerminalKind kind;
+    kind.TrueColour = trueColour;
+    return kind;
+}
+
+// The title screen as the program draws it.
+Cells TitleScreenCells() {
+    StartPc(PcConfig{});
+    DrawScreen(TitleScreen);
+    return Cells(DisplayedCells(), DisplayedCells() + CellCount * 2);
+}
+
+std::size_t FullRedrawBytes(const Cells& cells, bool trueColour = false) {
     PresenterState state;
-    ResetPresenter(state, Columns, Rows, TerminalKind{});
+    ResetPresenter(state, Columns, Rows, Colours(trueColour));
     return RenderFrame(state, FrameOf(cells)).size();
 }
 
-std::size_t OneCellChangeBytes() {
+std::size_t OneCellChangeBytes(bool trueColour = false) {
     Cells cells = MostlyBlankScreen();
     PresenterState state;
-    ResetPresenter(state, Columns, Rows, TerminalKind{});
+    ResetPresenter(state, Columns, Rows, Colours(trueColour));
     RenderFrame(state, FrameOf(cells));
     SetCell(cells, 5 * 80 + 17, 'J', 0x17);
     ScreenFrame frame = FrameOf(cells);
     frame.CursorColumn = 19;
+    return RenderFrame(state, frame).size();
+}
+
+// A character typed after another in the same field: its colours are set.
+std::size_t NextTypedCharacterBytes(bool trueColour) {
+    Cells cells = MostlyBlankScreen();
+    PresenterState state;
+    ResetPresenter(state, Columns, Rows, Colours(trueColour));
+    RenderFrame(state, FrameOf(cells));
+    SetCell(cells, 5 * 80 + 17, 'J', 0x17);
+    ScreenFrame frame = FrameOf(cells);
+    frame.CursorColumn = 19;
+    RenderFrame(state, frame);
+    SetCell(cells, 5 * 80 + 18, 'o', 0x17);
+    frame.CursorColumn = 20;
     return RenderFrame(state, frame).size();
 }
 
@@ -104,6 +135,15 @@ int main() {
     std::printf("%-40s %12zu %s\n", "full redraw, busy screen", FullRedrawBytes(busy), "bytes");
     std::printf("%-40s %12zu %s\n", "full redraw, mostly blank screen", FullRedrawBytes(blank), "bytes");
     std::printf("%-40s %12zu %s\n", "one typed character", OneCellChangeBytes(), "bytes");
+    Cells title = TitleScreenCells();
+    std::printf("%-40s %12zu %s\n", "full redraw, title screen", FullRedrawBytes(title), "bytes");
+    std::printf("%-40s %12zu %s\n", "full redraw, title screen, 24-bit", FullRedrawBytes(title, true), "bytes");
+    std::printf("%-40s %12zu %s\n", "full redraw, busy screen, 24-bit", FullRedrawBytes(busy, true), "bytes");
+    std::printf("%-40s %12zu %s\n", "full redraw, mostly blank screen, 24-bit", FullRedrawBytes(blank, true),
+                "bytes");
+    std::printf("%-40s %12zu %s\n", "one typed character, 24-bit", OneCellChangeBytes(true), "bytes");
+    std::printf("%-40s %12zu %s\n", "next typed character", NextTypedCharacterBytes(false), "bytes");
+    std::printf("%-40s %12zu %s\n", "next typed character, 24-bit", NextTypedCharacterBytes(true), "bytes");
     std::printf("%-40s %12.3f %s\n", "RenderFrame, unchanged frame", MicrosecondsPerFrame({busy}, 200000), "us");
     std::printf("%-40s %12.3f %s\n", "RenderFrame, every cell changed", MicrosecondsPerFrame({busy, otherBusy}, 5000),
                 "us");

@@ -18,8 +18,10 @@ echo "Building the benchmarks in $build ..." >&2
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j8 --target appgen peer_bench presenter_bench terminal_bench >/dev/null
 
-# Both programs get the same locale, and a directory of their own.
+# Both programs get the same locale, the terminal's sixteen colours (the
+# presenter's rows show 24-bit colour on its own), and a directory of their own.
 export LC_ALL=C.UTF-8
+unset COLORTERM
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -66,5 +68,7 @@ full screen of the form: ours the programmer form after the requirements
   dialog on Ctrl-L. Typed keys: "a" in HANDLE, then "a" and Backspace in
   turn. Idle: at the form, from /proc/PID/stat (processor time) and
   /proc/PID/status (context switches). Peak memory: VmHWM from /proc just
-  before the end. presenter: one frame of presenter_bench's own.
+  before the end. presenter: one frame of presenter_bench's own; 24-bit: the
+  same with every colour sent as its VGA value (COLORTERM=truecolor); next
+  typed character: one typed after another, its colours already set.
 NOTES

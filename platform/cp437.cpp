@@ -1,4 +1,5 @@
-// The glyph table of code page 437 and its inverse.
+// The glyph table of code page 437, its inverse, and the stand-ins for the
+// glyphs that a terminal's character set lacks.
 #include "platform/cp437.h"
 
 #include <algorithm>
@@ -42,6 +43,45 @@ constexpr char32_t Glyphs[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// What a terminal without the code page gets for each glyph above 127 and
+// for the pictures of the control bytes (which it would take for controls).
+// In rows B3-DA the lines: the letter of the line's shape in the DEC special
+// graphics set, double lines drawn as single. Elsewhere a plain ASCII
+// character of like shape: a letter without its accent, '#' for the full
+// block, '.', ':' and '%' for the three shades, '_' and '"' for the lower
+// and upper halves.
+//
+// Latin-1 has, and gets as themselves, the glyphs whose code point is below
+// 256: 14 pilcrow, 15 section sign, 80-9D the accented letters, cent, pound
+// and yen, A0-A8 and AA-AF (a i o u with acute, n N with tilde, the ordinal
+// indicators, the inverted question mark, not, one half, one quarter, the
+// inverted exclamation mark and the guillemets), E1 sharp s, E6 micro,
+// F1 plus-minus, F6 division, F8 degree, FA middle dot, FD superscript two.
+constexpr char ControlStandIns[33] = " oov***o#o#mfdd*><|!PS_|^v><L-^v";  // 00-1F
+constexpr char DeleteStandIn = '^';                                      // 7F, the house
+constexpr char HighStandIns[129] =
+    "CueaaaaceeeiiiAA"    // 80
+    "EaAooouuyOUcLYPf"    // 90
+    "aiounNao?--%%!<>"    // A0
+    ".:%xuuukkuxkjjjk"    // B0
+    "mvwtqnttmlvwtqnv"    // C0
+    "vwwmmllnnjl#_||\""  // D0
+    "aBGpSsutFTOd8fen"    // E0
+    "=+><()/~o..vn2o ";   // F0
+constexpr std::uint8_t FirstLine = 0xB3, LastLine = 0xDA;
+
+char StandIn(std::uint8_t byte) {
+    if (byte < 0x20) return ControlStandIns[byte];
+    if (byte == 0x7F) return DeleteStandIn;
+    if (byte >= 0x80) return HighStandIns[byte - 0x80];
+    return static_cast<char>(byte);
+}
+
+bool IsControlPicture(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+
+// Latin-1 is the first 256 code points.
+bool InLatin1(char32_t code) { return code >= 0xA0 && code <= 0xFF; }
 
 struct Reverse {
     std::array<std::pair<char32_t, std::uint8_t>, 256> Pairs{};
@@ -90,4 +130,32 @@ int UnicodeToCp437(char32_t code) {
     auto it = std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(code, std::uint8_t{0}));
     if (it != pairs.end() && it->first == code && it->second >= 0x80) return it->second;
     return -1;
+}
+
+bool GlyphIsLineDrawing(std::uint8_t byte, Charset set) {
+    return (set == Charset::Latin1 || set == Charset::Ascii) && byte >= FirstLine && byte <= LastLine;
+}
+
+void AppendGlyph(std::string& out, std::uint8_t byte, Charset set) {
+    switch (set) {
+    case Charset::Utf8: AppendCp437AsUtf8(out, byte); return;
+    case Charset::Cp437: out += IsControlPicture(byte) ? StandIn(byte) : static_cast<char>(byte); return;
+    case Charset::Latin1:
+        if (char32_t code = Cp437ToUnicode(byte); InLatin1(code)) {
+            out += static_cast<char>(code);
+            return;
+        }
+        break;
+    case Charset::Ascii: break;
+    }
+    out += StandIn(byte);
+}
+
+int TypedByteToCp437(std::uint8_t byte, Charset set) {
+    if (byte < 0x80) return byte;
+    switch (set) {
+    case Charset::Cp437: return byte;
+    case Charset::Latin1: return InLatin1(byte) ? UnicodeToCp437(byte) : -1;
+    default: return -1;
+    }
 }

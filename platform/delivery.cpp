@@ -58,7 +58,8 @@ void Deliver(const DecodedEvent* events, int count, KeptKeys kept) {
 
 }  // namespace
 
-void ResetDelivery() {
+void ResetDelivery(Charset typedIn) {
+    Decoder.Characters = typedIn;
     ResetDecoder(Decoder);
     HeldEvents.clear();
     PointerKnown = false;

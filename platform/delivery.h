@@ -7,13 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/cp437.h"
+
 // Which decoded keys reach the keyboard buffer. Keys typed while the PC's
 // own buffer is full are lost, as on the PC; while the screen cannot be seen
 // no key is taken, since it would act blind.
 enum class KeptKeys { All, PastedOnly, None };
 
-// Forgets any unfinished sequence, held event and pointer position.
-void ResetDelivery();
+// Forgets any unfinished sequence, held event and pointer position; typed
+// characters are read in the given character set from now on.
+void ResetDelivery(Charset typedIn = Charset::Utf8);
 
 // Decodes bytes and applies what they complete.
 void DeliverBytes(const std::uint8_t* bytes, std::size_t size, KeptKeys kept);

@@ -101,10 +101,9 @@ DecodedEvent TypedAscii(std::uint8_t c) {
     return KeyEvent(c, PlaceOf(c).Scan);
 }
 
-// A character that came as UTF-8: its code page 437 byte, as if typed with
-// Alt and the keypad (no scan code); nothing when the code page lacks it.
-DecodedEvent TypedUnicode(char32_t code) {
-    int c = UnicodeToCp437(code);
+// A character above 127 as its code page 437 byte c, as if typed with Alt
+// and the keypad (no scan code); nothing when the code page lacks it (-1).
+DecodedEvent TypedCp437(int c) {
     if (c < 0) return NoEvent;
     return KeyEvent(static_cast<std::uint8_t>(c), 0);
 }
@@ -549,10 +548,11 @@ DecodedEvent ContinueUtf8(KeyDecoder& decoder, std::uint8_t byte) {
     char32_t code = decoder.Utf8Code - (1u << bits);
     char32_t smallest = bits == 11 ? 0x80 : bits == 16 ? 0x800 : 0x10000;
     if (code < smallest) return NoEvent;
-    return TypedUnicode(code);
+    return TypedCp437(UnicodeToCp437(code));
 }
 
 // ---- Bytes outside a sequence ----
+
 
 // In a paste each line end (CR, LF or CR LF) is one Enter, Tab stays, and
 // other control bytes go.
@@ -579,10 +579,12 @@ DecodedEvent ReadGroundByte(KeyDecoder& decoder, std::uint8_t byte) {
         decoder.PendingLength = 1;
         return NoEvent;
     }
-    if (byte >= 0x80) {
+    if (byte >= 0x80 && decoder.Characters == Charset::Utf8) {
         StartUtf8(decoder, byte);
         return NoEvent;
     }
+    // A terminal of one byte a character.
+    if (byte >= 0x80) return TypedCp437(TypedByteToCp437(byte, decoder.Characters));
     if (decoder.InPaste) return PastedAscii(decoder, byte, afterCr);
     return TypedAscii(byte);
 }
@@ -593,7 +595,11 @@ void Put(DecodedEvent out[2], int& count, const DecodedEvent& event) {
 
 }  // namespace
 
-void ResetDecoder(KeyDecoder& decoder) { decoder = KeyDecoder{}; }
+void ResetDecoder(KeyDecoder& decoder) {
+    Charset characters = decoder.Characters;
+    decoder = KeyDecoder{};
+    decoder.Characters = characters;
+}
 
 namespace {
 

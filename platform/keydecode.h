@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/cp437.h"
+
 struct DecodedEvent {
     enum Kind : std::uint8_t { None, Key, Mouse } Type = None;
     // Key: the PC pair.
@@ -29,10 +31,13 @@ struct KeyDecoder {
     bool PastedCr = false;     // the paste's last byte was CR: an LF after it ends the same line
     std::uint32_t Utf8Code = 0;
     int Utf8Left = 0;
+    // What the terminal types characters in: UTF-8, or one byte each.
+    Charset Characters = Charset::Utf8;
 };
 
 constexpr int EscWaitMs = 30;  // a lone Esc is told from an Alt prefix after this
 
+// Back to the start; the character set stays.
 void ResetDecoder(KeyDecoder& decoder);
 
 // Feeds one byte. Returns how many events it completed (0, 1 or 2) into out.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct VgaColour {
     std::uint8_t Red, Green, Blue;
@@ -25,3 +26,20 @@ constexpr int AnsiColourOf(int pcColour) {
     return Swap[pcColour & 7] + (pcColour & 8);
 }
 constexpr int PcColourOfAnsi(int ansiColour) { return AnsiColourOf(ansiColour); }
+
+// Appends to the parameters of an SGR sequence (";" between) the one that
+// sets a PC colour as the foreground or the background: the terminal's own
+// colour of that ANSI number, or with 24-bit colour the VGA value itself.
+inline void AppendSgrColour(std::string& codes, int pcColour, bool background, bool trueColour) {
+    if (!codes.empty()) codes += ';';
+    if (trueColour) {
+        const VgaColour& vga = VgaPalette[pcColour & 15];
+        codes += background ? "48;2;" : "38;2;";
+        codes += std::to_string(vga.Red) + ';' + std::to_string(vga.Green) + ';' + std::to_string(vga.Blue);
+        return;
+    }
+    // 30-37 and 40-47 the eight, 90-97 the bright foregrounds.
+    int ansi = AnsiColourOf(pcColour);
+    int code = background ? 40 + (ansi & 7) : ansi < 8 ? 30 + ansi : 90 + (ansi - 8);
+    codes += std::to_string(code);
+}

@@ -27,7 +27,6 @@ constexpr int BlinkBit = 0x80;
 constexpr int AllBits = 0xFF;
 constexpr int UnknownAttribute = -1;
 
-constexpr int ForegroundBase = 30, BrightForegroundBase = 90, BackgroundBase = 40;
 constexpr int BlinkOn = 5, BlinkOff = 25;
 
 constexpr int ShapeUnknown = -1, ShapeHidden = 0, ShapeUnderline = 1, ShapeBlock = 2;
@@ -43,6 +42,11 @@ constexpr std::string_view BlinkingBlock = "\x1b[1 q";
 constexpr std::string_view BlinkingUnderline = "\x1b[3 q";
 constexpr std::string_view ConsoleBlock = "\x1b[?6c";
 constexpr std::string_view ConsoleUnderline = "\x1b[?2c";
+// DEC's special graphics set in and out of G0; it has its own glyphs from
+// '_' on.
+constexpr std::string_view LineDrawingIn = "\x1b(0";
+constexpr std::string_view LineDrawingOut = "\x1b(B";
+constexpr char LineDrawingFirst = '_';
 
 // --- What a cell shows ------------------------------------------------------
 
@@ -72,12 +76,36 @@ bool LookAlike(const std::uint8_t* shown, const std::uint8_t* wanted, bool under
     return Look(shown[0], shown[1], underCursor) == Look(wanted[0], wanted[1], underCursor);
 }
 
-void PutGlyph(std::string& out, std::uint8_t glyph) {
-    if (IsBlank(glyph)) {
-        out += ' ';
-    } else {
-        AppendCp437AsUtf8(out, glyph);
-    }
+// Which set a glyph's bytes need switched in: DEC's line-drawing set, ASCII,
+// or either (the two share space to '^').
+enum class SetNeeded { Either, Ascii, Lines };
+
+SetNeeded GlyphBytes(const PresenterState& state, std::uint8_t glyph, std::string& bytes) {
+    if (IsBlank(glyph)) glyph = ' ';
+    std::size_t start = bytes.size();
+    AppendGlyph(bytes, glyph, state.Kind.Characters);
+    if (GlyphIsLineDrawing(glyph, state.Kind.Characters)) return SetNeeded::Lines;
+    if (state.Kind.Characters == Charset::Utf8 || state.Kind.Characters == Charset::Cp437) return SetNeeded::Either;
+    bool shared = std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(),
+                              [](char c) { return c >= ' ' && c < LineDrawingFirst; });
+    return shared ? SetNeeded::Either : SetNeeded::Ascii;
+}
+
+bool InSet(const PresenterState& state, SetNeeded needed) {
+    return needed == SetNeeded::Either || (needed == SetNeeded::Lines) == state.LineDrawing;
+}
+
+void SwitchLineDrawing(std::string& out, PresenterState& state, bool on) {
+    if (state.LineDrawing == on) return;
+    out += on ? LineDrawingIn : LineDrawingOut;
+    state.LineDrawing = on;
+}
+
+void PutGlyph(std::string& out, PresenterState& state, std::uint8_t glyph) {
+    std::string bytes;
+    SetNeeded needed = GlyphBytes(state, glyph, bytes);
+    if (!InSet(state, needed)) SwitchLineDrawing(out, state, needed == SetNeeded::Lines);
+    out += bytes;
 }
 
 int DrawnColumns(const PresenterState& state) { return std::min(ScreenColumns, state.TerminalColumns); }
@@ -87,12 +115,11 @@ const std::uint8_t* FrameRow(const ScreenFrame& frame, int row) { return frame.C
 
 // --- Colours ----------------------------------------------------------------
 
-int ForegroundCode(int attribute) {
-    int colour = AnsiColourOf(attribute & ForegroundBits);
-    return colour < 8 ? ForegroundBase + colour : BrightForegroundBase + (colour - 8);
+void AddColour(std::string& codes, const PresenterState& state, int attribute, int bits) {
+    bool background = bits == BackgroundBits;
+    int colour = background ? (attribute & BackgroundBits) >> 4 : attribute & ForegroundBits;
+    AppendSgrColour(codes, colour, background, state.Kind.TrueColour);
 }
-
-int BackgroundCode(int attribute) { return BackgroundBase + AnsiColourOf((attribute & BackgroundBits) >> 4); }
 
 void AddCode(std::string& codes, int code) {
     if (!codes.empty()) codes += ';';
@@ -107,15 +134,15 @@ void SetColours(std::string& out, PresenterState& state, std::uint8_t glyph, int
     if (state.Attribute == UnknownAttribute) {
         // A reset first: bold, underline or reverse may be left on.
         codes = "0";
-        AddCode(codes, ForegroundCode(attribute));
-        AddCode(codes, BackgroundCode(attribute));
+        AddColour(codes, state, attribute, ForegroundBits);
+        AddColour(codes, state, attribute, BackgroundBits);
         if (attribute & BlinkBit) AddCode(codes, BlinkOn);
     } else {
         int differing = (state.Attribute ^ attribute) & VisibleBits(glyph, attribute, underCursor);
         if (differing == 0) return;
         next = state.Attribute ^ differing;
-        if (differing & ForegroundBits) AddCode(codes, ForegroundCode(attribute));
-        if (differing & BackgroundBits) AddCode(codes, BackgroundCode(attribute));
+        if (differing & ForegroundBits) AddColour(codes, state, attribute, ForegroundBits);
+        if (differing & BackgroundBits) AddColour(codes, state, attribute, BackgroundBits);
         if (differing & BlinkBit) AddCode(codes, (attribute & BlinkBit) ? BlinkOn : BlinkOff);
     }
     out += Csi;
@@ -149,8 +176,7 @@ bool RewriteCells(const PresenterState& state, int row, int from, int to, std::s
     if (!state.Valid || state.Attribute == UnknownAttribute || to - from > MostCellsRewritten) return false;
     for (int column = from; column < to; ++column) {
         const std::uint8_t* cell = state.Shown[row - 1][column - 1];
-        if (cell[1] != state.Attribute) return false;
-        PutGlyph(text, cell[0]);
+        if (cell[1] != state.Attribute || !InSet(state, GlyphBytes(state, cell[0], text))) return false;
     }
     return true;
 }
@@ -198,7 +224,7 @@ void PutCell(std::string& out, PresenterState& state, int column, int row, const
              bool underCursor) {
     MoveCursor(out, state, column, row);
     SetColours(out, state, cell[0], cell[1], underCursor);
-    PutGlyph(out, cell[0]);
+    PutGlyph(out, state, cell[0]);
     // What the terminal has: the colours a cell does not show may differ.
     state.Shown[row - 1][column - 1][0] = cell[0];
     state.Shown[row - 1][column - 1][1] = static_cast<std::uint8_t>(state.Attribute);
@@ -378,6 +404,8 @@ std::string RenderFrame(PresenterState& state, const ScreenFrame& frame) {
     std::string out;
     int drawn = state.Valid ? DrawDifferences(out, state, frame) : EraseAndDraw(out, state, frame);
     PlaceHardwareCursor(out, state, frame);
+    // Between frames the terminal is in ASCII, for whatever else it is sent.
+    SwitchLineDrawing(out, state, false);
     if (drawn <= SynchronizedUpdateCells) return out;
     std::string update(BeginUpdate);
     update += out;

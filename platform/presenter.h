@@ -27,6 +27,7 @@ struct PresenterState {
     int Column = 0, Row = 0;    // the terminal cursor, 0 when unknown
     int Attribute = -1;         // the PC attribute of the current SGR, -1 unknown
     int ShapeShown = -1;        // -1 unknown, 0 hidden, 1 underline, 2 block
+    bool LineDrawing = false;   // DEC's line-drawing set is switched in (only within a frame)
 };
 
 void ResetPresenter(PresenterState& state, int terminalColumns, int terminalRows, const TerminalKind& kind);

@@ -34,6 +34,7 @@ constexpr char TakeSequence[] =
     "\x1b[?1006h\x1b[?1003h";   // SGR mouse reports, any motion
 constexpr char GiveBackSequence[] =
     "\x1b[?2026l"
+    "\x1b(B"                    // ASCII, should a frame in line drawing be cut short
     "\x1b[?1003l\x1b[?1006l"
     "\x1b[?2004l"
     "\x1b[?1036l\x1b[?1039l"
@@ -226,10 +227,14 @@ void StartTerminal() {
         std::fputs("appgen: this program runs in a terminal; standard input and output must be one\n", stderr);
         std::exit(1);
     }
-    StartPc(PcConfig{});
     Kind = ReadTerminalKind();
+    if (!Kind.Problem.empty()) {
+        std::fprintf(stderr, "appgen: %s\n", Kind.Problem.c_str());
+        std::exit(1);
+    }
+    StartPc(PcConfig{});
     ResetPresenter(Presenter, 80, 24, Kind);
-    ResetDelivery();
+    ResetDelivery(Kind.Characters);
     BuildRawMode();
     InstallSignalHandlers();
     Taken = 1;

@@ -1,22 +1,111 @@
-// The kind of terminal, from TERM.
+// The kind of terminal, from TERM, COLORTERM, the locale and the command line.
 #include "platform/termkind.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
 namespace {
 
+TerminalOverrides Overrides;
+
 bool NamedLike(const char* term, std::string_view family) {
     return term != nullptr && std::string_view(term).starts_with(family);
 }
 
+// Terminals of the bulletin-board world, which speak code page 437 whatever
+// the locale says.
+bool SpeaksCp437(const char* term) {
+    if (term == nullptr) return false;
+    std::string_view name = term;
+    return name == "ansi" || name.starts_with("ansi-bbs") || name.starts_with("ansi.sys") ||
+           name.starts_with("pcansi") || name.starts_with("syncterm");
+}
+
+// COLORTERM is inherited from the outer terminal inside screen and tmux,
+// which do not all pass 24-bit colour on; the Linux console rounds it to its
+// eight hues.
+bool TakesTrueColour(const TerminalClues& clues) {
+    if (NamedLike(clues.Term, "linux") || NamedLike(clues.Term, "screen") || NamedLike(clues.Term, "tmux"))
+        return false;
+    std::string_view says = clues.ColourTerm ? clues.ColourTerm : "";
+    return says == "truecolor" || says == "24bit";
+}
+
+// "UTF-8", "utf8" and "UTF8" are one set: compared in lower case without
+// dashes and underscores.
+std::string Plain(std::string_view name) {
+    std::string plain;
+    for (char c : name)
+        if (c != '-' && c != '_') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return plain;
+}
+
+Charset CharsetOfCodeset(const std::string& codeset) {
+    std::string name = Plain(codeset);
+    if (name == "utf8") return Charset::Utf8;
+    if (name == "iso88591" || name == "latin1") return Charset::Latin1;
+    if (name == "ibm437" || name == "cp437") return Charset::Cp437;
+    return Charset::Ascii;
+}
+
+// The locale's character set. A locale that is named but not installed
+// (often so on a bare server reached over ssh) still says its set in its
+// name, as in "en_US.UTF-8".
+std::string LocaleCodeset() {
+    if (locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
+        std::string codeset = nl_langinfo_l(CODESET, locale);
+        freelocale(locale);
+        return codeset;
+    }
+    std::string_view name;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            name = value;
+            break;
+        }
+    }
+    std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return "";
+    name.remove_prefix(dot + 1);
+    return std::string(name.substr(0, name.find('@')));
+}
+
+// Why TERM names no terminal that this program can draw on.
+std::string TermProblem(const char* term) {
+    std::string needed = "; this program needs a full-screen terminal such as xterm, named in TERM";
+    if (term == nullptr) return "TERM is not set" + needed;
+    if (*term == '\0') return "TERM is empty" + needed;
+    if (std::string_view(term) == "dumb") return "TERM is dumb" + needed;
+    return "";
+}
+
 }  // namespace
 
-TerminalKind KindOfTerm(const char* term) {
+TerminalKind KindOf(const TerminalClues& clues) {
     TerminalKind kind;
-    kind.LinuxConsole = NamedLike(term, "linux");
-    kind.EraseKeepsColours = !NamedLike(term, "screen");
+    kind.Problem = TermProblem(clues.Term);
+    kind.LinuxConsole = NamedLike(clues.Term, "linux");
+    kind.EraseKeepsColours = !NamedLike(clues.Term, "screen");
+    kind.TrueColour = clues.Overrides.TrueColour.value_or(TakesTrueColour(clues));
+    Charset characters = SpeaksCp437(clues.Term) ? Charset::Cp437 : CharsetOfCodeset(clues.Codeset);
+    kind.Characters = clues.Overrides.Characters.value_or(characters);
     return kind;
 }
 
-TerminalKind ReadTerminalKind() { return KindOfTerm(std::getenv("TERM")); }
+
+void SetTerminalOverrides(const TerminalOverrides& overrides) { Overrides = overrides; }
+
+TerminalKind ReadTerminalKind() {
+    TerminalClues clues;
+    clues.Term = std::getenv("TERM");
+    clues.ColourTerm = std::getenv("COLORTERM");
+    clues.Codeset = LocaleCodeset();
+    clues.Overrides = Overrides;
+    return KindOf(clues);
+}

@@ -1,18 +1,49 @@
 // The kind of terminal the program talks to: what sets it apart from an
-// xterm, learned once at start-up from the environment, so that the rest of
-// the platform reads a record instead of the environment.
+// xterm, learned once at start-up from the environment (TERM, COLORTERM,
+// the locale's character set) and the command line, so that the rest of the
+// platform reads a record instead of the environment.
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "platform/cp437.h"
+
 struct TerminalKind {
+    // Why the program cannot draw on it (TERM unset, empty or dumb), as a
+    // line for standard error; empty when it can.
+    std::string Problem;
     // The Linux console: its cursor shapes are set by a sequence of its own.
     bool LinuxConsole = false;
     // An erase fills the screen with the current background; screen erases
     // with its default colours instead.
     bool EraseKeepsColours = true;
+    // Colours go as the VGA's own 24-bit values, not as the terminal's
+    // palette of sixteen.
+    bool TrueColour = false;
+    // What the glyphs are sent in, and typed characters read in.
+    Charset Characters = Charset::Utf8;
 };
 
-// The kind that a value of TERM names; null: TERM is not set.
-TerminalKind KindOfTerm(const char* term);
+// What the command line says against the environment.
+struct TerminalOverrides {
+    std::optional<Charset> Characters;  // --charset
+    std::optional<bool> TrueColour;     // --colors=24 or 16
+};
 
-// The kind of the terminal this program runs in, from its environment.
+// What the kind is told from.
+struct TerminalClues {
+    const char* Term = nullptr;       // TERM; null: not set
+    const char* ColourTerm = nullptr; // COLORTERM
+    std::string Codeset;              // the locale's character set, as nl_langinfo names it
+    TerminalOverrides Overrides;
+};
+
+TerminalKind KindOf(const TerminalClues& clues);
+
+// Kept for ReadTerminalKind: the command line's say.
+void SetTerminalOverrides(const TerminalOverrides& overrides);
+
+// The kind of the terminal this program runs in: TERM, COLORTERM and the
+// character set of the locale that LC_ALL, LC_CTYPE or LANG name.
 TerminalKind ReadTerminalKind();

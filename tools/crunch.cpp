@@ -24,6 +24,7 @@
 
 #include "platform/cp437.h"
 #include "platform/palette.h"
+#include "platform/termkind.h"
 #include "screen/expand.h"
 #include "tools/art_source.h"
 
@@ -173,14 +174,21 @@ void CheckRoundTrip(const Source& src, const std::vector<std::uint8_t>& bytes) {
 
 // ---- Output ------------------------------------------------------------------
 
+// As the program would show it on this terminal: in 24-bit colour where it
+// takes it, in its character set, lines in DEC's set where that has none.
 void ShowAnsi(const Picture& picture) {
+    TerminalKind kind = ReadTerminalKind();
     std::string out = "\x1b[0m\n";  // row 1 stays empty
     for (const Row& row : picture.Rows) {
         for (const Cell& cell : row) {
-            int fg = AnsiColourOf(cell.Fg);
-            fg = fg < 8 ? 30 + fg : 90 + (fg - 8);
-            out += "\x1b[" + std::to_string(fg) + ";" + std::to_string(40 + AnsiColourOf(cell.Bg)) + "m";
-            AppendCp437AsUtf8(out, cell.Glyph);
+            std::string codes;
+            AppendSgrColour(codes, cell.Fg, false, kind.TrueColour);
+            AppendSgrColour(codes, cell.Bg, true, kind.TrueColour);
+            out += "\x1b[" + codes + "m";
+            bool lines = GlyphIsLineDrawing(cell.Glyph, kind.Characters);
+            if (lines) out += "\x1b(0";
+            AppendGlyph(out, cell.Glyph, kind.Characters);
+            if (lines) out += "\x1b(B";
         }
         out += "\x1b[0m\n";
     }

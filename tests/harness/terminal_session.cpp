@@ -31,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view DefaultTerm = "xterm-256color";
 // Variables of the test's own terminal that would mislead the program.
-constexpr const char* InheritedTerminalVariables[] = {"TMUX", "TMUX_PANE", "COLUMNS", "LINES"};
+constexpr const char* InheritedTerminalVariables[] = {"TMUX", "TMUX_PANE", "COLUMNS", "LINES", "COLORTERM"};
+constexpr std::string_view DefaultLocale = "C.UTF-8";
 // Where the file descriptors wait in a new child before they reach 0, 1, 2.
 constexpr int FirstSpareFd = 10;
 constexpr int ExecErrorFd = 3;
@@ -84,6 +85,7 @@ private:
         };
         for (const char* name : InheritedTerminalVariables) remove(name);
         set("TERM", std::string(DefaultTerm));
+        set("LC_ALL", std::string(DefaultLocale));
         for (const std::string& name : options.Unset) remove(name);
         for (const auto& [name, value] : options.Environment) set(name, value);
 
@@ -211,15 +213,44 @@ std::string CellText(const VTermScreenCell& cell) {
 constexpr int DefaultPcForeground = 7;
 constexpr int DefaultPcBackground = 0;
 
-void ReadColour(const VTermColor& colour, bool isDefault, int defaultNumber, int& number, bool& numberIsDefault) {
+// The PC colour of exactly this VGA value, or NotAPcColour.
+int PcColourOfVga(const VgaColour& rgb) {
+    for (int colour = 0; colour < 16; ++colour) {
+        const VgaColour& vga = VgaPalette[colour];
+        if (vga.Red == rgb.Red && vga.Green == rgb.Green && vga.Blue == rgb.Blue) return colour;
+    }
+    return NotAPcColour;
+}
+
+void ReadColour(const VTermColor& colour, bool isDefault, int defaultNumber, int& number, bool& numberIsDefault,
+                bool& direct, VgaColour& rgb) {
     numberIsDefault = isDefault;
+    direct = !isDefault && VTERM_COLOR_IS_RGB(&colour);
     if (isDefault) {
         number = defaultNumber;
+    } else if (direct) {
+        rgb = VgaColour{colour.rgb.red, colour.rgb.green, colour.rgb.blue};
+        number = PcColourOfVga(rgb);
     } else if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
         number = PcColourOfAnsi(colour.indexed.idx);
     } else {
         number = NotAPcColour;
     }
+}
+
+// The program's bytes as the emulator, which reads UTF-8, is to see them.
+// Control sequences are all below 128, so each byte above stands alone.
+std::string Translated(const char* bytes, std::size_t length, SessionOptions::Encoding encoding) {
+    if (encoding == SessionOptions::Encoding::Utf8) return std::string(bytes, length);
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        auto byte = static_cast<std::uint8_t>(bytes[i]);
+        if (byte < 0x80)
+            text += static_cast<char>(byte);
+        else
+            AppendUtf8(text, encoding == SessionOptions::Encoding::Cp437 ? Cp437ToUnicode(byte) : char32_t{byte});
+    }
+    return text;
 }
 
 // ---------------------------------------------------------------- given back
@@ -498,8 +529,9 @@ void TerminalSession::Start() {
 
 void TerminalSession::Feed(const char* bytes, std::size_t length) {
     output_.append(bytes, length);
-    vterm_input_write(vterm_, bytes, length);
-    vterm_input_write(rawParser_, bytes, length);
+    std::string text = Translated(bytes, length, options_.OutputEncoding);
+    vterm_input_write(vterm_, text.data(), text.size());
+    vterm_input_write(rawParser_, text.data(), text.size());
     lastOutput_ = Clock::now();
 }
 
@@ -715,9 +747,9 @@ Cell TerminalSession::CellAt(int column, int row) const {
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
     result.Text = CellText(cell);
     ReadColour(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg), DefaultPcForeground, result.Foreground,
-               result.DefaultForeground);
+               result.DefaultForeground, result.DirectForeground, result.ForegroundRgb);
     ReadColour(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg), DefaultPcBackground, result.Background,
-               result.DefaultBackground);
+               result.DefaultBackground, result.DirectBackground, result.BackgroundRgb);
     result.Blink = cell.attrs.blink;
     result.Bold = cell.attrs.bold;
     result.Reverse = cell.attrs.reverse;

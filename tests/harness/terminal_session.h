@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/palette.h"
+
 struct VTerm;
 struct VTermScreen;
 struct VTermState;
@@ -31,13 +33,19 @@ struct SessionOptions {
     std::string Program;
     std::vector<std::string> Arguments;  // argv[1] on
     // Added to (or replacing in) the test's own environment. TERM is
-    // xterm-256color unless given here; TMUX, COLUMNS and LINES are removed.
+    // xterm-256color and LC_ALL C.UTF-8 unless given here; COLORTERM, TMUX,
+    // COLUMNS and LINES are removed, so that the machine's own terminal
+    // never changes what a test sees.
     std::vector<std::pair<std::string, std::string>> Environment;
     std::vector<std::string> Unset;
     std::string WorkingDirectory;  // empty: the test's own
     int Columns = 80, Rows = 25;
     // False: standard input is /dev/null, output and error still the terminal.
     bool StdinIsTerminal = true;
+    // What the emulated terminal reads the program's bytes above 127 as:
+    // UTF-8, or one byte a character as in Latin-1 or code page 437 (as a
+    // translator between the program and a UTF-8 terminal would).
+    enum class Encoding { Utf8, Latin1, Cp437 } OutputEncoding = Encoding::Utf8;
 };
 
 SessionOptions ProgramOptions(std::string program, std::vector<std::string> arguments = {});
@@ -66,6 +74,10 @@ struct Cell {
     // a colour outside the 16 reads NotAPcColour.
     int Foreground = 7, Background = 0;
     bool DefaultForeground = true, DefaultBackground = true;
+    // A colour sent as a 24-bit value: the value itself. A value that is
+    // exactly one of the VGA's sixteen reads as that PC colour number above.
+    bool DirectForeground = false, DirectBackground = false;
+    VgaColour ForegroundRgb{}, BackgroundRgb{};
     bool Blink = false, Bold = false, Reverse = false, Underline = false;
 };
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -332,7 +333,10 @@ bool ShowsOnlyBackground(std::uint8_t glyph) { return glyph == ' ' || glyph == 0
 
 // Whether the viewer shows what the screen shows: the same glyph, and the
 // same colours where the glyph lets them show.
-::testing::AssertionResult LooksTheSame(const ViewedCell& want, const ViewedCell& got) {
+::testing::AssertionResult LooksTheSame(ViewedCell want, ViewedCell got) {
+    // A black full block looks like a blank on black.
+    for (ViewedCell* cell : {&want, &got})
+        if (cell->Glyph == 0xDB && cell->Fg == 0) *cell = {' ', 7, 0, false};
     bool blankWant = ShowsOnlyBackground(want.Glyph), blankGot = ShowsOnlyBackground(got.Glyph);
     bool same = blankWant ? blankGot && want.Bg == got.Bg
                           : want.Glyph == got.Glyph && want.Fg == got.Fg && want.Blink == got.Blink &&
@@ -401,7 +405,6 @@ TEST_F(RenderTest, EveryArtSourceAsAnAnsiFileShowsEveryCellOfItsScreen) {
                     const art::Cell& cell = screen.Rows[r][c];
                     want = {cell.Glyph, cell.Fg, cell.Bg, false};
                 }
-                if (want.Glyph == 0xDB && want.Fg == 0) want = {' ', 7, 0, false};  // a black block is the cleared screen
                 EXPECT_TRUE(LooksTheSame(want, viewed[r][c])) << "row " << r + 2 << ", column " << c + 1;
             }
     }
@@ -430,6 +433,37 @@ TEST_F(RenderTest, ADumpAsAnAnsiFileKeepsBlinkFullRowsAndRowsTwoTo24Only) {
                             (attribute & 0x80) != 0};
             EXPECT_TRUE(LooksTheSame(want, viewed[r][c])) << "row " << r + 2 << ", column " << c + 1;
         }
+}
+
+// Every glyph but the viewers' controls, in seeded random attributes: every
+// way from one colour to the next (bright and blink on and off, a blank's
+// and a full block's colours that do not show) ends in the right cell.
+TEST_F(RenderTest, RandomDumpsAsAnsiFilesShowEveryCell) {
+    const std::set<int> controls = {0x07, 0x08, 0x09, 0x0A, 0x0D, 0x1A, 0x1B};
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        Dump dump;
+        for (int row = 1; row <= 25; ++row)
+            for (int column = 1; column <= 80; ++column) {
+                int glyph;
+                do glyph = static_cast<int>(random() % 256); while (controls.count(glyph));
+                // Now and then a run of blanks on black, so that some rows end early.
+                bool blank = row % 3 == 0 && column > 60;
+                dump.Set(column, row, blank ? ' ' : static_cast<std::uint8_t>(glyph),
+                         blank ? 0x07 : static_cast<std::uint8_t>(random() % 256));
+            }
+        ASSERT_EQ(Render("--ans '" + Path("r.ans").string() + "' '" + WriteDump(dump).string() + "'"), 0) << Errors();
+        Viewed viewed = View(SplitAnsiFile(ReadBytes(Path("r.ans"))).Art);
+        for (int r = 0; r < 23; ++r)
+            for (int c = 0; c < 80; ++c) {
+                std::size_t at = static_cast<std::size_t>((r + 1) * 160 + c * 2);
+                auto attribute = static_cast<std::uint8_t>(dump.Bytes[at + 1]);
+                ViewedCell want{static_cast<std::uint8_t>(dump.Bytes[at]), attribute & 0x0F, (attribute >> 4) & 7,
+                                (attribute & 0x80) != 0};
+                ASSERT_TRUE(LooksTheSame(want, viewed[r][c])) << "row " << r + 2 << ", column " << c + 1;
+            }
+    }
 }
 
 TEST_F(RenderTest, AGlyphThatViewersTakeAsAControlIsRefused) {

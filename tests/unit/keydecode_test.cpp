@@ -652,3 +652,42 @@ TEST(KeyDecoderMouse, ReportsAmongKeysKeepTheirOrder) {
 }
 
 }  // namespace
+
+// ---- Terminals of one byte a character ----
+
+TEST(KeyDecoderSingleByteSets, EachByteIsACharacterOfTheTerminalsSet) {
+    struct Case {
+        Charset Set;
+        std::string Bytes;
+        std::vector<Pair> Keys;
+    };
+    const Case cases[] = {
+        {Charset::Latin1, "\xe9", {{0x82, 0}}},
+        // Two Latin-1 letters that UTF-8 would read as one broken character.
+        {Charset::Latin1, "\xe4\xe9", {{0x84, 0}, {0x82, 0}}},
+        {Charset::Latin1, "\xc9t\xe9", {{0x90, 0}, {'t', 20}, {0x82, 0}}},
+        {Charset::Latin1, "\xd7", {}},  // the multiplication sign: not in the code page
+        {Charset::Latin1, "\x85", {}},  // a C1 control
+        {Charset::Cp437, "\x82\xdb", {{0x82, 0}, {0xDB, 0}}},
+        {Charset::Ascii, "\xe9", {}},
+        {Charset::Latin1, E + "[A\xe9", {{0, 72}, {0x82, 0}}},
+    };
+    for (const Case& c : cases) {
+        Decoder d;
+        d.State.Characters = c.Set;
+        EXPECT_EQ(d.Keys(c.Bytes, false), c.Keys) << Printable(c.Bytes);
+        EXPECT_FALSE(DecoderWaiting(d.State)) << "a byte above 127 is whole: " << Printable(c.Bytes);
+        EXPECT_EQ(d.Text("z"), "z");
+    }
+}
+
+TEST(KeyDecoderSingleByteSets, PastedTextIsReadInTheSetAndResetKeepsIt) {
+    Decoder d;
+    d.State.Characters = Charset::Latin1;
+    ResetDecoder(d.State);
+    std::vector<DecodedEvent> events = d.Feed(PasteStart + "\xe9" + PasteEnd);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Char, 0x82);
+    EXPECT_TRUE(events[0].Pasted);
+    EXPECT_EQ(d.State.Characters, Charset::Latin1);
+}

@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 struct LineCase {
     const char* Name;
     std::vector<std::string> Arguments;  // argv[1] on
-    // What the line parses to: "help", "version" and "directory=DIR" in
-    // that order, or "error: " and the reason of the refusal.
+    // What the line parses to: "help", "version", "directory=DIR",
+    // "charset=SET" and "colors=N" in that order, or "error: " and the
+    // reason of the refusal.
     std::string Outcome;
 };
 
@@ -36,6 +37,11 @@ std::string Outcome(bool accepted, const ProgramOptions& options, const std::str
     if (options.ShowHelp) add("help");
     if (options.ShowVersion) add("version");
     if (options.Directory) add("directory=" + *options.Directory);
+    if (const auto& set = options.Terminal.Characters) {
+        add(*set == Charset::Utf8 ? "charset=utf8" : *set == Charset::Cp437 ? "charset=cp437"
+            : *set == Charset::Ascii ? "charset=ascii" : "charset=latin1");
+    }
+    if (options.Terminal.TrueColour) add(*options.Terminal.TrueColour ? "colors=24" : "colors=16");
     return outcome;
 }
 
@@ -55,6 +61,8 @@ TEST_P(CommandLine, ParsesToItsOptionsOrItsReason) {
         ProgramOptions options;
         options.ShowHelp = options.ShowVersion = true;
         options.Directory = "before";
+        options.Terminal.Characters = Charset::Latin1;
+        options.Terminal.TrueColour = true;
         std::string error = "left over";
         bool accepted = ParseOptions(static_cast<int>(words.size()), argv.data(), options, error);
         EXPECT_EQ(Outcome(accepted, options, error), c.Outcome) << "round " << round;
@@ -81,6 +89,18 @@ const LineCase LineCases[] = {
     {"DirectoryEmpty", {"--directory="}, "directory="},
     {"DirectoryLastOneCounts", {"-C", "a", "-C", "b"}, "directory=b"},
     {"DirectoryThatLooksLikeAnOption", {"-C", "--help"}, "directory=--help"},
+    {"CharsetUtf8", {"--charset=utf8"}, "charset=utf8"},
+    {"CharsetCp437", {"--charset", "cp437"}, "charset=cp437"},
+    {"CharsetAscii", {"--charset=ascii"}, "charset=ascii"},
+    {"CharsetLastOneCounts", {"--charset=ascii", "--charset=utf8"}, "charset=utf8"},
+    {"CharsetUnknown", {"--charset=latin1"}, "error: option '--charset' takes utf8, cp437 or ascii, not 'latin1'"},
+    {"CharsetInOtherCase", {"--charset=UTF8"}, "error: option '--charset' takes utf8, cp437 or ascii, not 'UTF8'"},
+    {"CharsetWithoutSet", {"--charset"}, "error: option '--charset' needs an argument"},
+    {"Colors24", {"--colors=24"}, "colors=24"},
+    {"Colors16", {"--colors", "16"}, "colors=16"},
+    {"ColorsOther", {"--colors=256"}, "error: option '--colors' takes 16 or 24, not '256'"},
+    {"ColorsEmpty", {"--colors="}, "error: option '--colors' takes 16 or 24, not ''"},
+    {"EverythingAtOnce", {"-C", "out", "--colors=24", "--charset=cp437"}, "directory=out charset=cp437 colors=24"},
     {"EndOfOptions", {"--"}, ""},
     {"UnknownLong", {"--bogus"}, "error: unknown option '--bogus'"},
     {"UnknownLongWithValue", {"--bogus=1"}, "error: unknown option '--bogus'"},
@@ -101,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, CommandLine, ::testing::ValuesIn(LineCases),
 
 TEST(CommandLineTexts, TheUsageNamesEveryOptionAndTheVersionLineItsNumber) {
     std::string usage = UsageText();
-    for (const char* option : {"-C, --directory=DIR", "-h, --help", "-V, --version"})
+    for (const char* option : {"-C, --directory=DIR", "--charset=SET", "--colors=N", "-h, --help", "-V, --version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.rfind("Usage: appgen ", 0), 0u);
     EXPECT_EQ(usage.back(), '\n');

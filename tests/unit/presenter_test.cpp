@@ -27,6 +27,28 @@ constexpr std::string_view EndUpdate = "\x1b[?2026l";
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+// How many colours the SGR sequences in bytes set as one of the terminal's
+// sixteen (30-37, 40-47, 90-97) rather than as 24-bit values (38;2, 48;2).
+int IndexedColourCodes(std::string_view bytes) {
+    int indexed = 0;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
+        std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string_view::npos || bytes[end] != 'm') continue;
+        std::vector<int> codes;
+        std::string_view list = bytes.substr(at + 2, end - at - 2);
+        while (!list.empty()) {
+            std::size_t semicolon = std::min(list.find(';'), list.size());
+            codes.push_back(std::atoi(std::string(list.substr(0, semicolon)).c_str()));
+            list.remove_prefix(std::min(semicolon + 1, list.size()));
+        }
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (codes[i] == 38 || codes[i] == 48) i += 4;  // 2;r;g;b
+            else if ((codes[i] >= 30 && codes[i] <= 47) || (codes[i] >= 90 && codes[i] <= 97)) ++indexed;
+        }
+    }
+    return indexed;
+}
+
 // An 80 x 25 PC screen with its cursor.
 struct Frame {
     std::vector<std::uint8_t> Cells = std::vector<std::uint8_t>(Columns * Rows * 2);
@@ -142,7 +164,16 @@ private:
     int columns_, rows_;
 };
 
+// The PC colour of one of the terminal's sixteen, or of exactly its VGA
+// value in 24 bits; -1 for anything else.
 int PcColour(const VTermColor& colour) {
+    if (VTERM_COLOR_IS_RGB(&colour)) {
+        for (int pc = 0; pc < 16; ++pc) {
+            const VgaColour& vga = VgaPalette[pc];
+            if (vga.Red == colour.rgb.red && vga.Green == colour.rgb.green && vga.Blue == colour.rgb.blue) return pc;
+        }
+        return -1;
+    }
     if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx >= 16) return -1;
     return PcColourOfAnsi(colour.indexed.idx);
 }
@@ -200,13 +231,22 @@ protected:
     void Start(int columns, int rows, bool linuxConsole = false) {
         TerminalKind kind;
         kind.LinuxConsole = linuxConsole;
+        Start(columns, rows, kind);
+    }
+    void Start(int columns, int rows, const TerminalKind& kind) {
         ResetPresenter(state, columns, rows, kind);
         terminal = std::make_unique<Emulator>(columns, rows);
     }
     std::string Show(const Frame& frame) {
         std::string bytes = RenderFrame(state, frame.View());
-        terminal->Feed(bytes);
+        terminal->Feed(state.Kind.Characters == Charset::Latin1 ? Latin1AsUtf8(bytes) : bytes);
         return bytes;
+    }
+    // The emulator reads UTF-8; Latin-1 is the first 256 code points.
+    static std::string Latin1AsUtf8(const std::string& bytes) {
+        std::string text;
+        for (char c : bytes) AppendUtf8(text, static_cast<std::uint8_t>(c));
+        return text;
     }
     // Shows the frame and checks that the emulated terminal shows it.
     std::string ShowAndCheck(const Frame& frame, bool linuxConsole = false) {
@@ -458,6 +498,97 @@ TEST_F(PresenterTest, LinuxConsoleGetsItsOwnCursorShapes) {
     frame.Text(18, 6, "Linux", 0x70);
     frame.CursorColumn = 23;
     ShowAndCheck(frame, true);
+}
+
+// --- Colours and character sets ------------------------------------------------
+
+TEST_F(PresenterTest, TwentyFourBitColoursAreTheVgasOwnValues) {
+    TerminalKind kind;
+    kind.TrueColour = true;
+    Start(80, 25, kind);
+    Frame frame;
+    for (int i = 0; i < Columns * Rows; ++i) frame.Set(i % Columns + 1, i / Columns + 1, 'A' + i % 26, (i * 7 + i / 256) % 256);
+    std::string bytes = ShowAndCheck(frame);
+    for (int row = 1; row <= Rows; ++row) {
+        for (int column = 1; column <= Columns; ++column) {
+            VTermScreenCell cell = terminal->Cell(column, row);
+            ASSERT_TRUE(VTERM_COLOR_IS_RGB(&cell.fg) && VTERM_COLOR_IS_RGB(&cell.bg)) << column << "," << row;
+        }
+    }
+    // Brown and light grey as the VGA shows them, not as a palette would.
+    EXPECT_TRUE(Contains(bytes, "38;2;170;85;0")) << "brown";
+    EXPECT_TRUE(Contains(bytes, "38;2;170;170;170")) << "light grey";
+    EXPECT_TRUE(Contains(bytes, "48;2;0;0;170")) << "blue background";
+    EXPECT_EQ(IndexedColourCodes(bytes), 0) << "an indexed colour sent";
+
+    // A typed key that needs no colour change costs what it costs in 16 colours.
+    Frame typed = TypicalScreen();
+    typed.Text(18, 6, "Hue", 0x70);
+    typed.CursorColumn = 21;
+    Frame next = typed;
+    next.Text(21, 6, "s", 0x70);
+    next.CursorColumn = 22;
+    Frame last = next;
+    last.Text(22, 6, "!", 0x70);
+    last.CursorColumn = 23;
+    std::string keys[2];
+    for (bool trueColour : {false, true}) {
+        PresenterState fresh;
+        kind.TrueColour = trueColour;
+        ResetPresenter(fresh, 80, 25, kind);
+        RenderFrame(fresh, typed.View());
+        RenderFrame(fresh, next.View());  // the field's colours set
+        keys[trueColour] = RenderFrame(fresh, last.View());
+    }
+    EXPECT_EQ(keys[true], keys[false]);
+    EXPECT_EQ(keys[true], "!");
+}
+
+TEST_F(PresenterTest, WithoutTheCodePageLinesAreDecGraphicsAndTheRestStandIns) {
+    for (Charset set : {Charset::Ascii, Charset::Latin1}) {
+        TerminalKind kind;
+        kind.Characters = set;
+        Start(80, 25, kind);
+        Frame frame;
+        frame.Fill(' ', 0x07);
+        // A box of double lines around text, blocks and an accented letter.
+        const std::uint8_t top[] = {0xC9, 0xCD, 0xCD, 0xBB, ' ', 0xDB, 0xB1, 'a', '_', 'q', 0xC4, 0x82};
+        const std::uint8_t middle[] = {0xBA, 'A', '~', 0xBA};
+        const std::uint8_t bottom[] = {0xC8, 0xCD, 0xCD, 0xBC};
+        for (std::size_t i = 0; i < sizeof top; ++i) frame.Set(3 + static_cast<int>(i), 2, top[i], 0x1F);
+        for (std::size_t i = 0; i < sizeof middle; ++i) frame.Set(3 + static_cast<int>(i), 3, middle[i], 0x1F);
+        for (std::size_t i = 0; i < sizeof bottom; ++i) frame.Set(3 + static_cast<int>(i), 4, bottom[i], 0x1F);
+        std::string bytes = Show(frame);
+        std::string accented = set == Charset::Latin1 ? "é" : "e";
+        EXPECT_EQ(terminal->RowText(2), "  ┌──┐ #:a_q─" + accented);
+        EXPECT_EQ(terminal->RowText(3), "  │A~│");
+        EXPECT_EQ(terminal->RowText(4), "  └──┘");
+        for (char c : bytes) {
+            auto byte = static_cast<std::uint8_t>(c);
+            EXPECT_TRUE(byte < 0x80 || (set == Charset::Latin1 && byte >= 0xA0)) << int(byte);
+        }
+        // The frame ends in ASCII, and so does every later one.
+        EXPECT_TRUE(bytes.ends_with(std::string("\x1b(B") + std::string(EndUpdate))) << "set " << int(set);
+        frame.Set(8, 3, 0xC4, 0x1F);
+        frame.Set(12, 3, 'm', 0x1F);
+        std::string change = Show(frame);
+        EXPECT_EQ(terminal->RowText(3), "  │A~│ ─   m");
+        terminal->Feed("\x1b[6;1Hq");
+        EXPECT_EQ(terminal->RowText(6), "q") << "the terminal is left in DEC graphics";
+    }
+}
+
+TEST_F(PresenterTest, InCodePage437TheBytesAreTheGlyphsAndTheControlPicturesStandIns) {
+    TerminalKind kind;
+    kind.Characters = Charset::Cp437;
+    Start(80, 25, kind);
+    Frame frame;
+    frame.Fill(' ', 0x07);
+    const std::uint8_t glyphs[] = {0xC9, 0xDB, 0x82, 0x1B, 0x07, 0x0A, 0x7F, 'x'};
+    for (std::size_t i = 0; i < sizeof glyphs; ++i) frame.Set(1 + static_cast<int>(i), 1, glyphs[i], 0x07);
+    std::string bytes = RenderFrame(state, frame.View());
+    EXPECT_TRUE(Contains(bytes, "\xC9\xDB\x82<o#^x")) << "the code page's bytes, the pictures of controls as stand-ins";
+    EXPECT_FALSE(Contains(bytes, "\x07")) << "a bell from a glyph";
 }
 
 // --- Smaller and larger terminals -------------------------------------------

@@ -1,7 +1,11 @@
-// The kind of terminal that TERM names.
+// The kind of terminal told from TERM, COLORTERM, the locale's character set
+// and the command line.
 #include "platform/termkind.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -14,14 +18,104 @@ TEST(KindOfTerm, TheLinuxConsoleAndScreenAreToldApartFromXterms) {
         {"xterm-256color", false, true}, {"xterm", false, true},          {"linux", true, true},
         {"linux-16color", true, true},   {"screen", false, false},        {"screen-256color", false, false},
         {"screen.xterm-256color", false, false}, {"tmux-256color", false, true}, {"rxvt-unicode", false, true},
-        {nullptr, false, true},
     };
     for (const Case& c : cases) {
-        TerminalKind kind = KindOfTerm(c.Term);
-        const char* name = c.Term ? c.Term : "(unset)";
-        EXPECT_EQ(kind.LinuxConsole, c.LinuxConsole) << name;
-        EXPECT_EQ(kind.EraseKeepsColours, c.EraseKeepsColours) << name;
+        TerminalClues clues;
+        clues.Term = c.Term;
+        TerminalKind kind = KindOf(clues);
+        EXPECT_EQ(kind.LinuxConsole, c.LinuxConsole) << c.Term;
+        EXPECT_EQ(kind.EraseKeepsColours, c.EraseKeepsColours) << c.Term;
+        EXPECT_EQ(kind.Problem, "") << c.Term;
     }
 }
+
+TEST(KindOfTerm, NoTerminalToDrawOnIsSaidInOneLine) {
+    struct Case {
+        const char* Term;
+        const char* Start;
+    };
+    for (Case c : {Case{nullptr, "TERM is not set;"}, Case{"", "TERM is empty;"}, Case{"dumb", "TERM is dumb;"}}) {
+        TerminalClues clues;
+        clues.Term = c.Term;
+        std::string problem = KindOf(clues).Problem;
+        EXPECT_TRUE(problem.starts_with(c.Start)) << problem;
+        EXPECT_NE(problem.find("xterm"), std::string::npos) << "names what is needed: " << problem;
+        EXPECT_EQ(problem.find('\n'), std::string::npos);
+    }
+}
+
+struct ColourCase {
+    const char* Term;
+    const char* ColourTerm;
+    std::optional<bool> Forced;
+    bool TrueColour;
+};
+
+void PrintTo(const ColourCase& c, std::ostream* out) {
+    *out << "TERM=" << c.Term << " COLORTERM=" << (c.ColourTerm ? c.ColourTerm : "(unset)")
+         << (c.Forced ? (*c.Forced ? " --colors=24" : " --colors=16") : "");
+}
+
+class TrueColour : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(TrueColour, OnlyWhereTheTerminalSaysItAndPassesItOnOrTheCommandLineForcesIt) {
+    TerminalClues clues;
+    clues.Term = GetParam().Term;
+    clues.ColourTerm = GetParam().ColourTerm;
+    clues.Overrides.TrueColour = GetParam().Forced;
+    EXPECT_EQ(KindOf(clues).TrueColour, GetParam().TrueColour);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terms, TrueColour,
+    ::testing::Values(ColourCase{"xterm-256color", "truecolor", {}, true}, ColourCase{"xterm-256color", "24bit", {}, true},
+                      ColourCase{"xterm-kitty", "truecolor", {}, true}, ColourCase{"xterm-256color", nullptr, {}, false},
+                      ColourCase{"xterm-256color", "", {}, false}, ColourCase{"xterm-256color", "yes", {}, false},
+                      ColourCase{"xterm-256color", "TRUECOLOR", {}, false},
+                      ColourCase{"linux", "truecolor", {}, false}, ColourCase{"screen-256color", "truecolor", {}, false},
+                      ColourCase{"screen", "24bit", {}, false}, ColourCase{"tmux-256color", "truecolor", {}, false},
+                      ColourCase{"tmux-256color", "truecolor", true, true}, ColourCase{"screen", nullptr, true, true},
+                      ColourCase{"xterm-256color", "truecolor", false, false}));
+
+struct CharsetCase {
+    const char* Term;
+    const char* Codeset;
+    std::optional<Charset> Forced;
+    Charset Expected;
+};
+
+void PrintTo(const CharsetCase& c, std::ostream* out) {
+    *out << "TERM=" << c.Term << " codeset '" << c.Codeset << "'" << (c.Forced ? " forced" : "");
+}
+
+class CharacterSet : public ::testing::TestWithParam<CharsetCase> {};
+
+TEST_P(CharacterSet, TheBulletinBoardTermsThenTheLocaleThenTheCommandLine) {
+    TerminalClues clues;
+    clues.Term = GetParam().Term;
+    clues.Codeset = GetParam().Codeset;
+    clues.Overrides.Characters = GetParam().Forced;
+    EXPECT_EQ(static_cast<int>(KindOf(clues).Characters), static_cast<int>(GetParam().Expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codesets, CharacterSet,
+    ::testing::Values(CharsetCase{"xterm", "UTF-8", {}, Charset::Utf8}, CharsetCase{"xterm", "utf8", {}, Charset::Utf8},
+                      CharsetCase{"xterm", "ISO-8859-1", {}, Charset::Latin1},
+                      CharsetCase{"xterm", "iso88591", {}, Charset::Latin1},
+                      CharsetCase{"xterm", "ISO-8859-15", {}, Charset::Ascii},
+                      CharsetCase{"xterm", "ANSI_X3.4-1968", {}, Charset::Ascii},
+                      CharsetCase{"xterm", "KOI8-R", {}, Charset::Ascii}, CharsetCase{"xterm", "", {}, Charset::Ascii},
+                      CharsetCase{"xterm", "IBM437", {}, Charset::Cp437}, CharsetCase{"xterm", "CP437", {}, Charset::Cp437},
+                      CharsetCase{"linux", "ISO-8859-1", {}, Charset::Latin1},
+                      // TERM wins over the codeset.
+                      CharsetCase{"ansi-bbs", "UTF-8", {}, Charset::Cp437}, CharsetCase{"pcansi", "UTF-8", {}, Charset::Cp437},
+                      CharsetCase{"syncterm", "ISO-8859-1", {}, Charset::Cp437},
+                      CharsetCase{"ansi", "UTF-8", {}, Charset::Cp437}, CharsetCase{"ansi.sys", "", {}, Charset::Cp437},
+                      CharsetCase{"ansiterm", "UTF-8", {}, Charset::Utf8},
+                      // The command line wins over both.
+                      CharsetCase{"xterm", "ANSI_X3.4-1968", Charset::Utf8, Charset::Utf8},
+                      CharsetCase{"pcansi", "UTF-8", Charset::Ascii, Charset::Ascii},
+                      CharsetCase{"xterm", "UTF-8", Charset::Cp437, Charset::Cp437}));
 
 }  // namespace
