@@ -59,7 +59,7 @@ void ForEachCodePoint(std::string_view name, Each each) {
 
 TerminalGlyphs MakeUtf8Glyphs() {
     TerminalGlyphs glyphs;
-    for (int b = 0; b < 256; ++b) AppendCp437AsUtf8(glyphs.Of[b], static_cast<std::uint8_t>(b));
+    for (std::size_t b = 0; b < 256; ++b) AppendCp437AsUtf8(glyphs.Of[b], static_cast<std::uint8_t>(b));
     return glyphs;
 }
 
@@ -235,7 +235,7 @@ TerminalGlyphs GlyphsForLocale() {
     bool latin1 = strcasecmp(codeset, "ISO-8859-1") == 0;
     TerminalGlyphs glyphs;
     glyphs.Utf8 = false;
-    for (int b = 0; b < 256; ++b) {
+    for (std::size_t b = 0; b < 256; ++b) {
         char32_t code = Cp437ToUnicode(static_cast<std::uint8_t>(b));
         bool shown = (code >= 0x20 && code < 0x7F) || (latin1 && code >= 0xA0 && code <= 0xFF);
         glyphs.Of[b] = shown ? std::string(1, static_cast<char>(code)) : std::string("?");
