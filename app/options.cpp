@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/commandline.h"
+
 #ifndef APPGEN_VERSION
 #error "APPGEN_VERSION comes from the build: the project's version"
 #endif
@@ -30,23 +32,6 @@ const option LongOptions[] = {
     {"colors", required_argument, nullptr, ColoursOption},
     {nullptr, 0, nullptr, 0},
 };
-
-// The option as the user wrote it: a long one up to its "=", a short one
-// its letter, which getopt_long leaves in optopt.
-std::string OffendingOption(const char* written) {
-    std::string text = written;
-    if (text.rfind("--", 0) == 0) return text.substr(0, text.find('='));
-    return std::string("-") + static_cast<char>(optopt);
-}
-
-// Why getopt_long refused the option at argv[index].
-std::string RefusalReason(int letter, const char* written) {
-    std::string option = "option '" + OffendingOption(written) + "'";
-    if (letter == ':') return option + " needs an argument";
-    // A known long option given "=value" though it takes none.
-    if (optopt != 0 && std::strchr(written, '=')) return option + " takes no argument";
-    return "unknown " + option;
-}
 
 // The words of --charset and --colors.
 struct CharsetName {

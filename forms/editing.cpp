@@ -102,54 +102,105 @@ void Error_Beep() {
     FieldTable* table = ActiveFieldTable();
     if (table && !table->BeepOn) return;
     StartTone(BeepHertz);
-    Pause(BeepMilliseconds);
+    // Cut short when more input waits: a flood of refused keys must not
+    // queue up their pauses.
+    PauseUntilInput(BeepMilliseconds);
     StopTone();
 }
 
-void Type_Char(KeyCode key) {
-    FieldTable* table = ActiveFieldTable();
-    InputField* field = CurrentInput();
-    if (!table || !field) return;
-    char mask = PictureAt(*field, PicturePosition(*field));
-    if (mask == '!') key = static_cast<KeyCode>(UpperCase(static_cast<char>(key)));
-    if (!MaskAccepts(mask, key)) {
-        Error_Beep();
-        return;
-    }
-    if (table->InsertMode)
-        Insert_Char(static_cast<char>(key));
-    else
-        Overwrite_Char(static_cast<char>(key));
-}
+namespace {
 
-void Insert_Char(char ch) {
+// The editing operations without their tone: each tells whether the
+// character was taken.
+
+bool InsertQuietly(char ch) {
     InputField* field = CurrentInput();
-    if (!field) return;
+    if (!field) return false;
     std::string text = field->Buffer.Str();
-    if (text.size() >= field->Width || text.size() >= BufferLimit) {
-        Error_Beep();
-        return;
-    }
+    // Buffer holds 80 characters, whatever a longer picture would take.
+    if (text.size() >= field->Width || text.size() >= BufferLimit) return false;
     text.insert(std::min<std::size_t>(field->CursorPos - 1u, text.size()), 1, ch);
     field->Buffer = text;
     Cursor_Right();
+    return true;
 }
 
-void Overwrite_Char(char ch) {
+bool OverwriteQuietly(char ch) {
     InputField* field = CurrentInput();
-    if (!field) return;
+    if (!field) return false;
     std::string text = field->Buffer.Str();
     std::size_t at = std::min<std::size_t>(field->CursorPos - 1u, text.size());
     if (at < text.size())
         text[at] = ch;
     else if (text.size() < BufferLimit)
         text += ch;
-    else {
-        Error_Beep();
-        return;
-    }
+    else
+        return false;
     field->Buffer = text;
     Cursor_Right();
+    return true;
+}
+
+bool TypeQuietly(KeyCode key) {
+    FieldTable* table = ActiveFieldTable();
+    InputField* field = CurrentInput();
+    if (!table || !field) return false;
+    char mask = PictureAt(*field, PicturePosition(*field));
+    if (mask == '!') key = static_cast<KeyCode>(UpperCase(static_cast<char>(key)));
+    if (!MaskAccepts(mask, key)) return false;
+    return table->InsertMode ? InsertQuietly(static_cast<char>(key)) : OverwriteQuietly(static_cast<char>(key));
+}
+
+bool InsertRoomLeft(const InputField& field) {
+    return field.Buffer.Size() < field.Width && field.Buffer.Size() < BufferLimit;
+}
+
+bool AnyPrintableFrom(const std::string& text, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i)
+        if (static_cast<std::uint8_t>(text[i]) >= 32) return true;
+    return false;
+}
+
+}  // namespace
+
+// Without a field to edit there is nothing to refuse, and no tone.
+void Type_Char(KeyCode key) {
+    if (ActiveFieldTable() && CurrentInput() && !TypeQuietly(key)) Error_Beep();
+}
+
+void Insert_Char(char ch) {
+    if (CurrentInput() && !InsertQuietly(ch)) Error_Beep();
+}
+
+void Overwrite_Char(char ch) {
+    if (CurrentInput() && !OverwriteQuietly(ch)) Error_Beep();
+}
+
+void Paste_Text(const std::string& text) {
+    FieldTable* table = ActiveFieldTable();
+    InputField* field = CurrentInput();
+    if (!table || !field) return;
+    bool refused = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto code = static_cast<std::uint8_t>(text[i]);
+        if (code < 32) continue;  // never a command
+        if (table->InsertMode && !InsertRoomLeft(*field)) {
+            refused = true;  // the rest has no room
+            break;
+        }
+        std::uint8_t before = field->CursorPos;
+        if (!TypeQuietly(code)) {
+            refused = true;
+            continue;
+        }
+        // Overwriting, the cursor stays on the last position once it is
+        // written: what follows has no room.
+        if (!table->InsertMode && field->CursorPos == before) {
+            refused = AnyPrintableFrom(text, i + 1) || refused;
+            break;
+        }
+    }
+    if (refused) Error_Beep();
 }
 
 void Cursor_Right() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "forms/tables.h"
 #include "input/keys.h"
@@ -19,6 +20,10 @@ void Draw_Field_Inactive(std::uint8_t id);
 void Draw_All_Fields();
 void Error_Beep();
 void Type_Char(KeyCode key);
+// A paste typed into the current field: each character through the picture,
+// a refused one skipped, what the field cannot hold dropped, and one tone at
+// most for the whole paste. It never leaves the field.
+void Paste_Text(const std::string& text);
 void Insert_Char(char ch);
 void Overwrite_Char(char ch);
 void Cursor_Right();

@@ -1,6 +1,8 @@
 // The input loop of a running form.
 #include "forms/loop.h"
 
+#include <string>
+
 #include "forms/editing.h"
 #include "forms/tables.h"
 #include "platform/pc.h"
@@ -99,9 +101,13 @@ void Handle_Key() {
         Done = true;
         return;
     }
-    KeyCode key = ReadKeyCode();
-    if (key == table->FinishKey) Finish_Form();
-    if (!Done) CarryOut(*table, key);
+    std::string pasted;
+    KeyCode key = ReadKeyCodeOrPaste(pasted);
+    if (key == 0)
+        Paste_Text(pasted);  // text for the field, never a key
+    else if (key == table->FinishKey)
+        Finish_Form();
+    if (!Done && key != 0) CarryOut(*table, key);
     ShowCurrentField(*table);
 }
 

@@ -1,6 +1,8 @@
 // Key reading and the mouse.
 #include "input/keys.h"
 
+#include <string>
+
 #include "platform/pc.h"
 #include "support/console.h"
 
@@ -40,10 +42,17 @@ KeyCode PollMouse() {
 
 KeyCode MouseCode() { return MouseFound ? PollMouse() : 0; }
 
-// The keyboard's next key that has a KeyCode; a key without one is dropped,
-// and the reader then waits on the keyboard alone.
-KeyCode ReadKeyboard() {
+// The keyboard's next key that has a KeyCode, or 0 and a paste's text; a
+// key without a code is dropped, and the reader then waits on the keyboard
+// alone.
+KeyCode ReadKeyboardOrPaste(std::string& pasted) {
     for (;;) {
+        while (!KeyOrPasteWaiting()) {
+        }
+        if (PasteNext()) {
+            pasted = ReadPaste();
+            return 0;
+        }
         std::uint8_t ch = ReadConsoleKey();
         // Typed text above 127 shares its values with the mouse and the
         // extended keys: it gets the one code of its own.
@@ -103,16 +112,24 @@ void StartKeyInput() {
     if (MouseFound) MouseColumnThreshold = 1;
 }
 
-KeyCode ReadKeyCode() {
+KeyCode ReadKeyCodeOrPaste(std::string& pasted) {
     if (MouseFound) PlaceMouse(CentreColumn, CentreRow);
     for (;;) {
         KeyCode mouse = MouseCode();
         if (mouse != 0) return mouse;
-        if (!KeyWaiting()) continue;
-        // KeyWaiting may have waited for the key, and what came with it may
-        // hold a movement sent before it: the mouse is asked once more, and
-        // its code comes first while the key waits for the next call.
+        if (!KeyOrPasteWaiting()) continue;
+        // KeyOrPasteWaiting may have waited for the key, and what came with
+        // it may hold a movement sent before it: the mouse is asked once
+        // more, and its code comes first while the key waits for the next call.
         mouse = MouseCode();
-        return mouse != 0 ? mouse : ReadKeyboard();
+        return mouse != 0 ? mouse : ReadKeyboardOrPaste(pasted);
+    }
+}
+
+KeyCode ReadKeyCode() {
+    for (;;) {
+        std::string ignored;
+        KeyCode code = ReadKeyCodeOrPaste(ignored);
+        if (code != 0) return code;
     }
 }

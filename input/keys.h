@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 using KeyCode = std::uint8_t;
 
@@ -27,7 +28,10 @@ extern bool MouseFound;
 extern std::int16_t MouseColumnThreshold;
 
 void StartKeyInput();
+// A paste is no key press: ReadKeyCode drops it.
 KeyCode ReadKeyCode();
+// The same, but a paste gives 0 and its text, for the form that types it in.
+KeyCode ReadKeyCodeOrPaste(std::string& pasted);
 
 // The KeyCode of an extended key's scan code; 0 when it has none.
 KeyCode ScanToKeyCode(std::uint8_t scan);

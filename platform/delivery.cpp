@@ -2,6 +2,8 @@
 #include "platform/delivery.h"
 
 #include <deque>
+#include <string>
+#include <utility>
 
 #include "platform/keydecode.h"
 #include "platform/pc.h"
@@ -19,6 +21,12 @@ int PointerColumn = 0, PointerRow = 0;
 constexpr std::size_t MaxHeldEvents = 4096;
 std::deque<DecodedEvent> HeldEvents;
 
+// The characters of a bracketed paste, gathered until its end, when they go
+// into the keyboard buffer as one paste. Enough for any field or line
+// whatever the paste's refused characters; the rest is dropped.
+constexpr std::size_t MostPastedCharacters = std::size_t{4} << 20;
+std::string OpenPaste;
+
 void DeliverMouse(const DecodedEvent& event) {
     if (PointerKnown) MouseMovedBy(event.Column - PointerColumn, event.Row - PointerRow);
     PointerKnown = true;
@@ -34,19 +42,28 @@ void DeliverMouse(const DecodedEvent& event) {
     }
 }
 
-bool KeyKept(const DecodedEvent& event, KeptKeys kept) {
-    return kept == KeptKeys::All || (kept == KeptKeys::PastedOnly && event.Pasted);
+void GatherPasted(const DecodedEvent& event) {
+    if (OpenPaste.size() < MostPastedCharacters) OpenPaste += static_cast<char>(event.Char);
+}
+
+void EndPaste(KeptKeys kept) {
+    if (!OpenPaste.empty() && kept == KeptKeys::All) PushPaste(std::move(OpenPaste));
+    OpenPaste.clear();
 }
 
 void Apply(const DecodedEvent& event, KeptKeys kept) {
-    if (event.Type == DecodedEvent::Key) {
-        if (KeyKept(event, kept)) PushKeyPair(KeyPair{event.Char, event.Scan});
-    } else if (event.Type == DecodedEvent::Mouse) {
-        DeliverMouse(event);
+    switch (event.Type) {
+    case DecodedEvent::Key:
+        if (event.Pasted) GatherPasted(event);
+        else if (kept == KeptKeys::All) PushKeyPair(KeyPair{event.Char, event.Scan});
+        break;
+    case DecodedEvent::PasteEnd: EndPaste(kept); break;
+    case DecodedEvent::Mouse: DeliverMouse(event); break;
+    case DecodedEvent::None: break;
     }
 }
 
-bool MustWait(const DecodedEvent& event) { return event.Type == DecodedEvent::Mouse && KeyPairWaiting(); }
+bool MustWait(const DecodedEvent& event) { return event.Type == DecodedEvent::Mouse && !KeyBufferEmpty(); }
 
 void Deliver(const DecodedEvent* events, int count, KeptKeys kept) {
     for (int i = 0; i < count; ++i) {
@@ -62,6 +79,7 @@ void ResetDelivery(Charset typedIn) {
     Decoder.Characters = typedIn;
     ResetDecoder(Decoder);
     HeldEvents.clear();
+    OpenPaste.clear();
     PointerKnown = false;
 }
 

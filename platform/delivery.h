@@ -1,5 +1,5 @@
 // The way from the terminal's bytes to the stand-in PC: decoded into key
-// pairs and mouse reports, applied to the keyboard buffer and the mouse
+// pairs, pastes and mouse reports, applied to the keyboard buffer and the mouse
 // driver in the order they were sent. Shared by the terminal and by the
 // headless stand-in that tests use.
 #pragma once
@@ -9,10 +9,9 @@
 
 #include "platform/cp437.h"
 
-// Which decoded keys reach the keyboard buffer. Keys typed while the PC's
-// own buffer is full are lost, as on the PC; while the screen cannot be seen
-// no key is taken, since it would act blind.
-enum class KeptKeys { All, PastedOnly, None };
+// Whether decoded keys and pastes reach the keyboard buffer: while the
+// screen cannot be seen none is taken, since it would act blind.
+enum class KeptKeys { All, None };
 
 // Forgets any unfinished sequence, held event and pointer position; typed
 // characters are read in the given character set from now on.

@@ -51,6 +51,12 @@ DecodedEvent KeyEvent(std::uint8_t character, std::uint8_t scan) {
 
 DecodedEvent ExtendedKey(std::uint8_t scan) { return KeyEvent(0, scan); }
 
+DecodedEvent PasteEndEvent() {
+    DecodedEvent event;
+    event.Type = DecodedEvent::PasteEnd;
+    return event;
+}
+
 // ---- Characters and the US keyboard ----
 
 // The US keyboard's character rows, unshifted and shifted, from the scan
@@ -553,16 +559,9 @@ DecodedEvent ContinueUtf8(KeyDecoder& decoder, std::uint8_t byte) {
 
 // ---- Bytes outside a sequence ----
 
-
-// In a paste each line end (CR, LF or CR LF) is one Enter, Tab stays, and
-// other control bytes go.
-DecodedEvent PastedAscii(KeyDecoder& decoder, std::uint8_t byte, bool afterCr) {
-    if (byte == Ascii::Cr) {
-        decoder.PastedCr = true;
-        return TypedAscii(Ascii::Cr);
-    }
-    if (byte == Ascii::Lf) return afterCr ? NoEvent : TypedAscii(Ascii::Cr);
-    if (byte == Ascii::Tab) return TypedAscii(Ascii::Tab);
+// A paste is text, never a command: its control bytes (line ends and tabs
+// among them) go.
+DecodedEvent PastedAscii(std::uint8_t byte) {
     if (byte < Ascii::Space || byte == Ascii::Del) return NoEvent;
     return TypedAscii(byte);
 }
@@ -572,8 +571,6 @@ DecodedEvent ReadGroundByte(KeyDecoder& decoder, std::uint8_t byte) {
         if (IsContinuation(byte)) return ContinueUtf8(decoder, byte);
         decoder.Utf8Left = 0;  // a character cut short is dropped; this byte is read afresh
     }
-    bool afterCr = decoder.PastedCr;
-    decoder.PastedCr = false;
     if (byte == Ascii::Esc) {
         decoder.Pending[0] = byte;
         decoder.PendingLength = 1;
@@ -585,7 +582,7 @@ DecodedEvent ReadGroundByte(KeyDecoder& decoder, std::uint8_t byte) {
     }
     // A terminal of one byte a character.
     if (byte >= 0x80) return TypedCp437(TypedByteToCp437(byte, decoder.Characters));
-    if (decoder.InPaste) return PastedAscii(decoder, byte, afterCr);
+    if (decoder.InPaste) return PastedAscii(byte);
     return TypedAscii(byte);
 }
 
@@ -614,7 +611,10 @@ int DecodeOneByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]) {
     if (reading.Progress == Step::More) return 0;
     decoder.PendingLength = 0;
     if (reading.OpensPaste) decoder.InPaste = true;
-    if (reading.ClosesPaste) decoder.InPaste = false;
+    if (reading.ClosesPaste) {
+        decoder.InPaste = false;
+        Put(out, count, PasteEndEvent());
+    }
     Put(out, count, reading.Event);
     if (reading.Progress == Step::Cut) Put(out, count, ReadGroundByte(decoder, byte));
     return count;
@@ -640,9 +640,9 @@ bool DecoderWaiting(const KeyDecoder& decoder) { return DecoderWaitMs(decoder) >
 int DecodeTimeout(KeyDecoder& decoder, DecodedEvent out[2]) {
     int count = 0;
     if (decoder.PendingLength > 0 && !decoder.InPaste) Put(out, count, KeyAtTimeout(decoder));
+    if (decoder.InPaste) Put(out, count, PasteEndEvent());
     decoder.PendingLength = 0;
     decoder.Utf8Left = 0;
     decoder.InPaste = false;
-    decoder.PastedCr = false;
     return count;
 }

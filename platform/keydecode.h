@@ -1,6 +1,6 @@
 // Decodes the bytes a terminal sends into what a PC keyboard and mouse would
 // have given: key pairs (a character, or 0 and a BIOS scan code), mouse
-// reports, and pasted text as typed characters. A pure state machine: it
+// reports, and pasted text as characters without any control byte. A pure state machine: it
 // reads no file and keeps no clock; its caller says when the Esc wait is over.
 #pragma once
 
@@ -10,7 +10,9 @@
 #include "platform/cp437.h"
 
 struct DecodedEvent {
-    enum Kind : std::uint8_t { None, Key, Mouse } Type = None;
+    // PasteEnd: the end of a bracketed paste, whose characters came before it
+    // as keys marked Pasted.
+    enum Kind : std::uint8_t { None, Key, Mouse, PasteEnd } Type = None;
     // Key: the PC pair.
     std::uint8_t Char = 0;
     std::uint8_t Scan = 0;
@@ -28,7 +30,6 @@ struct KeyDecoder {
     std::uint8_t Pending[64] = {};
     std::size_t PendingLength = 0;
     bool InPaste = false;      // between the bracketed-paste markers
-    bool PastedCr = false;     // the paste's last byte was CR: an LF after it ends the same line
     std::uint32_t Utf8Code = 0;
     int Utf8Left = 0;
     // What the terminal types characters in: UTF-8, or one byte each.
@@ -54,5 +55,5 @@ int DecoderWaitMs(const KeyDecoder& decoder);
 bool DecoderWaiting(const KeyDecoder& decoder);
 
 // The wait is over: a lone Esc becomes the Esc key, anything else unfinished
-// is dropped, an open paste ends. Returns the events completed into out.
+// is dropped, an open paste ends (PasteEnd). Returns the events completed into out.
 int DecodeTimeout(KeyDecoder& decoder, DecodedEvent out[2]);

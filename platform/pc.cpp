@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <deque>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -19,7 +21,15 @@ bool InterruptsOff = false;
 std::uint64_t Windows = 0;
 
 HardwareCursor TheCursor;
-std::deque<KeyPair> KeyBuffer;
+// An entry of the keyboard buffer: a key pair, or a paste whose text waits
+// in Pastes.
+struct BufferEntry {
+    KeyPair Key;
+    bool Paste = false;
+};
+std::deque<BufferEntry> KeyBuffer;
+std::deque<std::string> Pastes;
+std::size_t KeysBuffered = 0;
 
 // The mouse driver keeps its position in pixels on a screen of 640 x 200,
 // like the PC's driver in an 80 x 25 text mode.
@@ -147,7 +157,7 @@ void StartPc(const PcConfig& config) {
         TheCursor.StartLine = 12;
         TheCursor.EndLine = 13;
     }
-    KeyBuffer.clear();
+    ClearKeyBuffer();
     Mouse = MouseDriver{};
 }
 
@@ -232,23 +242,49 @@ int CellHeight() { return Mode == 7 ? 14 : 8; }
 
 void PushKeyPair(KeyPair key) {
     // Bounded, so that a flood of input cannot grow it without end; the
-    // terminal side keeps typed keys to the BIOS's own room.
+    // terminal side reads no more while the BIOS's own room is full.
     constexpr std::size_t MostKeys = 4096;
-    if (KeyBuffer.size() < MostKeys) KeyBuffer.push_back(key);
+    if (KeysBuffered >= MostKeys) return;
+    KeyBuffer.push_back(BufferEntry{key, false});
+    ++KeysBuffered;
 }
 
-bool KeyPairWaiting() { return !KeyBuffer.empty(); }
+void PushPaste(std::string text) {
+    constexpr std::size_t MostPastes = 64;
+    if (Pastes.size() >= MostPastes) return;
+    KeyBuffer.push_back(BufferEntry{KeyPair{}, true});
+    Pastes.push_back(std::move(text));
+}
 
-std::size_t KeyPairsWaiting() { return KeyBuffer.size(); }
+bool KeyPairWaiting() { return !KeyBuffer.empty() && !KeyBuffer.front().Paste; }
+
+bool PasteWaiting() { return !KeyBuffer.empty() && KeyBuffer.front().Paste; }
+
+bool KeyBufferEmpty() { return KeyBuffer.empty(); }
+
+std::size_t KeyPairsWaiting() { return KeysBuffered; }
 
 KeyPair PopKeyPair() {
-    if (KeyBuffer.empty()) return KeyPair{};
-    KeyPair key = KeyBuffer.front();
+    if (!KeyPairWaiting()) return KeyPair{};
+    KeyPair key = KeyBuffer.front().Key;
     KeyBuffer.pop_front();
+    --KeysBuffered;
     return key;
 }
 
-void ClearKeyBuffer() { KeyBuffer.clear(); }
+std::string PopPaste() {
+    if (!PasteWaiting()) return std::string();
+    std::string text = std::move(Pastes.front());
+    Pastes.pop_front();
+    KeyBuffer.pop_front();
+    return text;
+}
+
+void ClearKeyBuffer() {
+    KeyBuffer.clear();
+    Pastes.clear();
+    KeysBuffered = 0;
+}
 
 void MouseMovedBy(int columns, int rows) {
     Mouse.X = Clamp(Mouse.X + columns * PixelsPerCell, 0, MouseMaxX);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct RegisterSet {
     std::uint16_t AX = 0, BX = 0, CX = 0, DX = 0, BP = 0, SI = 0, DI = 0, DS = 0, ES = 0, Flags = 0;
@@ -87,16 +88,22 @@ void SetCursorPosition(int column, int row);
 int CellHeight();  // scan lines in a character cell: 14 in mode 7, 8 otherwise
 
 // The keyboard buffer: pairs of (character, scan code), character 0 for an
-// extended key. Filled from the terminal, or by tests.
+// extended key. Filled from the terminal, or by tests. A paste waits in it
+// as one entry, in its place among the keys, its text beside it; it takes
+// none of the keys' room.
 struct KeyPair {
     std::uint8_t Char = 0;
     std::uint8_t Scan = 0;
 };
 constexpr std::size_t BiosKeyBufferKeys = 15;  // the room of the PC's own buffer
 void PushKeyPair(KeyPair key);
-bool KeyPairWaiting();
-std::size_t KeyPairsWaiting();
-KeyPair PopKeyPair();
+void PushPaste(std::string text);
+bool KeyPairWaiting();  // the next entry is a key pair
+bool PasteWaiting();    // the next entry is a paste
+bool KeyBufferEmpty();
+std::size_t KeyPairsWaiting();  // key pairs only
+KeyPair PopKeyPair();    // the next key pair; none when a paste is next
+std::string PopPaste();  // the next paste's text; empty when a key pair is next
 void ClearKeyBuffer();
 
 // The mouse driver's inputs: movement in cells as the terminal reports it,

@@ -28,10 +28,25 @@ void RequestRedraw() {
     Wake();
 }
 
+// The catchable signals whose default action ends the process, but SIGPIPE
+// and SIGXFSZ, which stay ignored; and among them those a fault raises,
+// whose handler is reset before it runs.
+constexpr int EndingSignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
 void Handle(int signal, void (*handler)(int), int flags = 0) {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    // Another ending signal waits while one handler gives the terminal back.
+    FillWithEndingSignals(action.sa_mask);
     action.sa_flags = flags;
     sigaction(signal, &action, nullptr);
 }
@@ -91,10 +106,18 @@ void MakeWakePipe() {
 
 }  // namespace
 
+void FillWithEndingSignals(sigset_t& set) {
+    sigemptyset(&set);
+    for (int s : EndingSignals) sigaddset(&set, s);
+    for (int s : FaultSignals) sigaddset(&set, s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
+}
+
 void InstallSignalHandlers() {
     MakeWakePipe();
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) Handle(s, OnEndingSignal);
-    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Handle(s, OnEndingSignal, static_cast<int>(SA_RESETHAND));
+    for (int s : EndingSignals) Handle(s, OnEndingSignal);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) Handle(s, OnEndingSignal);
+    for (int s : FaultSignals) Handle(s, OnEndingSignal, static_cast<int>(SA_RESETHAND));
     Handle(SIGTSTP, OnStop);
     Handle(SIGCONT, OnContinue);
     Handle(SIGWINCH, OnResize);

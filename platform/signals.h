@@ -4,6 +4,14 @@
 // a continue and a resize ask for the whole screen to be drawn again.
 #pragma once
 
+#include <csignal>
+
+// Every signal whose handler ends the program: the catchable signals whose
+// default action ends a process (the real-time ones from SIGRTMIN to
+// SIGRTMAX among them), but SIGPIPE and SIGXFSZ, which are ignored. They are
+// held back wherever an unfinished file is made and named.
+void FillWithEndingSignals(sigset_t& set);
+
 // Installs the handlers. The terminal side's GiveTerminalBackFromSignal and
 // TakeTerminalAgainFromSignal (platform/terminal.h) do their part.
 void InstallSignalHandlers();

@@ -57,11 +57,18 @@ std::chrono::steady_clock::time_point LastByte;
 
 // --- Output ---------------------------------------------------------------
 
-// write() until everything is out; a closed terminal simply loses it.
+// write() until everything is out; a closed terminal simply loses it. A
+// terminal left non-blocking by whoever started the program is waited on
+// until it takes more, as a blocking one would be.
 void WriteToTerminal(const char* bytes, std::size_t size) {
     while (size > 0) {
         ssize_t n = write(OutputFd, bytes, size);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd writable{OutputFd, POLLOUT, 0};
+            if (poll(&writable, 1, -1) < 0 && errno != EINTR) return;
+            continue;
+        }
         if (n <= 0) return;
         bytes += n;
         size -= static_cast<std::size_t>(n);
@@ -73,8 +80,10 @@ void WriteSequence(const char* sequence) { WriteToTerminal(sequence, std::strlen
 // --- Taking and giving back (all of it safe inside a signal handler) -----
 
 // False when the terminal refused raw mode; the modes are then not sent.
+// Keys typed ahead (while the program starts, or before a return from a
+// stop has been noticed) are kept: raw mode is set at once, not flushed.
 bool EnterRawMode() {
-    if (tcsetattr(InputFd, TCSAFLUSH, &Raw) != 0) return false;
+    if (tcsetattr(InputFd, TCSANOW, &Raw) != 0) return false;
     WriteSequence(TakeSequence);
     return true;
 }
@@ -86,8 +95,8 @@ void LeaveRawMode() {
     tcsetattr(InputFd, TCSAFLUSH, &Original);
 }
 
-// An end by signal leaves the screen as it was, with the shell's prompt
-// below it rather than over it.
+// An end or a stop by signal leaves the screen as it was, with the shell's
+// prompt (or its "Stopped" line) below it rather than over it.
 void MoveBelowScreen() {
     char text[32];
     int row = TerminalRows < 25 ? TerminalRows : 25;
@@ -132,16 +141,14 @@ void TakeSignalFlags() {
 }
 
 // Keys typed while the screen cannot be seen would act blind.
-KeptKeys KeptWhileWaiting() { return TooSmall ? KeptKeys::None : KeptKeys::All; }
+KeptKeys KeptKeysNow() { return TooSmall ? KeptKeys::None : KeptKeys::All; }
 
-// A key typed while the keys of earlier reads already fill the PC's own
-// buffer is lost, as on the PC: so a key held down over a field that refuses
-// it with a tone leaves no long queue of tones behind. What comes in one read
-// (a paste, on a terminal without bracketed paste too) arrives whole.
-KeptKeys KeptFromRead() {
-    if (TooSmall) return KeptKeys::None;
-    return KeyPairsWaiting() >= BiosKeyBufferKeys ? KeptKeys::PastedOnly : KeptKeys::All;
-}
+// The terminal is read only while the PC's own buffer has room: a flood of
+// keys (a held key, a paste on a terminal without bracketed paste) waits in
+// the terminal instead of being thrown away, and a key typed after it is
+// still read. A sequence begun, or a bracketed paste, is read on, so that
+// an Esc is never taken for a lone one and pasted text takes no room.
+bool ReadingInput() { return KeyPairsWaiting() < BiosKeyBufferKeys || DecoderWaitLength() >= 0; }
 
 int MillisecondsSince(std::chrono::steady_clock::time_point then) {
     return static_cast<int>(
@@ -176,7 +183,8 @@ struct PollResult {
 
 PollResult PollOnce(int waitMs) {
     int wake = SignalWakeDescriptor();
-    pollfd fds[2] = {{InputFd, POLLIN, 0}, {wake, POLLIN, 0}};
+    short input = ReadingInput() ? POLLIN : 0;
+    pollfd fds[2] = {{InputFd, input, 0}, {wake, POLLIN, 0}};
     PollResult result;
     if (poll(fds, wake >= 0 ? 2 : 1, waitMs) < 0) {
         result.Interrupted = true;
@@ -198,7 +206,7 @@ bool ReadTerminal() {
         TerminalClosed();
     }
     LastByte = std::chrono::steady_clock::now();
-    DeliverBytes(bytes, static_cast<std::size_t>(n), KeptFromRead());
+    DeliverBytes(bytes, static_cast<std::size_t>(n), KeptKeysNow());
     return true;
 }
 
@@ -206,7 +214,7 @@ void HandlePollResult(const PollResult& result) {
     if (result.Interrupted) return;
     if (result.HungUp) TerminalClosed();
     bool got = result.Readable && ReadTerminal();
-    if (!got && DecoderDue()) SettleDecoder(KeptWhileWaiting());
+    if (!got && DecoderDue()) SettleDecoder(KeptKeysNow());
 }
 
 void BuildRawMode() {
@@ -277,29 +285,41 @@ void FlushScreen() {
 
 void WaitForInput(int timeoutMs) {
     TakeSignalFlags();
-    bool released = ReleaseHeldEvents(KeptWhileWaiting());
-    FlushScreen();
+    bool released = ReleaseHeldEvents(KeptKeysNow());
+    // A look for more input while keys wait is no moment to draw: they will
+    // change the screen again at once, and a flood would cost a frame a key.
+    if (timeoutMs != 0 || KeyBufferEmpty()) FlushScreen();
     HandlePollResult(PollOnce(WaitLength(timeoutMs, released)));
     TakeSignalFlags();
 }
 
-void WaitForInputFor(unsigned milliseconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+namespace {
+
+void WaitUntil(std::chrono::steady_clock::time_point deadline, bool endOnInput) {
     for (;;) {
+        if (endOnInput && !KeyBufferEmpty()) return;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return;
         WaitForInput(static_cast<int>(left.count()));
     }
 }
 
+}  // namespace
+
+void WaitForInputFor(unsigned milliseconds) {
+    WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), false);
+}
+
+void WaitForInputAtMost(unsigned milliseconds) {
+    WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), true);
+}
+
 void RingBell() { PendingOutput += '\a'; }
 
 void GiveTerminalBackFromSignal(bool ending) {
     if (!Taken) return;
-    if (ending) {
-        MoveBelowScreen();
-        Taken = 0;
-    }
+    MoveBelowScreen();
+    if (ending) Taken = 0;
     LeaveRawMode();
 }
 

@@ -23,12 +23,16 @@ void WaitForInput(int timeoutMs);
 // A pause of the given length that goes on taking input, so that nothing
 // typed or clicked meanwhile is lost.
 void WaitForInputFor(unsigned milliseconds);
+// The same pause, ended at once when a key or a paste waits, so that a flood
+// of input cannot queue up pauses.
+void WaitForInputAtMost(unsigned milliseconds);
 
 // The speaker stand-in: a bell on the terminal.
 void RingBell();
 
 // For the signal handlers (platform/signals.h), and safe inside one: give
-// the terminal back (ending: with the cursor put below the screen, so that
-// the shell's prompt does not land on it), and take it again after a stop.
+// the terminal back with the cursor put below the screen, so that the
+// shell's prompt does not land on it (ending: for good), and take it again
+// after a stop.
 void GiveTerminalBackFromSignal(bool ending);
 void TakeTerminalAgainFromSignal();

@@ -52,6 +52,12 @@ void NewLine() {
 
 bool IsTextMode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
 
+// Where only key presses count, a paste is none.
+void DropPastes() {
+    if (ScanPending) return;
+    while (PasteWaiting()) PopPaste();
+}
+
 constexpr std::uint8_t FirstPrintable = 32;
 
 // The last character of the echo goes: the cursor steps back one cell, from
@@ -149,9 +155,30 @@ void EchoKey(char ch) {
     if (static_cast<std::uint8_t>(ch) >= FirstPrintable) WriteChar(ch);
 }
 
+namespace {
+
+// What fits of a paste goes into the line, echoed; line ends and other
+// control characters never reach a paste.
+void AddPaste(std::string& typed, const std::string& pasted) {
+    for (char ch : pasted) {
+        if (static_cast<int>(typed.size()) >= MaxLineLength) return;
+        if (static_cast<std::uint8_t>(ch) < FirstPrintable) continue;
+        typed += ch;
+        EchoKey(ch);
+    }
+}
+
+}  // namespace
+
 void ReadLine(ShortString& line) {
     std::string typed;
     for (;;) {
+        while (!KeyOrPasteWaiting()) {
+        }
+        if (PasteNext()) {
+            AddPaste(typed, ReadPaste());
+            continue;
+        }
         std::uint8_t ch = ReadConsoleKey();
         if (ch == 0) {
             ReadConsoleKey();  // an extended key has no place in a line
@@ -178,7 +205,7 @@ std::uint8_t ReadConsoleKey() {
         ScanPending = false;
         return PendingScan;
     }
-    while (!KeyPairWaiting()) WaitForInput(-1);
+    for (DropPastes(); !KeyPairWaiting(); DropPastes()) WaitForInput(UntilInput);
     KeyPair key = PopKeyPair();
     if (key.Char == 0) {
         PendingScan = key.Scan;
@@ -188,10 +215,22 @@ std::uint8_t ReadConsoleKey() {
 }
 
 bool KeyWaiting() {
+    DropPastes();
     if (ScanPending || KeyPairWaiting()) return true;
     WaitForInput(UntilInput);
+    DropPastes();
     return KeyPairWaiting();
 }
+
+bool KeyOrPasteWaiting() {
+    if (ScanPending || !KeyBufferEmpty()) return true;
+    WaitForInput(UntilInput);
+    return !KeyBufferEmpty();
+}
+
+bool PasteNext() { return !ScanPending && PasteWaiting(); }
+
+std::string ReadPaste() { return ScanPending ? std::string() : PopPaste(); }
 
 void StartTone(unsigned hertz) {
     if (hertz >= LowestTone) RingBell();
@@ -200,6 +239,8 @@ void StartTone(unsigned hertz) {
 void StopTone() {}
 
 void Pause(unsigned milliseconds) { WaitForInputFor(milliseconds); }
+
+void PauseUntilInput(unsigned milliseconds) { WaitForInputAtMost(milliseconds); }
 
 std::uint32_t LargestFreeBlock() { return HeapFree(); }
 

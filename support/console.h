@@ -33,19 +33,30 @@ void EchoKey(char ch);
 
 // An echoed line ended by Enter (not stored); Backspace removes a character,
 // Esc all of them; at most 126 characters. The echo wraps onto the rows
-// below and is erased across them, so it always shows the line as it is.
+// below and is erased across them, so it always shows the line as it is. A paste is
+// text for the line.
 void ReadLine(ShortString& line);
 
 // Waits; the character, or 0 for an extended key whose scan code the next
-// call returns.
+// call returns. A paste is no key press: it is dropped.
 std::uint8_t ReadConsoleKey();
-// True while a key or a pending scan code waits; consumes nothing. When
-// nothing waits it blocks briefly on the terminal, so a polling loop idles.
+// True while a key or a pending scan code waits; consumes nothing but the
+// pastes before it. When nothing waits it blocks briefly on the terminal,
+// so a polling loop idles.
 bool KeyWaiting();
+
+// For the readers that take a paste as text: the same wait, true while a
+// key or a paste waits; whether a paste is next, and its text.
+bool KeyOrPasteWaiting();
+bool PasteNext();
+std::string ReadPaste();
 
 void StartTone(unsigned hertz);
 void StopTone();
 void Pause(unsigned milliseconds);
+// A pause that ends at once when a key or a paste waits: the tone's, so that
+// a flood of refused keys cannot queue up minutes of pauses.
+void PauseUntilInput(unsigned milliseconds);
 
 std::uint32_t LargestFreeBlock();
 void* AllocateBlock(std::uint32_t size);  // beyond LargestFreeBlock: ends the program

@@ -1,7 +1,11 @@
 // The record file of the console services, made safe: records go to a
 // temporary file beside the target, which is flushed to disk and renamed
-// over the target only when the file is closed. A failure anywhere removes
-// the temporary file and leaves an earlier file of the target's name as it was.
+// over the target only when the file is closed. Where the system allows,
+// that file has no name at all until it is complete (so that even a kill
+// leaves nothing behind): made unnamed in the target's folder, then linked
+// to a temporary name and renamed over the target at once. A failure
+// anywhere removes the temporary file and leaves an earlier file of the
+// target's name as it was.
 // A file replaced keeps its permission bits, and one the user may not write
 // is not replaced at all.
 #include <cerrno>
@@ -18,6 +22,7 @@
 namespace {
 
 int File = -1;
+bool Unnamed = false;  // made without a name: linked to Temporary only at the close
 std::string Target;
 std::string Temporary;
 std::uint16_t RecordSize = 0;
@@ -34,6 +39,7 @@ void Fail(int error) {
 void Discard() {
     if (File >= 0) close(File);
     File = -1;
+    Unnamed = false;
     if (!Temporary.empty()) unlink(Temporary.c_str());
     Temporary.clear();
     SetFileToRemoveOnSignal(nullptr);
@@ -79,6 +85,79 @@ EarlierTarget AskEarlierTarget(const std::string& name) {
     return target;
 }
 
+// The ending signals wait while a temporary file is named and until it is
+// renamed or marked for removal, so that none is left behind.
+struct HeldSignals {
+    sigset_t Before;
+    bool Held = false;
+};
+
+HeldSignals HoldEndingSignals() {
+    HeldSignals held;
+    sigset_t ending;
+    FillWithEndingSignals(ending);
+    held.Held = sigprocmask(SIG_BLOCK, &ending, &held.Before) == 0;
+    return held;
+}
+
+void LetSignalsThrough(const HeldSignals& held) {
+    if (held.Held) sigprocmask(SIG_SETMASK, &held.Before, nullptr);
+}
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// An unnamed file in the target's folder, or -1 where the system has none
+// (no O_TMPFILE for this file system, or no /proc to name it through
+// later) or refuses one: the caller then falls back to a named temporary
+// file, whose own failure, if any, is the one reported.
+int OpenUnnamed(const std::string& name, mode_t mode) {
+    int fd = open(FolderOf(name).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    if (access(DescriptorPath(fd).c_str(), F_OK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A name beside the target that no file has: the pattern's X's replaced.
+bool LinkToFreshName(int fd, std::string& name) {
+    static unsigned counter = 0;
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761ul + ++counter * 40503ul +
+                             static_cast<unsigned long>(attempt) * 97ul;
+        for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+            name[i] = letters[seed % (sizeof letters - 1)];
+            seed /= sizeof letters - 1;
+        }
+        if (linkat(AT_FDCWD, DescriptorPath(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// Names the complete unnamed file and puts it in the target's place: the
+// ending signals wait from the link to the rename.
+bool LinkAndRename() {
+    std::string name = Target + ".tmp-XXXXXX";
+    HeldSignals held = HoldEndingSignals();
+    bool linked = LinkToFreshName(File, name);
+    int error = errno;
+    if (linked) {
+        Temporary = name;
+        SetFileToRemoveOnSignal(Temporary.c_str());
+        if (rename(Temporary.c_str(), Target.c_str()) != 0) error = errno;
+        else Temporary.clear();
+    }
+    bool placed = linked && Temporary.empty();
+    if (placed) SetFileToRemoveOnSignal(nullptr);
+    LetSignalsThrough(held);
+    if (!placed) Fail(error);
+    return placed;
+}
+
 bool WriteAllAt(const std::uint8_t* bytes, std::size_t size, off_t at) {
     while (size > 0) {
         ssize_t n = pwrite(File, bytes, size, at);
@@ -113,25 +192,28 @@ bool CreateRecordFile(const std::string& name, std::uint16_t recordSize) {
         Fail(earlier.Refusal);
         return false;
     }
-    std::memcpy(TemporaryForSignal, pattern.c_str(), pattern.size() + 1);
-    // An ending signal waits while the temporary file is made and named as
-    // the file to remove, so that it never leaves one behind.
-    sigset_t ending, before;
-    sigemptyset(&ending);
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, s);
-    if (sigprocmask(SIG_BLOCK, &ending, &before) != 0) {
-        Fail(errno);
-        return false;
+    File = OpenUnnamed(name, earlier.Mode);
+    Unnamed = File >= 0;
+    if (!Unnamed) {
+        std::memcpy(TemporaryForSignal, pattern.c_str(), pattern.size() + 1);
+        // An ending signal waits while the temporary file is made and named
+        // as the file to remove, so that it never leaves one behind.
+        HeldSignals held = HoldEndingSignals();
+        if (!held.Held) {
+            Fail(errno);
+            return false;
+        }
+        File = mkstemp(TemporaryForSignal);
+        int error = errno;
+        if (File >= 0) SetFileToRemoveOnSignal(TemporaryForSignal);
+        LetSignalsThrough(held);
+        if (File < 0) {
+            Fail(error);
+            return false;
+        }
+        Temporary = TemporaryForSignal;
     }
-    File = mkstemp(TemporaryForSignal);
-    int error = errno;
-    if (File >= 0) SetFileToRemoveOnSignal(TemporaryForSignal);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (File < 0) {
-        Fail(error);
-        return false;
-    }
-    Temporary = TemporaryForSignal;
+    // The mode exactly, whatever the process's mask made of it.
     if (fchmod(File, earlier.Mode) != 0) {
         // A file that stays private is not the file asked for.
         Fail(errno);
@@ -158,9 +240,11 @@ bool CloseRecordFile() {
     if (File < 0) return false;
     bool ok = !Failed;
     if (ok && fsync(File) != 0) { Fail(errno); ok = false; }
+    if (ok && Unnamed) ok = LinkAndRename();
     if (close(File) != 0 && ok) { Fail(errno); ok = false; }
     File = -1;
-    if (ok && rename(Temporary.c_str(), Target.c_str()) != 0) { Fail(errno); ok = false; }
+    if (ok && !Unnamed && rename(Temporary.c_str(), Target.c_str()) != 0) { Fail(errno); ok = false; }
+    Unnamed = false;
     if (!ok) {
         Discard();
         return false;

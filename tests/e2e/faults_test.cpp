@@ -313,6 +313,50 @@ INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,
                                            SizeLimit{"SignalByDefault", ""}),
                          [](const ::testing::TestParamInfo<SizeLimit>& info) { return info.param.Name; });
 
+// --- The order of the write ---------------------------------------------------
+
+// How the new file reaches the target's name: unnamed until complete where
+// the system allows it, through a named temporary file where it has no
+// unnamed files or no /proc to name one through.
+struct WriteWay {
+    const char* Name;
+    const char* Setting;  // of the system-call shim; null: none
+    const char* Calls;
+};
+
+void PrintTo(const WriteWay& way, std::ostream* out) { *out << way.Name; }
+
+class WriteOrder : public EarlierFile, public ::testing::WithParamInterface<WriteWay> {};
+
+// The data is on disk before the file takes the target's name, and the
+// folder after: each way keeps the replaced file's mode and leaves no other
+// file.
+TEST_P(WriteOrder, DataSyncedThenNamedThenTheFolderSynced) {
+    fs::permissions(folder_.Path() / EarlierName, fs::perms(0640));
+    ScratchFolder logFolder;
+    fs::path log = logFolder.Path() / "calls";
+    std::vector<std::pair<std::string, std::string>> settings = {{"SHIM_LOG", log.string()}};
+    if (GetParam().Setting) settings.emplace_back(GetParam().Setting, "1");
+    AppRun run(WithShim(ProgramIn(folder_.Path()), settings));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(NewApplicationToAcronym(run));
+    ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("ABC"));
+    EXPECT_EQ(FileBytes(log), GetParam().Calls);
+    EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{EarlierName});
+    std::string written = FileBytes(folder_.Path() / EarlierName);
+    EXPECT_EQ(ApplicationInFile(written).Handle.Str(), "Newer");
+    EXPECT_EQ(fs::status(folder_.Path() / EarlierName).permissions(), fs::perms(0640));
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+    run.ExpectNoSanitizerReport();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WriteOrder,
+                         ::testing::Values(WriteWay{"Unnamed", nullptr, "fsync file\nlinkat\nrename\nfsync folder\n"},
+                                           WriteWay{"NoUnnamedFiles", "SHIM_NO_TMPFILE",
+                                                    "fsync file\nrename\nfsync folder\n"},
+                                           WriteWay{"NoProc", "SHIM_NO_PROC", "fsync file\nrename\nfsync folder\n"}),
+                         [](const ::testing::TestParamInfo<WriteWay>& info) { return std::string(info.param.Name); });
+
 // --- The longest name -----------------------------------------------------
 
 // The file system takes names of up to 255 bytes. The program gives it at
@@ -347,20 +391,28 @@ TEST(LongestName, TheFirst79CharactersOfTheLongestAcronymNameTheFile) {
 
 // --- The ending signals ------------------------------------------------------
 
+std::string NameOfSignal(int signal) {
+    if (signal >= SIGRTMIN) return "SIGRTMIN_PLUS_" + std::to_string(signal - SIGRTMIN);
+    return std::string("SIG") + sigabbrev_np(signal);
+}
+
+std::string SignalName(const ::testing::TestParamInfo<int>& info) { return NameOfSignal(info.param); }
+
+// Ending signals of each kind: the usual ones, the user's, a timer's, a
+// real-time one.
+std::vector<int> SomeEndingSignals() { return {SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGRTMIN}; }
+
 class EndingSignal : public EarlierFile, public ::testing::WithParamInterface<int> {
 protected:
     void ExpectEndedBySignal(AppRun& run) {
         std::optional<ExitStatus> status = run.S().WaitForExit(PromptEnd);
-        ASSERT_TRUE(status.has_value()) << "the program goes on after " << sigabbrev_np(GetParam());
+        ASSERT_TRUE(status.has_value()) << "the program goes on after " << NameOfSignal(GetParam());
         EXPECT_EQ(*status, KilledBy(GetParam())) << Describe(*status);
         EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
         run.ExpectNoSanitizerReport();
     }
 };
 
-std::string SignalName(const ::testing::TestParamInfo<int>& info) {
-    return std::string("SIG") + sigabbrev_np(info.param);
-}
 
 TEST_P(EndingSignal, InTheMiddleOfAFormEndsTheRunAndKeepsTheEarlierFile) {
     AppRun run(ProgramIn(folder_.Path()));
@@ -466,27 +518,47 @@ TEST_P(SignalDuringTheWrite, RemovesTheTemporaryFileAndKeepsTheEarlierOne) {
         FileGate gate(folder_.Path(), Moment().Gate);
         if (!gate.Works()) GTEST_SKIP() << "the kernel cannot hold a file operation here: " << std::strerror(errno);
         ASSERT_TRUE(run.S().Send(keys::Enter));
-        ASSERT_TRUE(gate.HoldProgramAt(run.S().Pid(), ".tmp-", DefaultTimeout)) << "the write never came";
+        // The new file, named or not yet: any file in the folder.
+        ASSERT_TRUE(gate.HoldProgramAt(run.S().Pid(), folder_.Path().string() + "/", DefaultTimeout))
+            << "the write never came";
         run.S().SendSignal(Signal());
     }  // let through, with the signal waiting for it
     std::optional<ExitStatus> status = run.S().WaitForExit(PromptEnd);
-    ASSERT_TRUE(status.has_value()) << "the program goes on after " << sigabbrev_np(Signal());
+    ASSERT_TRUE(status.has_value()) << "the program goes on after " << NameOfSignal(Signal());
     EXPECT_EQ(*status, KilledBy(Signal())) << Describe(*status);
     EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
     run.ExpectNoSanitizerReport();
     ExpectEarlierKept();
 }
 
+// Nothing can clean up after SIGKILL: the new file, still without a name
+// while it is written, goes with the program.
+TEST_F(EarlierFile, AKillDuringTheWriteLeavesNoFileBehind) {
+    AppRun run(ProgramIn(folder_.Path()));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(NewApplicationToAcronym(run));
+    ASSERT_NO_FATAL_FAILURE(run.TypeAcronym("ABC"));
+    {
+        FileGate gate(folder_.Path(), FileGate::Write);
+        if (!gate.Works()) GTEST_SKIP() << "the kernel cannot hold a file operation here: " << std::strerror(errno);
+        ASSERT_TRUE(run.S().Send(keys::Enter));
+        ASSERT_TRUE(gate.HoldProgramAt(run.S().Pid(), folder_.Path().string() + "/", DefaultTimeout))
+            << "the write never came";
+        run.S().SendSignal(SIGKILL);
+    }
+    EXPECT_EQ(run.S().WaitForExit(PromptEnd), KilledBy(SIGKILL));
+    ExpectEarlierKept();
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheWrite,
-                         ::testing::Combine(::testing::Values(SIGTERM, SIGHUP),
+                         ::testing::Combine(::testing::ValuesIn(SomeEndingSignals()),
                                             ::testing::Values(WriteMoment{"Writing", FileGate::Write},
                                                               WriteMoment{"JustMade", FileGate::Open})),
                          [](const ::testing::TestParamInfo<std::tuple<int, WriteMoment>>& info) {
-                             return std::string("SIG") + sigabbrev_np(std::get<0>(info.param)) + "_" +
-                                    std::get<1>(info.param).Name;
+                             return NameOfSignal(std::get<0>(info.param)) + "_" + std::get<1>(info.param).Name;
                          });
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP), SignalName);
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(SomeEndingSignals()), SignalName);
 
 // --- The terminal closed ---------------------------------------------------
 

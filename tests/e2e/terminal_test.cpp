@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace e2e {
 namespace {
@@ -140,10 +141,30 @@ TEST_P(EndingSignal, GivesTheTerminalBack) {
     EXPECT_TRUE(session.ScreenContains("A)nsi Artist")) << session.Dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string("SIG") + sigabbrev_np(info.param);
-                         });
+// Every catchable signal whose default action ends a process, but SIGPIPE
+// and SIGXFSZ, which the program ignores: the real-time ones as the C
+// library counts them, the Linux-only ones where they exist.
+std::vector<int> EndingSignals() {
+    std::vector<int> all = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
+                            SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM,
+                            SIGPROF, SIGIO,     SIGSYS};
+#ifdef SIGPWR
+    all.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    all.push_back(SIGSTKFLT);
+#endif
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) all.push_back(s);
+    return all;
+}
+
+std::string SignalName(int signal) {
+    if (signal >= SIGRTMIN) return "SIGRTMIN_PLUS_" + std::to_string(signal - SIGRTMIN);
+    return std::string("SIG") + sigabbrev_np(signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(EndingSignals()),
+                         [](const ::testing::TestParamInfo<int>& info) { return SignalName(info.param); });
 
 TEST_F(ProgramTest, AKillLeavesTheTerminalTakenAndTheCheckSaysSo) {
     // Nothing can give the terminal back after SIGKILL: the check must see it.

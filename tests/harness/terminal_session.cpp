@@ -664,6 +664,12 @@ void TerminalSession::SendSignal(int signal) {
     if (!exit_ && pid_ > 0) kill(pid_, signal);
 }
 
+void TerminalSession::SendSignalToForeground(int signal) {
+    if (masterFd_ < 0) return;
+    pid_t group = tcgetpgrp(masterFd_);
+    if (group > 0) killpg(group, signal);
+}
+
 void TerminalSession::CloseTerminal() {
     if (masterFd_ < 0) return;
     close(masterFd_);

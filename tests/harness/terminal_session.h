@@ -112,6 +112,9 @@ public:
     // The new size, and SIGWINCH to the program's foreground group.
     void Resize(int columns, int rows);
     void SendSignal(int signal);
+    // To the terminal's foreground process group, as the terminal's own
+    // keys would send it (to a program that a job-control shell started).
+    void SendSignalToForeground(int signal);
     // Closes the master side: the program sees a hung-up terminal.
     void CloseTerminal();
     bool TerminalClosed() const { return masterFd_ < 0; }

@@ -62,6 +62,11 @@ void WaitForInputFor(unsigned milliseconds) {
     Starved = 0;
 }
 
+void WaitForInputAtMost(unsigned milliseconds) {
+    if (!KeyBufferEmpty()) return;
+    WaitForInputFor(milliseconds);
+}
+
 void RingBell() { ++Bells; }
 void GiveTerminalBackFromSignal(bool) {}
 void TakeTerminalAgainFromSignal() {}

@@ -476,4 +476,27 @@ TEST_F(RenderTest, AGlyphThatViewersTakeAsAControlIsRefused) {
     }
 }
 
+// The README's gallery and the ANSI files in docs/ are what the renderer
+// makes of the art now: a changed screen source needs
+// tools/render_pictures.sh run again. Pixels are compared, not PNG bytes,
+// which depend on the compressor's version; the ANSI files in every byte
+// but the record's date, which is that of the source's last commit.
+TEST_F(RenderTest, TheGalleryAndTheAnsiFilesInDocsAreCurrent) {
+    for (const fs::path& source : ArtSources()) {
+        std::string name = source.stem().string();
+        SCOPED_TRACE(name + ": run tools/render_pictures.sh");
+        fs::path png = Path(name + ".png"), ans = Path(name + ".ans");
+        ASSERT_EQ(Render("--png '" + png.string() + "' --ans '" + ans.string() + "' '" + source.string() + "'"), 0)
+            << Errors();
+        Picture made = DecodePng(png), kept = DecodePng(fs::path(DOCS_DIR) / "screenshots/gallery" / (name + ".png"));
+        EXPECT_TRUE(made.Rgb3 == kept.Rgb3);
+        std::string madeAnsi = ReadBytes(ans), keptAnsi = ReadBytes(fs::path(DOCS_DIR) / "ansi" / (name + ".ans"));
+        ASSERT_EQ(madeAnsi.size(), keptAnsi.size());
+        constexpr std::size_t DateAt = 82, DateSize = 8;
+        std::size_t date = madeAnsi.size() - SauceSize + DateAt;
+        EXPECT_EQ(madeAnsi.substr(0, date), keptAnsi.substr(0, date));
+        EXPECT_EQ(madeAnsi.substr(date + DateSize), keptAnsi.substr(date + DateSize));
+    }
+}
+
 }  // namespace

@@ -339,6 +339,46 @@ TEST_F(ReadLineTest, ExtendedKeysAreIgnoredScanCodeAndAll) {
     EXPECT_EQ(Read(), "ab");
 }
 
+TEST_F(ReadLineTest, APasteIsTextForTheLineAndItsLineEndsEndNothing) {
+    Type("a");
+    Press(keys::Paste("bc\rd\ne\x1b"));
+    Type("f\r");
+    EXPECT_EQ(Read(), "abcdef");
+    EXPECT_EQ(TextAt(1, 1, 14), "Name : abcdef ");
+}
+
+TEST_F(ReadLineTest, APasteFillsTheLineTo126Characters) {
+    Type("ab");
+    Press(keys::Paste(std::string(200, 'p')));
+    Type("z\r");
+    EXPECT_EQ(Read(), "ab" + std::string(124, 'p'));
+}
+
+// Where only key presses count, a paste is none: it is dropped whole, and
+// the key after it is read.
+TEST_F(ConsoleTest, APasteIsNoKeyPress) {
+    Press(keys::Paste("q\r"));
+    EXPECT_FALSE(KeyWaiting());
+    Press(keys::Paste("y"));
+    Type("n");
+    EXPECT_TRUE(KeyWaiting());
+    EXPECT_EQ(ReadConsoleKey(), 'n');
+    EXPECT_FALSE(KeyWaiting());
+}
+
+// Pasted characters take none of the PC's fifteen keys of room: however long
+// the paste, keys typed after it are all there.
+TEST_F(ConsoleTest, KeysTypedAfterAPasteAreKept) {
+    Press(keys::Paste(std::string(5000, 'x')));
+    Press(keys::F(10));
+    Press(keys::Enter);
+    ASSERT_TRUE(PasteNext());
+    EXPECT_EQ(ReadPaste(), std::string(5000, 'x'));
+    EXPECT_EQ(ReadConsoleKey(), 0);
+    EXPECT_EQ(ReadConsoleKey(), 68) << "F10's scan code";
+    EXPECT_EQ(ReadConsoleKey(), '\r');
+}
+
 // --- Reading keys ---------------------------------------------------------------
 
 TEST_F(ConsoleTest, ExtendedKeyIsReadInTwoSteps) {

@@ -404,5 +404,71 @@ TEST_F(FieldEditingTest, EditingWithNoTableOrFieldsDoesNothing) {
     EXPECT_EQ(Bells(), 0u);
 }
 
+// --- Pastes -------------------------------------------------------------------
+
+struct PasteCase {
+    const char* Name;
+    const char* Picture;
+    bool Insert;
+    const char* Content;
+    int CursorAt;  // mask character number
+    std::string Pasted;
+    const char* Expected;
+    bool Tone;
+};
+
+class PasteTest : public FieldEditTest, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(PasteTest, GoesThroughThePictureWithOneToneAtMost) {
+    const PasteCase& c = GetParam();
+    Define(c.Picture, c.Content);
+    Table().InsertMode = c.Insert;
+    ASSERT_NO_FATAL_FAILURE(CursorTo(c.CursorAt));
+    std::uint64_t bells = Bells();
+    Paste_Text(c.Pasted);
+    EXPECT_EQ(Content(), c.Expected);
+    EXPECT_EQ(Bells() - bells, c.Tone ? 1u : 0u);
+    EXPECT_EQ(Table().CurrentField, 1);
+}
+
+const PasteCase PasteCases[] = {
+    {"AllTaken", "*****", true, "", 1, "abc", "abc", false},
+    {"RefusedCharactersSkipped", "####", true, "", 1, "a1b2c3d", "123", true},
+    {"WhatDoesNotFitDropped", "*****", true, "", 1, "abcdefgh", "abcde", true},
+    {"FullAtTheEndOfThePasteNeedsNoTone", "***", true, "", 1, "abc", "abc", false},
+    {"UpperCaseMask", "!!!!", true, "", 1, "ab1?", "AB1?", false},
+    {"InsertedInTheMiddle", "******", true, "1234", 3, "ab", "12ab34", false},
+    {"InsertIntoAFullField", "****", true, "1234", 2, "ab", "1234", true},
+    {"OverwriteInTheMiddle", "######", false, "1234", 2, "98", "1984", false},
+    {"OverwriteStopsAtTheLastPosition", "******", false, "123456", 1, "abcdefgh", "abcdef", true},
+    {"OverwriteEndingOnTheLastPosition", "****", false, "", 1, "wxyz", "wxyz", false},
+    {"ControlCharactersAreNoCommand", "######", true, "", 1, "1\r2\t3\x1b", "123", false},
+    {"CharactersAboveTheAsciiRangeRefused", "****", true, "", 1, "a\x82" "b", "ab", true},
+    {"EmptyPaste", "***", true, "x", 1, "", "x", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PasteTest, ::testing::ValuesIn(PasteCases),
+                         [](const ::testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.Name); });
+
+// A long paste of nothing the field takes is still one tone.
+TEST_F(FieldEditingTest, AMillionRefusedCharactersSoundOneTone) {
+    Define("##");
+    std::uint64_t bells = Bells();
+    Paste_Text(std::string(1000000, 'x') + "42");
+    EXPECT_EQ(Content(), "42");
+    EXPECT_EQ(Bells() - bells, 1u);
+}
+
+// The tone of a refused key pauses only while nothing else waits: a flood
+// of refused keys runs through without queueing up their pauses.
+TEST_F(FieldEditingTest, TheTonesPauseEndsWhenMoreInputWaits) {
+    Define("##");
+    std::uint64_t paused = PausedMilliseconds();
+    Type("xyz");
+    for (int i = 0; i < 3; ++i) Type_Char(ReadKeyCode());
+    EXPECT_EQ(Bells(), 3u);
+    EXPECT_EQ(PausedMilliseconds() - paused, 150u) << "only the last tone pauses";
+}
+
 }  // namespace
 }  // namespace forms_test

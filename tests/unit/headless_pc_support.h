@@ -82,20 +82,10 @@ inline void Type(std::string_view text) {
 // the tests of what the PC makes of the pairs themselves.
 inline void PressScan(std::uint8_t scan) { PushKeyPair({0, scan}); }
 
-// Keys as the terminal sends them (tests/support/keys.h), made into key
-// pairs by the terminal's own decoder and pushed straight into the keyboard
-// buffer, which takes any number of them ahead of a test's run.
-inline void Press(std::string_view bytes) {
-    KeyDecoder decoder;
-    ResetDecoder(decoder);
-    DecodedEvent events[2];
-    auto push = [&](int count) {
-        for (int i = 0; i < count; ++i)
-            if (events[i].Type == DecodedEvent::Key) PushKeyPair({events[i].Char, events[i].Scan});
-    };
-    for (char byte : bytes) push(DecodeByte(decoder, static_cast<std::uint8_t>(byte), events));
-    push(DecodeTimeout(decoder, events));
-}
+// Keys as the terminal sends them (tests/support/keys.h), decoded and
+// delivered into the keyboard buffer as the terminal's own bytes are (a
+// paste as one paste), which takes any number of them ahead of a test's run.
+inline void Press(std::string_view bytes) { FeedTerminalInput(bytes); }
 
 // The kinds of machine the stand-in PC can be, and what start-up must
 // choose on each.

@@ -62,9 +62,11 @@ public:
         EXPECT_FALSE(DecoderWaiting(State));
     }
 
+    // The keys; a paste's end is no key and is left out.
     std::vector<Pair> Keys(const std::string& bytes, bool thenWait = true) {
         std::vector<Pair> keys;
         for (const DecodedEvent& e : Feed(bytes, thenWait)) {
+            if (e.Type == DecodedEvent::PasteEnd) continue;
             EXPECT_EQ(e.Type, DecodedEvent::Key) << Printable(bytes);
             keys.push_back({e.Char, e.Scan});
         }
@@ -522,14 +524,38 @@ TEST(KeyDecoderUtf8, APartCharacterKeepsTheDecoderWaiting) {
 const std::string PasteStart = E + "[200~";
 const std::string PasteEnd = E + "[201~";
 
-TEST(KeyDecoderPaste, TextComesAsTypedCharactersWithEveryLineEndOneEnter) {
+// A paste is text, never a command: no line end becomes Enter, no tab Tab.
+TEST(KeyDecoderPaste, LineEndsAndTabsAreDropped) {
     Decoder d;
-    EXPECT_EQ(d.Text(PasteStart + "one\r\ntwo\nthree\rfour\r\r\n\tend" + PasteEnd), "one\rtwo\rthree\rfour\r\r\tend");
+    EXPECT_EQ(d.Text(PasteStart + "one\r\ntwo\nthree\rfour\r\r\n\tend" + PasteEnd), "onetwothreefourend");
 }
 
 TEST(KeyDecoderPaste, PastedCharactersHaveTheirKeysScanCodes) {
     Decoder d;
-    EXPECT_EQ(d.Keys(PasteStart + "a\r\t" + PasteEnd), (std::vector<Pair>{{'a', 30}, {13, 28}, {9, 15}}));
+    EXPECT_EQ(d.Keys(PasteStart + "a\r\tB" + PasteEnd), (std::vector<Pair>{{'a', 30}, {'B', 48}}));
+}
+
+// The pasted characters are marked, and the end marker, or the wait of a
+// paste whose end never comes, closes the paste.
+TEST(KeyDecoderPaste, ThePasteEndsWithAnEventOfItsOwn) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"end marker", PasteStart + "ab" + PasteEnd + "c"},
+                          Case{"the wait", PasteStart + "ab"}}) {
+        Decoder d;
+        std::vector<DecodedEvent> events = d.Feed(c.bytes);
+        bool marker = c.bytes.back() == 'c';
+        ASSERT_EQ(events.size(), marker ? 4u : 3u) << c.name;
+        EXPECT_TRUE(events[0].Pasted && events[1].Pasted) << c.name;
+        EXPECT_EQ(events[1].Char, 'b') << c.name;
+        EXPECT_EQ(events[2].Type, DecodedEvent::PasteEnd) << c.name;
+        if (marker) {
+            EXPECT_EQ(events[3].Type, DecodedEvent::Key);
+            EXPECT_FALSE(events[3].Pasted);
+        }
+    }
 }
 
 TEST(KeyDecoderPaste, ControlBytesAreDroppedAndUtf8IsMapped) {
@@ -565,7 +591,7 @@ TEST(KeyDecoderPaste, InsideAPasteTheWaitIsLongerThanTheEscWait) {
 
 TEST(KeyDecoderPaste, KeysAfterThePasteAreKeysAgain) {
     Decoder d;
-    EXPECT_EQ(d.Keys(PasteStart + "\r" + PasteEnd + "\n" + E + "[A"), (std::vector<Pair>{{13, 28}, {10, 36}, {0, 72}}));
+    EXPECT_EQ(d.Keys(PasteStart + "x\r" + PasteEnd + "\n" + E + "[A"), (std::vector<Pair>{{'x', 45}, {10, 36}, {0, 72}}));
 }
 
 TEST(KeyDecoderPaste, AnEmptyPasteGivesNothing) {
@@ -686,8 +712,9 @@ TEST(KeyDecoderSingleByteSets, PastedTextIsReadInTheSetAndResetKeepsIt) {
     d.State.Characters = Charset::Latin1;
     ResetDecoder(d.State);
     std::vector<DecodedEvent> events = d.Feed(PasteStart + "\xe9" + PasteEnd);
-    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events.size(), 2u);  // the character, and the paste's end
     EXPECT_EQ(events[0].Char, 0x82);
     EXPECT_TRUE(events[0].Pasted);
+    EXPECT_EQ(events[1].Type, DecodedEvent::PasteEnd);
     EXPECT_EQ(d.State.Characters, Charset::Latin1);
 }

@@ -1,0 +1,100 @@
+// Listing folders and reading files for the reader. A file is opened
+// without waiting (a named pipe among the applications must not hang the
+// reader) and read only if it is a plain file, and only as far as an
+// application reaches.
+#include "reader/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr char Prefix[] = "ORZA";
+constexpr std::size_t PrefixLength = sizeof(Prefix) - 1;
+
+std::string PathUnder(const std::string& folder, const char* name) {
+    if (folder == ".") return name;
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// What a failed call left in errno, as a sentence.
+std::string Reason() { return std::strerror(errno); }
+
+bool ReadFully(int fd, std::vector<std::uint8_t>& buffer, std::size_t wanted, std::size_t& got) {
+    got = 0;
+    while (got < wanted) {
+        ssize_t n = read(fd, buffer.data() + got, wanted - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ApplicationFilesIn(const std::string& folder, std::vector<std::string>& paths, std::string& reason) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        reason = Reason();
+        return false;
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (dirent* entry = readdir(dir)) {
+        if (strncasecmp(entry->d_name, Prefix, PrefixLength) != 0) continue;
+        if (entry->d_type == DT_DIR) continue;
+        names.emplace_back(entry->d_name);
+    }
+    bool listed = errno == 0;
+    if (!listed) reason = Reason();
+    closedir(dir);
+    if (!listed) return false;
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) paths.push_back(PathUnder(folder, name.c_str()));
+    return true;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool ReadApplicationFile(const std::string& path, std::vector<std::uint8_t>& buffer, FileContents& file,
+                         std::string& reason) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        reason = Reason();
+        return false;
+    }
+    struct stat status;
+    bool ok = fstat(fd, &status) == 0;
+    if (!ok) reason = Reason();
+    if (ok && S_ISDIR(status.st_mode)) {
+        ok = false;
+        reason = std::strerror(EISDIR);
+    } else if (ok && !S_ISREG(status.st_mode)) {
+        ok = false;
+        reason = "not a plain file";
+    }
+    std::size_t got = 0;
+    if (ok) {
+        auto size = static_cast<std::size_t>(status.st_size);
+        buffer.resize(ApplicationFileSize);
+        ok = ReadFully(fd, buffer, std::min(size, ApplicationFileSize), got);
+        if (!ok) reason = Reason();
+        file.Head = std::span<const std::uint8_t>(buffer.data(), got);
+        file.Size = std::max(size, got);
+    }
+    close(fd);
+    return ok;
+}

@@ -1,0 +1,145 @@
+// appread: shows, checks and exports the application files that appgen
+// writes. It only reads them. Output goes to standard output in large
+// pieces; errors and warnings go to standard error, after what came before
+// them on standard output.
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "reader/examine.h"
+#include "reader/files.h"
+#include "reader/options.h"
+#include "reader/views.h"
+
+namespace {
+
+constexpr int SoundStatus = 0;
+constexpr int DamageStatus = 1;
+constexpr int UsageStatus = 2;
+constexpr std::size_t OutputPiece = 1 << 16;
+
+std::string Output;
+int Status = SoundStatus;
+
+void Flush() {
+    std::size_t sent = 0;
+    while (sent < Output.size()) {
+        ssize_t n = write(STDOUT_FILENO, Output.data() + sent, Output.size() - sent);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            std::fprintf(stderr, "appread: standard output: %s\n", std::strerror(errno));
+            std::exit(DamageStatus);
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    Output.clear();
+}
+
+void FlushIfFull() {
+    if (Output.size() >= OutputPiece) Flush();
+}
+
+// A line on standard error, after everything before it on standard output.
+void Complain(const std::string& line) {
+    Flush();
+    std::fprintf(stderr, "appread: %s\n", line.c_str());
+}
+
+[[noreturn]] void EndWithUsageError(const std::string& reason) {
+    std::fprintf(stderr, "appread: %s\n%s\n", reason.c_str(), ReaderUsageHint);
+    std::exit(UsageStatus);
+}
+
+struct Run {
+    ReaderOutput Output;
+    TerminalGlyphs Glyphs;
+    std::vector<std::uint8_t> Buffer;
+    std::size_t Shown = 0;  // applications written to standard output
+};
+
+void Show(Run& run, const std::string& path, const FileContents& file, const std::vector<Finding>& findings) {
+    if (run.Output == ReaderOutput::Check) {
+        for (const Finding& finding : findings) AppendFinding(Output, path, finding, run.Glyphs);
+        return;
+    }
+    for (const Finding& finding : findings) {
+        if (!finding.Damage) continue;
+        std::string line;
+        AppendFinding(line, path, finding, run.Glyphs);
+        line.pop_back();
+        Complain("warning: " + line);
+    }
+    if (!HoldsRecord(file) && run.Output != ReaderOutput::Text) return;
+    switch (run.Output) {
+    case ReaderOutput::Json: AppendJsonLine(Output, path, file); break;
+    case ReaderOutput::Csv:
+        if (run.Shown == 0) AppendCsvHeader(Output);
+        AppendCsvRow(Output, path, file);
+        break;
+    default:
+        if (run.Shown > 0) Output += '\n';
+        AppendTextView(Output, path, file, run.Glyphs);
+        break;
+    }
+    ++run.Shown;
+}
+
+void ReadOne(Run& run, const std::string& path) {
+    FileContents file;
+    std::string reason;
+    if (!ReadApplicationFile(path, run.Buffer, file, reason)) {
+        Complain(NameForTerminal(path, run.Glyphs) + ": " + reason);
+        Status = DamageStatus;
+        return;
+    }
+    std::vector<Finding> findings = Examine(path, file);
+    if (AnyDamage(findings)) Status = DamageStatus;
+    Show(run, path, file, findings);
+    FlushIfFull();
+}
+
+void ReadFolder(Run& run, const std::string& folder) {
+    std::vector<std::string> paths;
+    std::string reason;
+    if (!ApplicationFilesIn(folder, paths, reason)) {
+        Complain(NameForTerminal(folder, run.Glyphs) + ": " + reason);
+        Status = DamageStatus;
+        return;
+    }
+    if (paths.empty())
+        Complain(NameForTerminal(folder, run.Glyphs) + ": no application files (names starting with ORZA)");
+    for (const std::string& path : paths) ReadOne(run, path);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    ReaderOptions options;
+    std::string error;
+    if (!ParseReaderOptions(argc, argv, options, error)) EndWithUsageError(error);
+    if (options.ShowHelp) {
+        std::fputs(ReaderUsageText().c_str(), stdout);
+        return SoundStatus;
+    }
+    if (options.ShowVersion) {
+        std::fputs(ReaderVersionText().c_str(), stdout);
+        return SoundStatus;
+    }
+    std::setlocale(LC_CTYPE, "");
+    Run run{options.Output, GlyphsForLocale(), {}, 0};
+    if (options.Paths.empty()) options.Paths.emplace_back(".");
+    for (const std::string& path : options.Paths) {
+        if (IsFolder(path))
+            ReadFolder(run, path);
+        else
+            ReadOne(run, path);
+    }
+    Flush();
+    return Status;
+}

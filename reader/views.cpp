@@ -1,0 +1,346 @@
+// The outputs of one application file. The record's text is code page 437:
+// each byte goes out as its glyph (in the terminal's character set for the
+// text view, in UTF-8 for JSON and CSV). File names come from the file
+// system, not from the record: they go out as the UTF-8 they are, each
+// byte that is not UTF-8 as U+FFFD, and on a terminal a control character
+// as the code page's picture of it.
+#include "reader/views.h"
+
+#include <langinfo.h>
+#include <strings.h>
+
+#include <cstdint>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr std::size_t LabelColumn = 30;  // the longest label and two blanks
+constexpr char32_t Replacement = 0xFFFD;
+
+// ---- UTF-8 of file names ----
+
+// The code point that starts text at i and its length in bytes; a length of
+// 0 for a byte that starts no well-formed sequence.
+std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+    std::uint8_t lead = byte(i);
+    if (lead < 0x80) return {lead, 1};
+    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || i + length > text.size()) return {0, 0};
+    char32_t code = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return {0, 0};
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+    constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < Least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return {0, 0};
+    return {code, length};
+}
+
+// Calls each(code point) for the name's characters, U+FFFD for each byte
+// that is not UTF-8.
+template <typename Each>
+void ForEachCodePoint(std::string_view name, Each each) {
+    for (std::size_t i = 0; i < name.size();) {
+        auto [code, length] = DecodeUtf8(name, i);
+        if (length == 0) {
+            each(Replacement);
+            ++i;
+        } else {
+            each(code);
+            i += length;
+        }
+    }
+}
+
+// ---- code page 437 text ----
+
+TerminalGlyphs MakeUtf8Glyphs() {
+    TerminalGlyphs glyphs;
+    for (int b = 0; b < 256; ++b) AppendCp437AsUtf8(glyphs.Of[b], static_cast<std::uint8_t>(b));
+    return glyphs;
+}
+
+const TerminalGlyphs& Utf8() {
+    static const TerminalGlyphs glyphs = MakeUtf8Glyphs();
+    return glyphs;
+}
+
+// Inside a JSON string: the UTF-8 glyphs, the quote and backslash escaped.
+const TerminalGlyphs& JsonGlyphs() {
+    static const TerminalGlyphs glyphs = [] {
+        TerminalGlyphs json = MakeUtf8Glyphs();
+        json.Of['"'] = "\\\"";
+        json.Of['\\'] = "\\\\";
+        return json;
+    }();
+    return glyphs;
+}
+
+// A byte that goes out as itself everywhere: printable ASCII, but for the
+// quote and backslash that JSON escapes.
+bool Plain(std::uint8_t b) { return b >= 0x20 && b < 0x7F && b != '"' && b != '\\'; }
+
+// The text's glyphs; runs of plain bytes in one piece.
+void AppendGlyphs(std::string& out, std::string_view text, const TerminalGlyphs& glyphs) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t run = i;
+        while (run < text.size() && Plain(static_cast<std::uint8_t>(text[run]))) ++run;
+        out.append(text, i, run - i);
+        if (run == text.size()) break;
+        out += glyphs.Of[static_cast<std::uint8_t>(text[run])];
+        i = run + 1;
+    }
+}
+
+// ---- the text view ----
+
+void AppendLabel(std::string& out, std::string_view label) {
+    out += "  ";
+    out += label;
+    out.append(label.size() < LabelColumn ? LabelColumn - label.size() : 1, ' ');
+}
+
+// A picture's fixed characters (the phone number's dashes) between the
+// stored characters, which fill its input positions; what does not fit
+// after them.
+std::string ThroughPicture(std::string_view text, std::string_view picture) {
+    auto input = [](char p) { return p == '#' || p == '@' || p == '*' || p == '!'; };
+    std::string shown;
+    std::size_t next = 0;
+    for (char p : picture) {
+        if (next == text.size()) break;
+        shown += input(p) ? text[next++] : p;
+    }
+    shown.append(text.substr(next));
+    return shown;
+}
+
+void AppendValue(std::string& out, std::optional<std::string_view> text, const TerminalGlyphs& glyphs) {
+    if (text)
+        AppendGlyphs(out, *text, glyphs);
+    else
+        out += "(not in the file)";
+    out += '\n';
+}
+
+void AppendFormField(std::string& out, const PositionLayout& position, const FormFieldLayout& field,
+                     const FileContents& file, const TerminalGlyphs& glyphs) {
+    const RecordFieldLayout& layout = LayoutOf(field.Field);
+    std::optional<std::string_view> text = FieldText(file, layout);
+    if (layout.Line == 0) {
+        AppendLabel(out, field.Label);
+        std::string shown;
+        if (text) shown = ThroughPicture(*text, field.Picture);
+        AppendValue(out, text ? std::optional<std::string_view>(shown) : std::nullopt, glyphs);
+        return;
+    }
+    if (layout.Line == 1) {
+        out += " ";
+        for (const char* line : position.DescriptionHeading) (out += ' ') += line;
+        out += '\n';
+    }
+    out += "    ";
+    out += static_cast<char>('0' + layout.Line);
+    out += "  ";
+    AppendValue(out, text, glyphs);
+}
+
+// The fields that hold text though the position's form does not show them:
+// answers of an earlier application in the same run, or of no form at all.
+void AppendOtherFields(std::string& out, const PositionLayout* position, const FileContents& file,
+                       const TerminalGlyphs& glyphs) {
+    bool headed = false;
+    for (const RecordFieldLayout& field : RecordStrings) {
+        if (position != nullptr && FormFieldOf(*position, field.Field) != nullptr) continue;
+        std::optional<std::string_view> text = FieldText(file, field);
+        if (!text || text->empty()) continue;
+        if (!headed && position != nullptr)
+            out += "  Not on this position's form (carried over from an earlier application):\n";
+        headed = true;
+        AppendLabel(out, field.Title);
+        AppendValue(out, text, glyphs);
+    }
+}
+
+// ---- JSON and CSV ----
+
+void AppendJsonString(std::string& out, std::string_view cp437) {
+    out += '"';
+    AppendGlyphs(out, cp437, JsonGlyphs());
+    out += '"';
+}
+
+void AppendJsonName(std::string& out, std::string_view name) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    out += '"';
+    ForEachCodePoint(name, [&](char32_t code) {
+        switch (code) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (code < 0x20) {
+                out += "\\u00";
+                out += Hex[code >> 4];
+                out += Hex[code & 0xF];
+            } else {
+                AppendUtf8(out, code);
+            }
+        }
+    });
+    out += '"';
+}
+
+void AppendJsonField(std::string& out, std::optional<std::string_view> text) {
+    if (text)
+        AppendJsonString(out, *text);
+    else
+        out += "null";
+}
+
+// A CSV field of UTF-8 text: quoted, its quotes doubled, when it holds a
+// quote, a comma or a line break.
+void AppendCsvField(std::string& out, std::string_view utf8) {
+    if (utf8.find_first_of("\",\r\n") == std::string_view::npos) {
+        out += utf8;
+        return;
+    }
+    out += '"';
+    for (char ch : utf8) {
+        if (ch == '"') out += '"';
+        out += ch;
+    }
+    out += '"';
+}
+
+std::string Utf8Name(std::string_view name) {
+    std::string utf8;
+    ForEachCodePoint(name, [&](char32_t code) { AppendUtf8(utf8, code); });
+    return utf8;
+}
+
+}  // namespace
+
+TerminalGlyphs Utf8Glyphs() { return Utf8(); }
+
+TerminalGlyphs GlyphsForLocale() {
+    const char* codeset = nl_langinfo(CODESET);
+    if (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0) return Utf8();
+    bool latin1 = strcasecmp(codeset, "ISO-8859-1") == 0;
+    TerminalGlyphs glyphs;
+    glyphs.Utf8 = false;
+    for (int b = 0; b < 256; ++b) {
+        char32_t code = Cp437ToUnicode(static_cast<std::uint8_t>(b));
+        bool shown = (code >= 0x20 && code < 0x7F) || (latin1 && code >= 0xA0 && code <= 0xFF);
+        glyphs.Of[b] = shown ? std::string(1, static_cast<char>(code)) : std::string("?");
+    }
+    return glyphs;
+}
+
+std::string NameForTerminal(std::string_view path, const TerminalGlyphs& glyphs) {
+    std::string shown;
+    ForEachCodePoint(path, [&](char32_t code) {
+        if (code < 0x20 || code == 0x7F) {
+            shown += glyphs.Of[code];
+        } else if (code >= 0x80 && code < 0xA0) {
+            shown += '?';
+        } else if (glyphs.Utf8) {
+            AppendUtf8(shown, code);
+        } else if (code < 0x80) {
+            shown += static_cast<char>(code);
+        } else {
+            int byte = UnicodeToCp437(code);
+            shown += byte < 0 ? std::string("?") : glyphs.Of[static_cast<std::size_t>(byte)];
+        }
+    });
+    return shown;
+}
+
+void AppendTextView(std::string& out, std::string_view path, const FileContents& file, const TerminalGlyphs& glyphs) {
+    out += NameForTerminal(path, glyphs);
+    std::optional<std::uint8_t> code = PositionCode(file);
+    if (!code) {
+        out += ": no application in the file\n";
+        return;
+    }
+    const PositionLayout* position = PositionOfCode(*code);
+    out += ": ";
+    out += position ? position->Name : "no position";
+    out += " (position code " + std::to_string(*code) + ")\n";
+    if (position)
+        for (const FormFieldLayout& field : position->Fields) AppendFormField(out, *position, field, file, glyphs);
+    AppendOtherFields(out, position, file, glyphs);
+}
+
+void AppendJsonLine(std::string& out, std::string_view path, const FileContents& file) {
+    out += "{\"file\":";
+    AppendJsonName(out, path);
+    std::optional<std::uint8_t> code = PositionCode(file);
+    const PositionLayout* position = code ? PositionOfCode(*code) : nullptr;
+    out += ",\"position_code\":";
+    out += code ? std::to_string(*code) : "null";
+    out += ",\"position\":";
+    if (position) AppendJsonString(out, position->Name);
+    else out += "null";
+    for (const RecordFieldLayout& field : RecordStrings) {
+        if (field.Line > 1) {
+            out += ',';
+        } else {
+            out += ",\"";
+            out += field.Key;
+            out += field.Line == 1 ? "\":[" : "\":";
+        }
+        AppendJsonField(out, FieldText(file, field));
+        if (field.Line == DescriptionLines) out += ']';
+    }
+    out += "}\n";
+}
+
+void AppendCsvHeader(std::string& out) {
+    out += "file,position_code,position";
+    for (const RecordFieldLayout& field : RecordStrings) {
+        out += ',';
+        if (field.Line == 0) {
+            out += field.Key;
+        } else {
+            out += "description_";
+            out += static_cast<char>('0' + field.Line);
+        }
+    }
+    out += "\r\n";
+}
+
+void AppendCsvRow(std::string& out, std::string_view path, const FileContents& file) {
+    AppendCsvField(out, Utf8Name(path));
+    std::optional<std::uint8_t> code = PositionCode(file);
+    const PositionLayout* position = code ? PositionOfCode(*code) : nullptr;
+    out += ',';
+    if (code) out += std::to_string(*code);
+    out += ',';
+    if (position) out += position->Name;
+    std::string utf8;
+    for (const RecordFieldLayout& field : RecordStrings) {
+        out += ',';
+        std::optional<std::string_view> text = FieldText(file, field);
+        if (!text) continue;
+        utf8.clear();
+        AppendGlyphs(utf8, *text, Utf8());
+        AppendCsvField(out, utf8);
+    }
+    out += "\r\n";
+}
+
+void AppendFinding(std::string& out, std::string_view path, const Finding& finding, const TerminalGlyphs& glyphs) {
+    out += NameForTerminal(path, glyphs);
+    out += ": byte ";
+    out += std::to_string(finding.Offset);
+    out += finding.Damage ? ": damage: " : ": note: ";
+    out += finding.What;
+    out += '\n';
+}

@@ -1,0 +1,39 @@
+// The reader's outputs of one application file: the text view as the
+// position's form labels it, a JSON line, a CSV row, and a finding's line.
+// Everything is appended to a caller's buffer; the record's code page 437
+// text goes out glyph by glyph, so no byte of a file reaches the output as
+// a control character.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "reader/examine.h"
+
+// What a terminal gets for each byte's glyph, and whether it takes UTF-8
+// (file names, which are not code page 437, go out as they are where it
+// does).
+struct TerminalGlyphs {
+    std::array<std::string, 256> Of;
+    bool Utf8 = true;
+};
+
+// The glyphs in UTF-8, as JSON and CSV always carry them.
+TerminalGlyphs Utf8Glyphs();
+
+// A file's name as the terminal may show it: control characters as the
+// code page's pictures of them, what the terminal cannot show as "?".
+std::string NameForTerminal(std::string_view path, const TerminalGlyphs& glyphs);
+
+void AppendTextView(std::string& out, std::string_view path, const FileContents& file, const TerminalGlyphs& glyphs);
+void AppendJsonLine(std::string& out, std::string_view path, const FileContents& file);
+void AppendCsvHeader(std::string& out);
+void AppendCsvRow(std::string& out, std::string_view path, const FileContents& file);
+// "NAME: byte OFFSET: damage|note: WHAT" and a line break.
+void AppendFinding(std::string& out, std::string_view path, const Finding& finding, const TerminalGlyphs& glyphs);
+
+// The glyphs in the character set of the locale that the environment names
+// (setlocale must have been called): UTF-8 where it is UTF-8; elsewhere the
+// glyphs the set has, "?" for the others.
+TerminalGlyphs GlyphsForLocale();
