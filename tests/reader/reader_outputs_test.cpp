@@ -151,8 +151,10 @@ TEST(TextView, NoCarriedOverHeadingWhenNothingIsCarried) {
     EXPECT_EQ(r.Out.find("carried over"), std::string::npos) << r.Out;
 }
 
-// Code page 437 text above 127 as the glyphs' UTF-8 in a UTF-8 locale; in
-// the C locale what ASCII lacks is "?", and no byte above 127 goes out.
+// Code page 437 text above 127 as the glyphs' UTF-8 in a UTF-8 locale, as
+// Latin-1 bytes where the glyph is there, as the code page's own bytes on a
+// bulletin-board terminal; in the C locale plain stand-ins, so that no byte
+// above 127 goes out. Lines are "+" wherever the set has none.
 TEST(TextView, ShowsCodePageGlyphsInTheLocalesCharacterSet) {
     ScratchFolder folder;
     ZedsApplication().Set(RecordField::Handle, "Jos\x82 \xC9\xCD\xBB \xE1").WriteTo(folder.Path() / "ORZACODE.JOS");
@@ -160,8 +162,12 @@ TEST(TextView, ShowsCodePageGlyphsInTheLocalesCharacterSet) {
     EXPECT_NE(utf8.Out.find("HANDLE:                       Jos\u00e9 \u2554\u2550\u2557 \u00df\n"), std::string::npos)
         << utf8.Out;
     RunResult ascii = RunAppread({"ORZACODE.JOS"}, folder.Path(), "C");
-    EXPECT_NE(ascii.Out.find("HANDLE:                       Jos? ??? ?\n"), std::string::npos) << ascii.Out;
+    EXPECT_NE(ascii.Out.find("HANDLE:                       Jose +++ B\n"), std::string::npos) << ascii.Out;
     EXPECT_TRUE(std::all_of(ascii.Out.begin(), ascii.Out.end(), [](char c) { return c > 0 && c < 127; }));
+    RunResult latin1 = RunAppread({"ORZACODE.JOS"}, folder.Path(), "en_US.ISO-8859-1");
+    EXPECT_NE(latin1.Out.find("HANDLE:                       Jos\xE9 +++ \xDF\n"), std::string::npos) << latin1.Out;
+    RunResult board = RunAppread({"ORZACODE.JOS"}, folder.Path(), "C", "ansi-bbs");
+    EXPECT_NE(board.Out.find("HANDLE:                       Jos\x82 \xC9\xCD\xBB \xE1\n"), std::string::npos) << board.Out;
 }
 
 // Every byte of the record as its glyph: the control bytes as the PC's
