@@ -117,11 +117,14 @@ std::string ThroughPicture(std::string_view text, std::string_view picture) {
     return shown;
 }
 
+// The value after its label; an empty one leaves no blanks at the line's end.
 void AppendValue(std::string& out, std::optional<std::string_view> text, const TerminalGlyphs& glyphs) {
-    if (text)
-        AppendGlyphs(out, *text, glyphs);
-    else
+    if (!text)
         out += "(not in the file)";
+    else if (text->empty())
+        out.erase(out.find_last_not_of(' ') + 1);
+    else
+        AppendGlyphs(out, *text, glyphs);
     out += '\n';
 }
 
