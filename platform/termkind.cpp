@@ -2,10 +2,10 @@
 #include "platform/termkind.h"
 
 #include <langinfo.h>
-#include <locale.h>
 
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 #include <cstdlib>
 #include <string_view>
 
@@ -56,10 +56,14 @@ Charset CharsetOfCodeset(const std::string& codeset) {
 // The locale's character set. A locale that is named but not installed
 // (often so on a bare server reached over ssh) still says its set in its
 // name, as in "en_US.UTF-8".
+// The program's own character handling stays in the C locale: the locale is
+// taken only for the question, and given back at once. (newlocale would
+// spare that, but glibc's newlocale leaks the copy it makes of LOCPATH.)
 std::string LocaleCodeset() {
-    if (locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
-        std::string codeset = nl_langinfo_l(CODESET, locale);
-        freelocale(locale);
+    std::string before = std::setlocale(LC_CTYPE, nullptr);
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        std::string codeset = nl_langinfo(CODESET);
+        std::setlocale(LC_CTYPE, before.c_str());
         return codeset;
     }
     std::string_view name;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,8 +130,7 @@ int main(int argc, char* argv[]) {
         std::fputs(ReaderVersionText().c_str(), stdout);
         return SoundStatus;
     }
-    std::setlocale(LC_CTYPE, "");
-    Run run{options.Output, GlyphsForLocale(), {}, 0};
+    Run run{options.Output, GlyphsForTerminal(), {}, 0};
     if (options.Paths.empty()) options.Paths.emplace_back(".");
     for (const std::string& path : options.Paths) {
         if (IsFolder(path))

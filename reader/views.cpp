@@ -6,12 +6,10 @@
 // as the code page's picture of it.
 #include "reader/views.h"
 
-#include <langinfo.h>
-#include <strings.h>
-
 #include <cstdint>
 
 #include "platform/cp437.h"
+#include "platform/termkind.h"
 
 namespace {
 
@@ -59,7 +57,7 @@ void ForEachCodePoint(std::string_view name, Each each) {
 
 TerminalGlyphs MakeUtf8Glyphs() {
     TerminalGlyphs glyphs;
-    for (int b = 0; b < 256; ++b) AppendCp437AsUtf8(glyphs.Of[b], static_cast<std::uint8_t>(b));
+    for (std::size_t b = 0; b < 256; ++b) AppendCp437AsUtf8(glyphs.Of[b], static_cast<std::uint8_t>(b));
     return glyphs;
 }
 
@@ -119,11 +117,14 @@ std::string ThroughPicture(std::string_view text, std::string_view picture) {
     return shown;
 }
 
+// The value after its label; an empty one leaves no blanks at the line's end.
 void AppendValue(std::string& out, std::optional<std::string_view> text, const TerminalGlyphs& glyphs) {
-    if (text)
-        AppendGlyphs(out, *text, glyphs);
-    else
+    if (!text)
         out += "(not in the file)";
+    else if (text->empty())
+        out.erase(out.find_last_not_of(' ') + 1);
+    else
+        AppendGlyphs(out, *text, glyphs);
     out += '\n';
 }
 
@@ -227,18 +228,20 @@ std::string Utf8Name(std::string_view name) {
 
 }  // namespace
 
-TerminalGlyphs Utf8Glyphs() { return Utf8(); }
+TerminalGlyphs GlyphsForTerminal() { return GlyphsFor(ReadTerminalKind().Characters); }
 
-TerminalGlyphs GlyphsForLocale() {
-    const char* codeset = nl_langinfo(CODESET);
-    if (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0) return Utf8();
-    bool latin1 = strcasecmp(codeset, "ISO-8859-1") == 0;
+TerminalGlyphs GlyphsFor(Charset set) {
+    if (set == Charset::Utf8) return Utf8();
     TerminalGlyphs glyphs;
     glyphs.Utf8 = false;
-    for (int b = 0; b < 256; ++b) {
-        char32_t code = Cp437ToUnicode(static_cast<std::uint8_t>(b));
-        bool shown = (code >= 0x20 && code < 0x7F) || (latin1 && code >= 0xA0 && code <= 0xFF);
-        glyphs.Of[b] = shown ? std::string(1, static_cast<char>(code)) : std::string("?");
+    for (std::size_t b = 0; b < 256; ++b) {
+        auto byte = static_cast<std::uint8_t>(b);
+        // The text view may go to a file or a pager: no switch into the
+        // line-drawing set there, a plain stand-in instead.
+        if (GlyphIsLineDrawing(byte, set))
+            glyphs.Of[b] = "+";
+        else
+            AppendGlyph(glyphs.Of[b], byte, set);
     }
     return glyphs;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "reader/examine.h"
 
 // What a terminal gets for each byte's glyph, and whether it takes UTF-8
@@ -19,8 +20,6 @@ struct TerminalGlyphs {
     bool Utf8 = true;
 };
 
-// The glyphs in UTF-8, as JSON and CSV always carry them.
-TerminalGlyphs Utf8Glyphs();
 
 // A file's name as the terminal may show it: control characters as the
 // code page's pictures of them, what the terminal cannot show as "?".
@@ -33,7 +32,8 @@ void AppendCsvRow(std::string& out, std::string_view path, const FileContents& f
 // "NAME: byte OFFSET: damage|note: WHAT" and a line break.
 void AppendFinding(std::string& out, std::string_view path, const Finding& finding, const TerminalGlyphs& glyphs);
 
-// The glyphs in the character set of the locale that the environment names
-// (setlocale must have been called): UTF-8 where it is UTF-8; elsewhere the
-// glyphs the set has, "?" for the others.
-TerminalGlyphs GlyphsForLocale();
+// The glyphs in the terminal's character set, as appgen finds it (the
+// locale's set, code page 437 for the bulletin-board terminals): UTF-8, or
+// the glyphs the set has and plain stand-ins for the others.
+TerminalGlyphs GlyphsForTerminal();
+TerminalGlyphs GlyphsFor(Charset set);

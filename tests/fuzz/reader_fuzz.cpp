@@ -1,7 +1,7 @@
 // Arbitrary bytes as an application file for the reader, under every name
 // kind (an application's, another position's, a lowercase one, one with
-// control and non-UTF-8 bytes): its findings, the text view in UTF-8 and in
-// ASCII, the JSON line and the CSV row. Nothing may read outside the bytes,
+// control and non-UTF-8 bytes): its findings, the text view in each of the
+// terminals' character sets, the JSON line and the CSV row. Nothing may read outside the bytes,
 // and no output may carry a control byte where the format forbids it.
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +31,10 @@ void RequireTerminalSafe(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const TerminalGlyphs utf8 = Utf8Glyphs();
-    static const TerminalGlyphs ascii = GlyphsForLocale();  // the C locale: no setlocale here
+    static const TerminalGlyphs utf8 = GlyphsFor(Charset::Utf8);
+    static const TerminalGlyphs cp437 = GlyphsFor(Charset::Cp437);
+    static const TerminalGlyphs latin1 = GlyphsFor(Charset::Latin1);
+    static const TerminalGlyphs ascii = GlyphsFor(Charset::Ascii);
     const char* name = Names[size % std::size(Names)];
     FileContents file{std::span<const std::uint8_t>(data, std::min(size, ApplicationFileSize)), size};
 
@@ -45,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RequireTerminalSafe(out);
     Require(AnyDamage(findings) || (size == ApplicationFileSize && data[ApplicationSlotOffset] != 0));
 
-    for (const TerminalGlyphs* glyphs : {&utf8, &ascii}) {
+    for (const TerminalGlyphs* glyphs : {&utf8, &cp437, &latin1, &ascii}) {
         out.clear();
         AppendTextView(out, name, file, *glyphs);
         RequireTerminalSafe(out);

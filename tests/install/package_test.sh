@@ -1,8 +1,8 @@
 #!/bin/sh
 # What the build installs: cmake --install into a scratch prefix, and the
 # Debian package of cpack unpacked with dpkg-deb into a scratch folder
-# (never installed on this machine); in both the program runs and tells
-# its version, and its manual page is there.
+# (never installed on this machine); in both the programs run and tell
+# their version, and their manual pages are there.
 #   package_test.sh BUILD_DIR VERSION
 set -eu
 build=$1
@@ -11,11 +11,14 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "$*" >&2; exit 1; }
 
+# Each program under ROOT tells its name and version, and has its page.
 expect_installed() {  # ROOT
-    "$1/bin/appgen" --version >"$scratch/version" || fail "$1/bin/appgen --version failed"
-    [ "$(cat "$scratch/version")" = "appgen (Application Generator) $version" ] ||
-        fail "$1/bin/appgen --version says: $(cat "$scratch/version")"
-    [ -s "$1/share/man/man1/appgen.1" ] || fail "no manual page under $1/share/man/man1"
+    for program in appgen appread; do
+        "$1/bin/$program" --version >"$scratch/version" || fail "$1/bin/$program --version failed"
+        [ "$(cat "$scratch/version")" = "$program (Application Generator) $version" ] ||
+            fail "$1/bin/$program --version says: $(cat "$scratch/version")"
+        [ -s "$1/share/man/man1/$program.1" ] || fail "no manual page $program.1 under $1/share/man/man1"
+    done
 }
 
 cmake --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1 ||

@@ -22,8 +22,10 @@ using nlohmann::json;
 
 const PositionLayout& Position(std::uint8_t code) { return *PositionOfCode(code); }
 
-// A line of the text view: the label in a column of 30, then the value.
+// A line of the text view: the label in a column of 30, then the value;
+// no blanks after an empty one.
 std::string Shown(const std::string& label, const std::string& value) {
+    if (value.empty()) return "  " + label + "\n";
     return "  " + label + std::string(30 - label.size(), ' ') + value + "\n";
 }
 
@@ -76,9 +78,9 @@ TEST(TextView, ShowsTheDescriptionUnderItsHeadingInOrder) {
                          Shown("PROGRAMS USED:", "") +
                          "  IN THE FOLLOWING SPACES PLEASE DESCRIBE YOUR ANSI STYLE AND TYPES:\n"
                          "    1  first\n"
-                         "    2  \n"
+                         "    2\n"
                          "    3  third\n"
-                         "    4  \n"
+                         "    4\n"
                          "    5  fifth\n" +
                          Shown("PREVIOUS AFFILIATIONS", "ACiD? no")),
               std::string::npos)
@@ -151,8 +153,10 @@ TEST(TextView, NoCarriedOverHeadingWhenNothingIsCarried) {
     EXPECT_EQ(r.Out.find("carried over"), std::string::npos) << r.Out;
 }
 
-// Code page 437 text above 127 as the glyphs' UTF-8 in a UTF-8 locale; in
-// the C locale what ASCII lacks is "?", and no byte above 127 goes out.
+// Code page 437 text above 127 as the glyphs' UTF-8 in a UTF-8 locale, as
+// Latin-1 bytes where the glyph is there, as the code page's own bytes on a
+// bulletin-board terminal; in the C locale plain stand-ins, so that no byte
+// above 127 goes out. Lines are "+" wherever the set has none.
 TEST(TextView, ShowsCodePageGlyphsInTheLocalesCharacterSet) {
     ScratchFolder folder;
     ZedsApplication().Set(RecordField::Handle, "Jos\x82 \xC9\xCD\xBB \xE1").WriteTo(folder.Path() / "ORZACODE.JOS");
@@ -160,8 +164,12 @@ TEST(TextView, ShowsCodePageGlyphsInTheLocalesCharacterSet) {
     EXPECT_NE(utf8.Out.find("HANDLE:                       Jos\u00e9 \u2554\u2550\u2557 \u00df\n"), std::string::npos)
         << utf8.Out;
     RunResult ascii = RunAppread({"ORZACODE.JOS"}, folder.Path(), "C");
-    EXPECT_NE(ascii.Out.find("HANDLE:                       Jos? ??? ?\n"), std::string::npos) << ascii.Out;
+    EXPECT_NE(ascii.Out.find("HANDLE:                       Jose +++ B\n"), std::string::npos) << ascii.Out;
     EXPECT_TRUE(std::all_of(ascii.Out.begin(), ascii.Out.end(), [](char c) { return c > 0 && c < 127; }));
+    RunResult latin1 = RunAppread({"ORZACODE.JOS"}, folder.Path(), "en_US.ISO-8859-1");
+    EXPECT_NE(latin1.Out.find("HANDLE:                       Jos\xE9 +++ \xDF\n"), std::string::npos) << latin1.Out;
+    RunResult board = RunAppread({"ORZACODE.JOS"}, folder.Path(), "C", "ansi-bbs");
+    EXPECT_NE(board.Out.find("HANDLE:                       Jos\x82 \xC9\xCD\xBB \xE1\n"), std::string::npos) << board.Out;
 }
 
 // Every byte of the record as its glyph: the control bytes as the PC's
@@ -361,8 +369,8 @@ const CheckCase CheckCases[] = {
     {"DescriptionTooLong", "ORZACODE.ZED", [] { return ZedsApplication().Length(RecordField::Description5, 31); },
      972 + 941, true, "length 31 of Description line 5 is above its maximum 30"},
     {"StemOfAnotherPosition", "ORZAANSI.ZED", [] { return ZedsApplication(); }, 972, true,
-     "does not start with ORZACODE."},
-    {"NoStemAtAll", "zed.app", [] { return ZedsApplication(); }, 972, true, "does not start with ORZACODE."},
+     "(programmer) wants a name starting ORZACODE."},
+    {"NoStemAtAll", "zed.app", [] { return ZedsApplication(); }, 972, true, "(programmer) wants a name starting ORZACODE."},
     {"SlotZeroNotZero", "ORZACODE.ZED", [] { return ZedsApplication().Byte(7, 1).Byte(900, 2); }, 7, false,
      "2 bytes of record slot 0 not zero"},
     {"AfterTheTextNotZero", "ORZACODE.ZED", [] { return ZedsApplication().Byte(972 + 52 + 1 + 7 + 3, 'q'); },
@@ -562,8 +570,7 @@ TEST(CommandLine, OptionsMayFollowTheFilesAndDashDashEndsThem) {
     RunResult after = RunAppread({"ORZACODE.ZED", "--json"}, folder.Path());
     EXPECT_EQ(json::parse(after.Out)["file"], "ORZACODE.ZED");
     RunResult dashed = RunAppread({"--check", "--", "--json"}, folder.Path());
-    EXPECT_EQ(dashed.Out, "--json: byte 972: damage: the name does not start with ORZACODE., the stem of "
-                          "position code 2 (programmer)\n");
+    EXPECT_EQ(dashed.Out, "--json: byte 972: damage: position code 2 (programmer) wants a name starting ORZACODE.\n");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ namespace reader_test {
 
 namespace fs = std::filesystem;
 
-inline constexpr std::size_t RecordStart = 972, FileSize = 1944;
+inline constexpr std::size_t RecordStart = ApplicationSlotOffset, FileSize = ApplicationFileSize;
 
 // An application file's bytes, made field by field through the layout.
 class ApplicationBuilder {
@@ -105,9 +105,10 @@ struct RunResult {
 };
 
 // appread with these arguments in the folder, standard input /dev/null, in
-// the locale given (LC_ALL), everything else of the test's environment kept.
+// the locale given (LC_ALL) and with TERM as given (empty: as the test's),
+// everything else of the test's environment kept.
 inline RunResult RunAppread(const std::vector<std::string>& arguments, const fs::path& folder,
-                            const std::string& locale = "C.UTF-8") {
+                            const std::string& locale = "C.UTF-8", const std::string& term = "") {
     ScratchFolder outputs;
     std::string out = (outputs.Path() / "out").string(), err = (outputs.Path() / "err").string();
     posix_spawn_file_actions_t actions;
@@ -122,8 +123,12 @@ inline RunResult RunAppread(const std::vector<std::string>& arguments, const fs:
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     std::vector<std::string> variables{"LC_ALL=" + locale};
-    for (char** v = environ; *v; ++v)
-        if (std::string_view(*v).rfind("LC_ALL=", 0) != 0) variables.emplace_back(*v);
+    if (!term.empty()) variables.push_back("TERM=" + term);
+    for (char** v = environ; *v; ++v) {
+        std::string_view variable = *v;
+        if (variable.starts_with("LC_ALL=") || (!term.empty() && variable.starts_with("TERM="))) continue;
+        variables.emplace_back(variable);
+    }
     std::vector<char*> envp;
     for (std::string& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
