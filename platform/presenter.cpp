@@ -101,11 +101,14 @@ void SwitchLineDrawing(std::string& out, PresenterState& state, bool on) {
     state.LineDrawing = on;
 }
 
+// The glyph's bytes, after a switch of the set where they need one.
 void PutGlyph(std::string& out, PresenterState& state, std::uint8_t glyph) {
-    std::string bytes;
-    SetNeeded needed = GlyphBytes(state, glyph, bytes);
-    if (!InSet(state, needed)) SwitchLineDrawing(out, state, needed == SetNeeded::Lines);
-    out += bytes;
+    std::size_t start = out.size();
+    SetNeeded needed = GlyphBytes(state, glyph, out);
+    if (InSet(state, needed)) return;
+    std::string switched;
+    SwitchLineDrawing(switched, state, needed == SetNeeded::Lines);
+    out.insert(start, switched);
 }
 
 int DrawnColumns(const PresenterState& state) { return std::min(ScreenColumns, state.TerminalColumns); }
