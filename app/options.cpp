@@ -63,15 +63,8 @@ bool ReadColours(const std::string& value, TerminalOverrides& overrides, std::st
 
 bool ParseOptions(int argc, char* const argv[], ProgramOptions& options, std::string& error) {
     options = ProgramOptions{};
-    error.clear();
-    // getopt_long keeps its place in globals: 0 starts it afresh, and it
-    // prints nothing of its own.
-    optind = 0;
-    opterr = 0;
-    for (;;) {
-        int index = optind == 0 ? 1 : optind;
-        int letter = getopt_long(argc, argv, ShortOptions, LongOptions, nullptr);
-        if (letter == -1) break;
+    StartOptions(error);
+    for (int index = 0, letter; (letter = NextOption(argc, argv, ShortOptions, LongOptions, index)) != -1;) {
         switch (letter) {
         case 'h': options.ShowHelp = true; break;
         case 'V': options.ShowVersion = true; break;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks: the program and a peer doing the same job (an ncurses form of
 # the programmer form's fields, made with dialog) measured side by side in
-# the same kind of pseudo-terminal, and the presenter alone. Builds what it
-# needs into build/, installs what it needs (the compiler, CMake, dialog)
+# the same kind of pseudo-terminal, the presenter alone, and the reader of
+# application files against cat and a Python reader. Builds what it needs
+# into build/, installs what it needs (the compiler, CMake, dialog, Python)
 # if it is missing, prints one table.
 #
 #   bench/run.sh            RUNS=5 bench/run.sh for fewer runs
@@ -13,10 +14,10 @@ build="$root/build"
 runs=${RUNS:-10}
 
 . "$root/tools/packages.sh"
-install_missing_packages cmake g++ make dialog
+install_missing_packages cmake g++ make dialog python3
 echo "Building the benchmarks in $build ..." >&2
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j8 --target appgen peer_bench presenter_bench terminal_bench >/dev/null
+cmake --build "$build" -j8 --target appgen appread peer_bench presenter_bench terminal_bench >/dev/null
 
 # Both programs get the same locale, the terminal's sixteen colours (the
 # presenter's rows show 24-bit colour on its own), and a directory of their own.
@@ -50,6 +51,9 @@ cd "$work"
 
 "$build/bench/presenter_bench" >presenter.txt
 
+# The reader: 10,000 files to JSON, beside cat and Python in the same runs.
+sh "$root/bench/reader_bench.sh" "$build/appread" "$runs" >reader.txt
+
 echo "80 x 25, TERM=xterm-256color; timings: median of $runs runs; idle: one run"
 echo
 paste ours.txt peer.txt | awk -F '\t' '
@@ -65,6 +69,8 @@ awk 'NR > 1 && /redraw|typed/ {
         sub(/mostly blank screen/, "mostly blank")
         printf "%-44s %12s %12s  %s\n", "presenter: " $0, value, "-", unit
     }' presenter.txt
+awk '{ unit = $NF; value = $(NF - 1); $NF = ""; $(NF - 1) = ""; sub(/ +$/, "")
+       printf "%-44s %12s %12s  %s\n", $0, value, "-", unit }' reader.txt
 
 cat <<'NOTES'
 
@@ -77,4 +83,8 @@ full screen of the form: ours the programmer form after the requirements
   before the end. 24-bit: the same with every colour sent as its VGA value
   (--colors=24). presenter: one frame of presenter_bench's own; next typed
   character: one typed after another, its colours already set.
+reader: appread --json on a folder of 10,000 programmer's applications,
+  the output to /dev/null, the cache warm; cat -- ORZA* of the same folder
+  (the floor: listing, opening and reading the files) and
+  bench/reader_baseline.py (struct and json) timed in turn in each run.
 NOTES

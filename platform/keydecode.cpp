@@ -16,7 +16,7 @@
 namespace {
 
 namespace Ascii {
-constexpr std::uint8_t Bel = 7, Backspace = 8, Tab = 9, Lf = 10, Cr = 13, Esc = 27, Space = 32, Del = 127;
+constexpr std::uint8_t Bel = 7, Backspace = 8, Tab = 9, Cr = 13, Esc = 27, Space = 32, Del = 127;
 constexpr std::uint8_t CtrlOffset = 64;  // Ctrl-A is 1 where A is 65
 }  // namespace Ascii
 

@@ -429,7 +429,8 @@ std::string TooSmallNotice(int terminalColumns, int terminalRows) {
     out += "0m";
     out += EraseScreen;
     if (terminalColumns < 1) return out;
-    std::string notice = "This program needs a terminal of at least 80 x 24 (now " + std::to_string(terminalColumns) +
+    std::string notice = "This program needs a terminal of at least " + std::to_string(MinimumTerminalColumns) +
+                         " x " + std::to_string(MinimumTerminalRows) + " (now " + std::to_string(terminalColumns) +
                          " x " + std::to_string(terminalRows) + ")";
     std::string_view rest = notice;
     for (int row = 1; row <= terminalRows && !rest.empty(); ++row) {

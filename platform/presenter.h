@@ -16,8 +16,12 @@ struct ScreenFrame {
     bool CursorBlock = false;  // a block, else an underline
 };
 
+// The smallest terminal that shows the screen: every column, and the rows
+// down to the last one the screens draw on; a smaller one gets the notice.
+constexpr int MinimumTerminalColumns = ScreenColumns, MinimumTerminalRows = 24;
+
 struct PresenterState {
-    int TerminalColumns = 80, TerminalRows = 24;
+    int TerminalColumns = MinimumTerminalColumns, TerminalRows = MinimumTerminalRows;
     TerminalKind Kind;          // what this terminal does unlike an xterm
     bool Valid = false;         // false: the next frame draws everything
     // Each cell as the terminal has it; colours that a cell cannot show
@@ -37,5 +41,5 @@ void InvalidatePresenter(PresenterState& state);
 // nothing changed. Rows beyond the terminal are not drawn. A frame of more
 // than a few cells is wrapped in synchronized-update mode.
 std::string RenderFrame(PresenterState& state, const ScreenFrame& frame);
-// What a terminal smaller than 80 x 24 shows instead of the screen.
+// What a terminal smaller than the minimum shows instead of the screen.
 std::string TooSmallNotice(int terminalColumns, int terminalRows);

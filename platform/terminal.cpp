@@ -23,7 +23,6 @@ namespace {
 
 constexpr int InputFd = STDIN_FILENO;
 constexpr int OutputFd = STDOUT_FILENO;
-constexpr int MinimumColumns = 80, MinimumRows = 24;
 
 // Modes taken at start and given back at the end. Mouse any-motion tracking
 // comes last, since tmux keeps only the last mouse mode it was given.
@@ -50,7 +49,7 @@ termios Raw;
 TerminalKind Kind;  // learned once, at the start
 PresenterState Presenter;
 std::string PendingOutput;  // bells, sent with the next frame
-int TerminalColumns = 80, TerminalRows = 24;
+int TerminalColumns = MinimumTerminalColumns, TerminalRows = MinimumTerminalRows;
 bool TooSmall = false;
 bool NoticeShown = false;
 std::chrono::steady_clock::time_point LastByte;
@@ -99,7 +98,7 @@ void LeaveRawMode() {
 // prompt (or its "Stopped" line) below it rather than over it.
 void MoveBelowScreen() {
     char text[32];
-    int row = TerminalRows < 25 ? TerminalRows : 25;
+    int row = TerminalRows < PcScreenRows ? TerminalRows : PcScreenRows;
     int n = 0;
     text[n++] = '\x1b';
     text[n++] = '[';
@@ -118,7 +117,7 @@ void ReadTerminalSize() {
         TerminalColumns = size.ws_col;
         TerminalRows = size.ws_row;
     }
-    TooSmall = TerminalColumns < MinimumColumns || TerminalRows < MinimumRows;
+    TooSmall = TerminalColumns < MinimumTerminalColumns || TerminalRows < MinimumTerminalRows;
     Presenter.TerminalColumns = TerminalColumns;
     Presenter.TerminalRows = TerminalRows;
     InvalidatePresenter(Presenter);
@@ -241,7 +240,7 @@ void StartTerminal() {
         std::exit(1);
     }
     StartPc(PcConfig{});
-    ResetPresenter(Presenter, 80, 24, Kind);
+    ResetPresenter(Presenter, MinimumTerminalColumns, MinimumTerminalRows, Kind);
     ResetDelivery(Kind.Characters);
     BuildRawMode();
     InstallSignalHandlers();

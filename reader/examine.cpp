@@ -56,8 +56,8 @@ void CheckPosition(std::string_view path, std::uint8_t code, std::vector<Finding
                    strncasecmp(name.data(), stem.data(), stem.size()) == 0;
     if (!matches)
         findings.push_back({RecordStart, true,
-                            Text({"the name does not start with ", stem, ".",
-                                  ", the stem of position code ", Number(code), " (", position->Name, ")"})});
+                            Text({"position code ", Number(code), " (", position->Name, ") wants a name starting ",
+                                  stem, "."})});
 }
 
 void CheckString(const FileContents& file, const RecordFieldLayout& field, std::vector<Finding>& findings) {

@@ -52,15 +52,8 @@ bool ChooseOutput(ReaderOptions& options, ReaderOutput output, std::string& erro
 
 bool ParseReaderOptions(int argc, char* const argv[], ReaderOptions& options, std::string& error) {
     options = ReaderOptions{};
-    error.clear();
-    // getopt_long keeps its place in globals: 0 starts it afresh, and it
-    // prints nothing of its own.
-    optind = 0;
-    opterr = 0;
-    for (;;) {
-        int index = optind == 0 ? 1 : optind;
-        int letter = getopt_long(argc, argv, ShortOptions, LongOptions, nullptr);
-        if (letter == -1) break;
+    StartOptions(error);
+    for (int index = 0, letter; (letter = NextOption(argc, argv, ShortOptions, LongOptions, index)) != -1;) {
         switch (letter) {
         case 'h': options.ShowHelp = true; break;
         case 'V': options.ShowVersion = true; break;

@@ -57,7 +57,7 @@ void ForEachCodePoint(std::string_view name, Each each) {
 
 TerminalGlyphs MakeUtf8Glyphs() {
     TerminalGlyphs glyphs;
-    for (int b = 0; b < 256; ++b) AppendCp437AsUtf8(glyphs.Of[b], static_cast<std::uint8_t>(b));
+    for (std::size_t b = 0; b < 256; ++b) AppendCp437AsUtf8(glyphs.Of[b], static_cast<std::uint8_t>(b));
     return glyphs;
 }
 
@@ -117,11 +117,14 @@ std::string ThroughPicture(std::string_view text, std::string_view picture) {
     return shown;
 }
 
+// The value after its label; an empty one leaves no blanks at the line's end.
 void AppendValue(std::string& out, std::optional<std::string_view> text, const TerminalGlyphs& glyphs) {
-    if (text)
-        AppendGlyphs(out, *text, glyphs);
-    else
+    if (!text)
         out += "(not in the file)";
+    else if (text->empty())
+        out.erase(out.find_last_not_of(' ') + 1);
+    else
+        AppendGlyphs(out, *text, glyphs);
     out += '\n';
 }
 
@@ -231,7 +234,7 @@ TerminalGlyphs GlyphsFor(Charset set) {
     if (set == Charset::Utf8) return Utf8();
     TerminalGlyphs glyphs;
     glyphs.Utf8 = false;
-    for (int b = 0; b < 256; ++b) {
+    for (std::size_t b = 0; b < 256; ++b) {
         auto byte = static_cast<std::uint8_t>(b);
         // The text view may go to a file or a pager: no switch into the
         // line-drawing set there, a plain stand-in instead.

@@ -17,6 +17,17 @@ std::string OffendingOption(const char* written) {
 
 }  // namespace
 
+void StartOptions(std::string& error) {
+    optind = 0;  // 0, not 1: getopt_long also forgets a half-read cluster of letters
+    opterr = 0;  // it prints nothing of its own
+    error.clear();
+}
+
+int NextOption(int argc, char* const argv[], const char* shortOptions, const option* longOptions, int& written) {
+    written = optind == 0 ? 1 : optind;
+    return getopt_long(argc, argv, shortOptions, longOptions, nullptr);
+}
+
 std::string RefusalReason(int letter, const char* written) {
     std::string option = "option '" + OffendingOption(written) + "'";
     if (letter == ':') return option + " needs an argument";

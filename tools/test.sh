@@ -8,18 +8,46 @@ install_missing_packages cmake g++ make pkg-config libgtest-dev libvterm-dev nlo
     groff man-db dpkg-dev file libpng-dev console-data locales
 jobs=$(nproc)
 
+# Runs a build folder's tests; then names every test that was skipped with
+# its reason, which ctest shows only as "(Skipped)".
+run_tests() {
+    local folder=$1 status=0
+    shift
+    ctest --test-dir "$folder" --output-on-failure -j"$jobs" "$@" || status=$?
+    awk '
+        / Skipped$/ { reading = 1; reason = ""; next }
+        reading && /^\[  SKIPPED \] / {
+            sub(/^\[  SKIPPED \] /, ""); sub(/ \([0-9]+ ms\)$/, "")
+            print "skipped: " $0 ": " (reason == "" ? "(no reason given)" : reason)
+            reading = 0; next
+        }
+        reading { reason = reason (reason == "" ? "" : " ") $0 }
+    ' "$folder/Testing/Temporary/LastTest.log"
+    return "$status"
+}
+
+# A parameterised test is named by what its parameter means, never by its
+# bytes, which change from build to build.
+check_test_names() {
+    if ctest --test-dir "$1" -N | grep -- '-byte object <'; then
+        echo "these tests are named by their parameter's bytes: give its type a PrintTo" >&2
+        return 1
+    fi
+}
+
 echo "== plain build"
 cmake -S . -B build -DAPPGEN_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs" -LE fuzz
+check_test_names build
+run_tests build -LE fuzz
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DAPPGEN_TESTS=ON -DAPPGEN_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE fuzz
+    run_tests build-asan -LE fuzz
 
 echo "== fuzzers (short run)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DAPPGEN_SANITIZE=ON -DAPPGEN_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target fuzzers -j"$jobs"
-ctest --test-dir build-fuzz --output-on-failure -j"$jobs" -L fuzz
+run_tests build-fuzz -L fuzz

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/harness/terminal_session.h"
+#include "tests/support/application_file.h"
 #include "tests/support/files.h"
 #include "tests/support/keys.h"
 #include "tests/support/position_layouts.h"

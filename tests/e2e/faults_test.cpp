@@ -89,28 +89,47 @@ protected:
 // --- A folder the program may not write -----------------------------------
 
 // The mounts of this test process (and of the programs it starts) made its
-// own, so that a test's mounts go with it.
-bool MountsOfOurOwn() {
-    static const bool own =
-        unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+// own, so that a test's mounts go with it. It is tried once a process; the
+// error is kept with the answer, for errno is long since another's when a
+// later test asks.
+struct OwnMounts {
+    bool Made = false;
+    int Error = 0;
+};
+
+const OwnMounts& MountsOfOurOwn() {
+    static const OwnMounts own = [] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return OwnMounts{false, errno};
+        return OwnMounts{true, 0};
+    }();
     return own;
 }
 
 class ReadOnlyMount {
 public:
     explicit ReadOnlyMount(const fs::path& folder) : folder_(folder) {
-        mounted_ = MountsOfOurOwn() && mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        const OwnMounts& own = MountsOfOurOwn();
+        if (!own.Made) {
+            error_ = own.Error;
+            return;
+        }
+        mounted_ = mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
         if (mounted_)
             readOnly_ = mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        if (!readOnly_) error_ = errno;
     }
     ~ReadOnlyMount() {
         if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
     }
     bool Works() const { return readOnly_; }
+    // Why it does not work.
+    std::string Reason() const { return std::strerror(error_); }
 
 private:
     fs::path folder_;
     bool mounted_ = false, readOnly_ = false;
+    int error_ = 0;
 };
 
 using Unwritable = EarlierFile;
@@ -169,7 +188,7 @@ TEST_F(Unwritable, AFileTheUserMayNotWriteIsKeptAndTheFailureReported) {
 
 TEST_F(Unwritable, AReadOnlyFolderKeepsTheEarlierFile) {
     ReadOnlyMount readOnly(folder_.Path());
-    if (!readOnly.Works()) GTEST_SKIP() << "no mount namespace of our own here: " << std::strerror(errno);
+    if (!readOnly.Works()) GTEST_SKIP() << "no read-only mount of our own here: " << readOnly.Reason();
     AppRun run(ProgramIn(folder_.Path()));
     ASSERT_NO_FATAL_FAILURE(NewApplicationRefused(run, "Read-only file system"));
     ASSERT_NO_FATAL_FAILURE(run.Quit());
@@ -214,12 +233,20 @@ TEST(FolderRemoved, UnderTheRunningProgramTheWriteFailsAndTheRunGoesOn) {
 class SmallDisk {
 public:
     explicit SmallDisk(const fs::path& folder) : folder_(folder) {
-        mounted_ = MountsOfOurOwn() && mount("appgen-test", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") == 0;
+        const OwnMounts& own = MountsOfOurOwn();
+        if (!own.Made) {
+            error_ = own.Error;
+            return;
+        }
+        mounted_ = mount("appgen-test", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") == 0;
+        if (!mounted_) error_ = errno;
     }
     ~SmallDisk() {
         if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
     }
     bool Works() const { return mounted_; }
+    // Why it does not work.
+    std::string Reason() const { return std::strerror(error_); }
     // Writes a filler file until the disk is full; true when it is.
     bool Fill() {
         std::ofstream filler(folder_ / Filler, std::ios::binary);
@@ -234,6 +261,7 @@ public:
 private:
     fs::path folder_;
     bool mounted_ = false;
+    int error_ = 0;
 };
 
 // The earlier file and the program on a disk of their own, filled up.
@@ -242,7 +270,7 @@ protected:
     void SetUp() override {
         fs::create_directory(disk_);
         small_ = std::make_unique<SmallDisk>(disk_);
-        if (!small_->Works()) GTEST_SKIP() << "no memory file system can be mounted here: " << std::strerror(errno);
+        if (!small_->Works()) GTEST_SKIP() << "no memory file system can be mounted here: " << small_->Reason();
         ASSERT_NO_FATAL_FAILURE(WriteEarlier(disk_));
         ASSERT_TRUE(small_->Fill()) << "the disk did not fill";
     }
@@ -272,6 +300,27 @@ TEST_F(FullDisk, TheWriteFailsTheEarlierFileStaysAndARetryAfterwardsWorks) {
     EXPECT_EQ(ApplicationFileProblems(EarlierName, written), "");
     EXPECT_EQ(ApplicationInFile(written).Handle.Str(), "Newer");
     run.ExpectNoSanitizerReport();
+}
+
+// Where this process may not make mounts of its own, each test that needs
+// them says so with the real reason, though only the first one tried: this
+// test binary, run again as nobody with both such tests in one process,
+// must give "Operation not permitted" for each.
+TEST(MountTestsSkipped, EachGivesTheRealReasonInOneRun) {
+    if (geteuid() != 0 || !fs::exists(SetPriv)) GTEST_SKIP() << "needs root and " << SetPriv;
+    std::string id = std::to_string(Nobody);
+    SessionOptions options;
+    options.Program = SetPriv;
+    options.Arguments = {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--",
+                         fs::read_symlink("/proc/self/exe").string(),
+                         "--gtest_filter=Unwritable.AReadOnlyFolderKeepsTheEarlierFile:FullDisk.*"};
+    options.WorkingDirectory = fs::temp_directory_path().string();
+    DetachedRun run = RunWithoutTerminal(options);
+    ASSERT_TRUE(run.Status.has_value()) << run.Stdout;
+    EXPECT_EQ(*run.Status, ExitedWith(0)) << run.Stdout << run.Stderr;
+    for (const char* reason : {"no read-only mount of our own here: Operation not permitted",
+                               "no memory file system can be mounted here: Operation not permitted"})
+        EXPECT_NE(run.Stdout.find(reason), std::string::npos) << reason << "\n" << run.Stdout;
 }
 
 // A file size limit of 512 bytes, below the 1944 of an application file.
@@ -439,7 +488,9 @@ public:
         unsigned int eventClass = kind == Open ? FAN_CLASS_CONTENT : FAN_CLASS_PRE_CONTENT;
         std::uint64_t mask = (kind == Open ? FAN_OPEN_PERM : PreAccess) | FAN_EVENT_ON_CHILD;
         fd_ = fanotify_init(eventClass | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) error_ = errno;
         if (fd_ >= 0 && fanotify_mark(fd_, FAN_MARK_ADD, mask, AT_FDCWD, folder.c_str()) != 0) {
+            error_ = errno;
             close(fd_);
             fd_ = -1;
         }
@@ -451,6 +502,8 @@ public:
     FileGate(const FileGate&) = delete;
     FileGate& operator=(const FileGate&) = delete;
     bool Works() const { return fd_ >= 0; }
+    // Why it does not work.
+    std::string Reason() const { return std::strerror(error_); }
 
     // Waits until the program comes to a file whose name holds namePart and
     // holds it there; everything else goes through at once.
@@ -490,6 +543,7 @@ private:
     }
 
     int fd_ = -1;
+    int error_ = 0;
     int held_ = -1;
 };
 
@@ -516,7 +570,7 @@ TEST_P(SignalDuringTheWrite, RemovesTheTemporaryFileAndKeepsTheEarlierOne) {
     ASSERT_NO_FATAL_FAILURE(run.TypeAcronym("ABC"));
     {
         FileGate gate(folder_.Path(), Moment().Gate);
-        if (!gate.Works()) GTEST_SKIP() << "the kernel cannot hold a file operation here: " << std::strerror(errno);
+        if (!gate.Works()) GTEST_SKIP() << "the kernel cannot hold a file operation here: " << gate.Reason();
         ASSERT_TRUE(run.S().Send(keys::Enter));
         // The new file, named or not yet: any file in the folder.
         ASSERT_TRUE(gate.HoldProgramAt(run.S().Pid(), folder_.Path().string() + "/", DefaultTimeout))

@@ -83,6 +83,7 @@ struct Choice {
     const char* TitleWord;
     int TitleColumn;
 };
+void PrintTo(const Choice& c, std::ostream* out) { *out << "key " << c.Key; }
 
 class MenuChoice : public ::testing::TestWithParam<Choice> {};
 

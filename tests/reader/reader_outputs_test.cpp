@@ -22,8 +22,10 @@ using nlohmann::json;
 
 const PositionLayout& Position(std::uint8_t code) { return *PositionOfCode(code); }
 
-// A line of the text view: the label in a column of 30, then the value.
+// A line of the text view: the label in a column of 30, then the value;
+// no blanks after an empty one.
 std::string Shown(const std::string& label, const std::string& value) {
+    if (value.empty()) return "  " + label + "\n";
     return "  " + label + std::string(30 - label.size(), ' ') + value + "\n";
 }
 
@@ -76,9 +78,9 @@ TEST(TextView, ShowsTheDescriptionUnderItsHeadingInOrder) {
                          Shown("PROGRAMS USED:", "") +
                          "  IN THE FOLLOWING SPACES PLEASE DESCRIBE YOUR ANSI STYLE AND TYPES:\n"
                          "    1  first\n"
-                         "    2  \n"
+                         "    2\n"
                          "    3  third\n"
-                         "    4  \n"
+                         "    4\n"
                          "    5  fifth\n" +
                          Shown("PREVIOUS AFFILIATIONS", "ACiD? no")),
               std::string::npos)
@@ -367,8 +369,8 @@ const CheckCase CheckCases[] = {
     {"DescriptionTooLong", "ORZACODE.ZED", [] { return ZedsApplication().Length(RecordField::Description5, 31); },
      972 + 941, true, "length 31 of Description line 5 is above its maximum 30"},
     {"StemOfAnotherPosition", "ORZAANSI.ZED", [] { return ZedsApplication(); }, 972, true,
-     "does not start with ORZACODE."},
-    {"NoStemAtAll", "zed.app", [] { return ZedsApplication(); }, 972, true, "does not start with ORZACODE."},
+     "(programmer) wants a name starting ORZACODE."},
+    {"NoStemAtAll", "zed.app", [] { return ZedsApplication(); }, 972, true, "(programmer) wants a name starting ORZACODE."},
     {"SlotZeroNotZero", "ORZACODE.ZED", [] { return ZedsApplication().Byte(7, 1).Byte(900, 2); }, 7, false,
      "2 bytes of record slot 0 not zero"},
     {"AfterTheTextNotZero", "ORZACODE.ZED", [] { return ZedsApplication().Byte(972 + 52 + 1 + 7 + 3, 'q'); },
@@ -568,8 +570,7 @@ TEST(CommandLine, OptionsMayFollowTheFilesAndDashDashEndsThem) {
     RunResult after = RunAppread({"ORZACODE.ZED", "--json"}, folder.Path());
     EXPECT_EQ(json::parse(after.Out)["file"], "ORZACODE.ZED");
     RunResult dashed = RunAppread({"--check", "--", "--json"}, folder.Path());
-    EXPECT_EQ(dashed.Out, "--json: byte 972: damage: the name does not start with ORZACODE., the stem of "
-                          "position code 2 (programmer)\n");
+    EXPECT_EQ(dashed.Out, "--json: byte 972: damage: position code 2 (programmer) wants a name starting ORZACODE.\n");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ namespace reader_test {
 
 namespace fs = std::filesystem;
 
-inline constexpr std::size_t RecordStart = 972, FileSize = 1944;
+inline constexpr std::size_t RecordStart = ApplicationSlotOffset, FileSize = ApplicationFileSize;
 
 // An application file's bytes, made field by field through the layout.
 class ApplicationBuilder {

@@ -1,12 +1,10 @@
 // What the tests share for files: a scratch folder of their own, the bytes
-// of a file, the names in a folder, and the application that a file holds,
-// read through the record's own layout.
+// of a file and the names in a folder.
 #pragma once
 
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,9 +13,6 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
-
-#include "app/record.h"
-#include "app/recordlayout.h"
 
 // A folder of its own for one test under the system's temporary folder,
 // removed with everything in it, even after the test took its permissions.
@@ -57,20 +52,4 @@ inline std::vector<std::string> FolderEntries(const std::filesystem::path& folde
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// The record in slot 1 of an application file's bytes; what the file lacks
-// of it reads as zeros.
-inline ApplicationRecord ApplicationInFile(std::string_view bytes) {
-    ApplicationRecord record{};
-    if (bytes.size() > ApplicationSlotOffset) {
-        std::size_t size = std::min(bytes.size() - ApplicationSlotOffset, sizeof record);
-        std::memcpy(&record, bytes.data() + ApplicationSlotOffset, size);
-    }
-    return record;
-}
-
-// The text of one string field of a record, within its maximum.
-inline std::string FieldText(ApplicationRecord record, RecordField field) {
-    return std::string(FieldRef(record, LayoutOf(field)).Text());
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct Form {
     std::vector<int> unplaced;
     std::vector<Field> fields;
 };
+inline void PrintTo(const Form& form, std::ostream* out) { *out << form.name; }
 
 // The forms as their designer laid them out, field by field.
 inline const std::vector<Form>& Forms() {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tools/art_source.h"
 
 namespace {
@@ -42,11 +43,6 @@ const std::set<Rgb> Sixteen = {
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 };
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
@@ -68,7 +64,7 @@ struct Dump {
         return bytes;
     }();
     void Set(int column, int row, std::uint8_t glyph, std::uint8_t attribute) {  // from 1
-        std::size_t at = static_cast<std::size_t>((row - 1) * 160 + (column - 1) * 2);
+        std::size_t at = CellByteOffset(column, row);
         Bytes[at] = static_cast<char>(glyph);
         Bytes[at + 1] = static_cast<char>(attribute);
     }
@@ -77,30 +73,26 @@ struct Dump {
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "appgen-render-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
         ASSERT_TRUE(fs::exists("/usr/share/consolefonts/default8x16.psf.gz"))
             << "the renderer's font comes with Debian's console-data (tools/test.sh installs it)";
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     // The renderer's exit status; its error output kept in Errors().
     int Render(const std::string& arguments, const std::string& environment = "") {
-        std::string command = environment + " '" RENDER_PATH "' " + arguments + " 2>'" + (folder_ / "errors").string() + "'";
+        std::string command = environment + " '" RENDER_PATH "' " + arguments + " 2>'" + (folder_.Path() / "errors").string() + "'";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string Errors() { return ReadBytes(folder_ / "errors"); }
+    std::string Errors() { return FileBytes(folder_.Path() / "errors"); }
 
-    fs::path Path(const std::string& name) { return folder_ / name; }
+    fs::path Path(const std::string& name) { return folder_.Path() / name; }
 
     fs::path WriteDump(const Dump& dump, const std::string& name = "screen.bin") {
         WriteBytes(Path(name), dump.Bytes);
         return Path(name);
     }
 
-    fs::path folder_;
+    ScratchFolder folder_;
 };
 
 // ---- Pictures ------------------------------------------------------------------
@@ -393,7 +385,7 @@ TEST_F(RenderTest, EveryArtSourceAsAnAnsiFileShowsEveryCellOfItsScreen) {
         fs::path out = Path(source.stem().string() + ".ans");
         ASSERT_EQ(Render("--ans '" + out.string() + "' '" + source.string() + "'", "SOURCE_DATE_EPOCH=1704196800"), 0)
             << Errors();
-        AnsiFile file = SplitAnsiFile(ReadBytes(out));
+        AnsiFile file = SplitAnsiFile(FileBytes(out));
         art::Source screen = art::ReadSource(source.string());
         ASSERT_NO_FATAL_FAILURE(ExpectSauce(file.Sauce, ExpectedSauce(screen.Name, file.Art.size(), "20240102")));
 
@@ -422,7 +414,7 @@ TEST_F(RenderTest, ADumpAsAnAnsiFileKeepsBlinkFullRowsAndRowsTwoTo24Only) {
     fs::path dumpFile = WriteDump(dump, "running_form.bin");
     ASSERT_EQ(Render("--ans '" + Path("d.ans").string() + "' '" + dumpFile.string() + "'", "env -u SOURCE_DATE_EPOCH"), 0)
         << Errors();
-    AnsiFile file = SplitAnsiFile(ReadBytes(Path("d.ans")));
+    AnsiFile file = SplitAnsiFile(FileBytes(Path("d.ans")));
     ASSERT_NO_FATAL_FAILURE(ExpectSauce(file.Sauce, ExpectedSauce("running_form", file.Art.size(), "19700101")));
     Viewed viewed = View(file.Art);
     for (int r = 0; r < 23; ++r)
@@ -454,7 +446,7 @@ TEST_F(RenderTest, RandomDumpsAsAnsiFilesShowEveryCell) {
                          blank ? 0x07 : static_cast<std::uint8_t>(random() % 256));
             }
         ASSERT_EQ(Render("--ans '" + Path("r.ans").string() + "' '" + WriteDump(dump).string() + "'"), 0) << Errors();
-        Viewed viewed = View(SplitAnsiFile(ReadBytes(Path("r.ans"))).Art);
+        Viewed viewed = View(SplitAnsiFile(FileBytes(Path("r.ans"))).Art);
         for (int r = 0; r < 23; ++r)
             for (int c = 0; c < 80; ++c) {
                 std::size_t at = static_cast<std::size_t>((r + 1) * 160 + c * 2);
@@ -490,7 +482,7 @@ TEST_F(RenderTest, TheGalleryAndTheAnsiFilesInDocsAreCurrent) {
             << Errors();
         Picture made = DecodePng(png), kept = DecodePng(fs::path(DOCS_DIR) / "screenshots/gallery" / (name + ".png"));
         EXPECT_TRUE(made.Rgb3 == kept.Rgb3);
-        std::string madeAnsi = ReadBytes(ans), keptAnsi = ReadBytes(fs::path(DOCS_DIR) / "ansi" / (name + ".ans"));
+        std::string madeAnsi = FileBytes(ans), keptAnsi = FileBytes(fs::path(DOCS_DIR) / "ansi" / (name + ".ans"));
         ASSERT_EQ(madeAnsi.size(), keptAnsi.size());
         constexpr std::size_t DateAt = 82, DateSize = 8;
         std::size_t date = madeAnsi.size() - SauceSize + DateAt;

@@ -16,6 +16,7 @@
 #include "forms/tables.h"
 #include "platform/heap.h"
 #include "platform/pc.h"
+#include "tests/support/application_file.h"
 #include "tests/support/files.h"
 #include "tests/support/headless_terminal.h"
 #include "tests/support/keys.h"

@@ -48,6 +48,7 @@ struct MaskCase {
     std::string Accepted;
     bool Upper;
 };
+void PrintTo(const MaskCase& c, std::ostream* out) { *out << "mask '" << c.Mask << "'"; }
 
 std::vector<MaskCase> MaskCases() {
     std::string letters, printables;
@@ -113,6 +114,7 @@ struct TypingCase {
     int ResultColumn;  // CursorColumn - X
     bool Beeps;
 };
+void PrintTo(const TypingCase& c, std::ostream* out) { *out << c.Name; }
 
 class TypingTest : public FieldEditTest, public ::testing::WithParamInterface<TypingCase> {};
 

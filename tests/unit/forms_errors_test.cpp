@@ -100,6 +100,7 @@ struct RaisedCase {
     void (*Misuse)();
     const char* Text;
 };
+void PrintTo(const RaisedCase& c, std::ostream* out) { *out << c.Name; }
 
 void NineFields() { Create_Fields(9); }
 

@@ -126,6 +126,7 @@ struct MoveCase {
     std::uint8_t Target;
     const std::string* Mouse = nullptr;  // instead of the key
 };
+void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.Name; }
 
 class MoveKeyTest : public RunFormTest, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -203,6 +204,7 @@ struct EscapeCase {
     KeyPair Key;
     const std::string* Mouse = nullptr;
 };
+void PrintTo(const EscapeCase& c, std::ostream* out) { *out << c.Name; }
 
 class EscapeTest : public RunFormTest, public ::testing::WithParamInterface<EscapeCase> {};
 
@@ -313,6 +315,7 @@ struct EraseCase {
     KeyPair Question;
     KeyPair Answer;
 };
+void PrintTo(const EraseCase& c, std::ostream* out) { *out << c.Name; }
 
 class EraseTest : public RunFormTest, public ::testing::WithParamInterface<EraseCase> {};
 

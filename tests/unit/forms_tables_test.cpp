@@ -170,6 +170,9 @@ struct BindCase {
     std::uint8_t CursorPos;
     int ColumnOffset;  // CursorColumn - X
 };
+void PrintTo(const BindCase& c, std::ostream* out) {
+    *out << "picture \"" << c.Picture << "\" over \"" << c.Content << "\"";
+}
 
 class BindTest : public FormEngineTest, public ::testing::WithParamInterface<BindCase> {};
 

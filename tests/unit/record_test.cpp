@@ -123,6 +123,7 @@ struct NameCase {
     std::string typed;
     std::string fileName;  // as the file system holds it
 };
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.what; }
 
 class FileNameTest : public ApplicationTest, public ::testing::WithParamInterface<NameCase> {};
 
