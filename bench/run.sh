@@ -17,7 +17,7 @@ runs=${RUNS:-10}
 install_missing_packages cmake g++ make dialog python3
 echo "Building the benchmarks in $build ..." >&2
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j8 --target appgen appread peer_bench presenter_bench terminal_bench >/dev/null
+cmake --build "$build" -j8 --target appgen appread peer_bench presenter_bench terminal_bench paste_bench >/dev/null
 
 # Both programs get the same locale, the terminal's sixteen colours (the
 # presenter's rows show 24-bit colour on its own), and a directory of their own.
@@ -51,6 +51,10 @@ cd "$work"
 
 "$build/bench/presenter_bench" >presenter.txt
 
+# Ours after a flood: a paste into HANDLE, then F10 (one run each).
+"$build/bench/paste_bench" --chars 5000 --limit 60 "$build/appgen" >paste.txt
+"$build/bench/paste_bench" --chars 5000 --raw --limit 60 "$build/appgen" >>paste.txt
+
 # The reader: 10,000 files to JSON, beside cat and Python in the same runs.
 sh "$root/bench/reader_bench.sh" "$build/appread" "$runs" >reader.txt
 
@@ -69,6 +73,7 @@ awk 'NR > 1 && /redraw|typed/ {
         sub(/mostly blank screen/, "mostly blank")
         printf "%-44s %12s %12s  %s\n", "presenter: " $0, value, "-", unit
     }' presenter.txt
+awk -F '\t' '{ printf "%-44s %12s %12s  %s\n", $1, $2, "-", $3 }' paste.txt
 awk '{ unit = $NF; value = $(NF - 1); $NF = ""; $(NF - 1) = ""; sub(/ +$/, "")
        printf "%-44s %12s %12s  %s\n", $0, value, "-", unit }' reader.txt
 
@@ -87,4 +92,7 @@ reader: appread --json on a folder of 10,000 programmer's applications,
   the output to /dev/null, the cache warm; cat -- ORZA* of the same folder
   (the floor: listing, opening and reading the files) and
   bench/reader_baseline.py (struct and json) timed in turn in each run.
+paste: 5,000 characters into HANDLE (bracketed, or raw as a terminal without
+  bracketed paste sends them), then F10; from the paste's last byte written
+  to the acronym question on the screen.
 NOTES

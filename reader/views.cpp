@@ -53,6 +53,9 @@ void ForEachCodePoint(std::string_view name, Each each) {
     }
 }
 
+// C0, DEL and C1: code points that a terminal may act on.
+bool IsControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code < 0xA0); }
+
 // ---- code page 437 text ----
 
 TerminalGlyphs MakeUtf8Glyphs() {
@@ -186,7 +189,9 @@ void AppendJsonName(std::string& out, std::string_view name) {
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (code < 0x20) {
+            // Escaped, not sent: C0, DEL and the C1 controls, which some
+            // terminals obey even in UTF-8.
+            if (IsControl(code)) {
                 out += "\\u00";
                 out += Hex[code >> 4];
                 out += Hex[code & 0xF];
@@ -220,9 +225,18 @@ void AppendCsvField(std::string& out, std::string_view utf8) {
     out += '"';
 }
 
-std::string Utf8Name(std::string_view name) {
+// A name for CSV: its line breaks and tabs are text there (quoted), its
+// other control characters the code page's pictures of them, "?" for C1.
+std::string CsvName(std::string_view name) {
     std::string utf8;
-    ForEachCodePoint(name, [&](char32_t code) { AppendUtf8(utf8, code); });
+    ForEachCodePoint(name, [&](char32_t code) {
+        if (code == '\n' || code == '\r' || code == '\t' || !IsControl(code))
+            AppendUtf8(utf8, code);
+        else if (code < 0x80)
+            AppendCp437AsUtf8(utf8, static_cast<std::uint8_t>(code));
+        else
+            utf8 += '?';
+    });
     return utf8;
 }
 
@@ -249,10 +263,8 @@ TerminalGlyphs GlyphsFor(Charset set) {
 std::string NameForTerminal(std::string_view path, const TerminalGlyphs& glyphs) {
     std::string shown;
     ForEachCodePoint(path, [&](char32_t code) {
-        if (code < 0x20 || code == 0x7F) {
-            shown += glyphs.Of[code];
-        } else if (code >= 0x80 && code < 0xA0) {
-            shown += '?';
+        if (IsControl(code)) {
+            shown += code < 0x80 ? glyphs.Of[code] : std::string("?");
         } else if (glyphs.Utf8) {
             AppendUtf8(shown, code);
         } else if (code < 0x80) {
@@ -320,7 +332,7 @@ void AppendCsvHeader(std::string& out) {
 }
 
 void AppendCsvRow(std::string& out, std::string_view path, const FileContents& file) {
-    AppendCsvField(out, Utf8Name(path));
+    AppendCsvField(out, CsvName(path));
     std::optional<std::uint8_t> code = PositionCode(file);
     const PositionLayout* position = code ? PositionOfCode(*code) : nullptr;
     out += ',';

@@ -208,8 +208,7 @@ private:
         }
         case 3: return keys::MousePress(1, column, row) + keys::MouseRelease(1, column, row);
         case 4:
-            return "\x1b[<" + std::to_string(64 + Below(2)) + ";" + std::to_string(column) + ";" + std::to_string(row) +
-                   "M";
+            return keys::MouseReport(64 + Below(2), column, row, 'M');  // the wheel
         case 5: return LegacyMouse(Below(3), column, row) + LegacyMouse(LegacyRelease, column, row);
         default: return keys::MousePress(2, column, row) + keys::MouseRelease(2, column, row);
         }

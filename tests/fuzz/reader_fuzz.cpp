@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "reader/examine.h"
 #include "reader/views.h"
@@ -19,12 +20,14 @@ void Require(bool condition) {
 
 const char* const Names[] = {"ORZACODE.ZED", "orzaansi.x", "dir/ORZA-VGA.", "ORZA\x1b[2J\n\xff.\x80"};
 
-// A line of text for a terminal: only its last byte is a line break, and
-// no other byte below the blank or DEL.
-void RequireTerminalSafe(const std::string& text) {
-    for (char ch : text) {
-        auto byte = static_cast<unsigned char>(ch);
-        Require(byte == '\n' || (byte >= 0x20 && byte != 0x7F));
+// Text that a terminal shows without acting on it: no control byte but the
+// ones allowed, no DEL, and in UTF-8 no C1 control (0xC2 0x80 to 0xC2 0x9F).
+void RequireNoControls(const std::string& text, bool utf8, std::string_view allowed = "\n") {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        Require(byte >= 0x20 || allowed.find(text[i]) != std::string_view::npos);
+        Require(byte != 0x7F);
+        if (utf8 && byte == 0xC2 && i + 1 < text.size()) Require(static_cast<unsigned char>(text[i + 1]) >= 0xA0);
     }
 }
 
@@ -44,13 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(finding.Offset <= std::max(size, ApplicationFileSize));
         AppendFinding(out, name, finding, utf8);
     }
-    RequireTerminalSafe(out);
+    RequireNoControls(out, true);
     Require(AnyDamage(findings) || (size == ApplicationFileSize && data[ApplicationSlotOffset] != 0));
 
     for (const TerminalGlyphs* glyphs : {&utf8, &cp437, &latin1, &ascii}) {
         out.clear();
         AppendTextView(out, name, file, *glyphs);
-        RequireTerminalSafe(out);
+        RequireNoControls(out, glyphs->Utf8);
         if (glyphs == &ascii)
             for (char ch : out) Require(static_cast<unsigned char>(ch) < 0x80);
     }
@@ -58,10 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.clear();
     AppendJsonLine(out, name, file);
     Require(!out.empty() && out.back() == '\n' && out.find('\n') == out.size() - 1);
-    for (char ch : out) Require(static_cast<unsigned char>(ch) >= 0x20 || ch == '\n');
+    RequireNoControls(out, true);
 
     out.clear();
     AppendCsvRow(out, name, file);
     Require(out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0);
+    RequireNoControls(out, true, "\r\n\t");
     return 0;
 }

@@ -249,7 +249,7 @@ TEST(Json, EscapesQuotesBackslashesAndCarriesGlyphsAsUtf8) {
     handle += '\0';
     ZedsApplication().Set(RecordField::Handle, handle).Set(RecordField::Description2, "\"line\"").WriteTo(
         folder.Path() / "ORZACODE.ESC");
-    std::string oddName = "ORZACODE.\"\n\t\xff";
+    std::string oddName = "ORZACODE.\"\n\t\xff\x1b\xc2\x9b";
     ZedsApplication().WriteTo(folder.Path() / oddName);
     RunResult r = RunAppread({"--json", "ORZACODE.ESC", oddName}, folder.Path());
     std::vector<std::string> lines = Lines(r.Out);
@@ -258,7 +258,11 @@ TEST(Json, EscapesQuotesBackslashesAndCarriesGlyphsAsUtf8) {
     EXPECT_EQ(first["handle"], Utf8(handle));
     EXPECT_EQ(first["descriptions"][1], "\"line\"");
     json second = json::parse(lines[1]);
-    EXPECT_EQ(second["file"], "ORZACODE.\"\n\t\uFFFD");
+    EXPECT_EQ(second["file"], "ORZACODE.\"\n\t\uFFFD\x1b\u009b");
+    // Escaped, never sent as they are: ESC and the C1 CSI.
+    EXPECT_NE(lines[1].find(std::string(R"("file":"ORZACODE.\"\n\t)") + "\xef\xbf\xbd" + R"(\u001b\u009b")"),
+              std::string::npos)
+        << lines[1];
     EXPECT_EQ(r.Status, 0) << r.Err;
 }
 
@@ -340,6 +344,17 @@ TEST(Csv, HeaderThenOneRowPerApplicationQuotedWhereNeeded) {
         EXPECT_EQ(rows[3][column(name)], ValueFor(field)) << name;
     }
     EXPECT_NE(r.Out.find("\"Zed \"\"the\"\" Dead\""), std::string::npos) << "quotes doubled inside quotes";
+}
+
+// A name's control characters other than line breaks and tabs as the code
+// page's pictures, C1 as "?": nothing in a CSV acts on a terminal.
+TEST(Csv, ControlCharactersOfANameShowAsPictures) {
+    ScratchFolder folder;
+    ZedsApplication().WriteTo(folder.Path() / "ORZACODE.E\x1b[1m\xc2\x9b");
+    RunResult r = RunAppread({"--csv"}, folder.Path());
+    auto rows = ParseCsv(r.Out);
+    ASSERT_EQ(rows.size(), 2u) << r.Out;
+    EXPECT_EQ(rows[1][0], "ORZACODE.E\u2190[1m?");
 }
 
 // ---- --check ----

@@ -25,6 +25,8 @@ inline constexpr std::string_view Insert = "\x1b[2~";
 inline constexpr std::string_view Delete = "\x1b[3~";
 inline constexpr std::string_view PageUp = "\x1b[5~";
 inline constexpr std::string_view PageDown = "\x1b[6~";
+inline constexpr std::string_view CtrlLeft = "\x1b[1;5D";
+inline constexpr std::string_view CtrlRight = "\x1b[1;5C";
 inline constexpr std::string_view CtrlC = "\x03";
 
 // F1 to F12.
@@ -34,6 +36,14 @@ inline std::string F(int number) {
         "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~"};
     if (number < 1 || number > 12) throw std::out_of_range("function keys are F1 to F12");
     return FunctionKeys[number - 1];
+}
+
+// A function key with Shift (2), Alt (3) or Ctrl (5) held.
+inline std::string F(int number, int modifier) {
+    std::string plain = F(number);
+    std::string held = ";" + std::to_string(modifier);
+    if (plain[1] == 'O') return "\x1b[1" + held + plain.back();  // F1 to F4
+    return plain.insert(plain.size() - 1, held);
 }
 
 // Esc, then the key.

@@ -10,14 +10,21 @@ constexpr std::uint8_t ActiveAttr = 0x1F, InactiveAttr = 0x71;  // the initial c
 constexpr std::uint8_t NameY = 5, PhoneY = 7, CodeY = 9, FieldX = 10;
 constexpr int NameWidth = 10, PhoneWidth = 12, CodeWidth = 3;
 
-// Key pairs as the keyboard gives them, by the names of the keys.
+// Key pairs as the keyboard gives them, by the names of the keys: the pairs
+// of the keys a terminal sends, and three that only the PC tells from Tab,
+// Enter and Backspace, by their scan codes.
 namespace pairs {
-const KeyPair Tab{9, 0x0F}, CtrlI{9, 0x17}, Enter{13, 0x1C}, CtrlM{13, 0x32}, CtrlH{8, 0x23};
-const KeyPair Esc{27, 0x01}, CtrlA{1, 0x1E};
-const KeyPair ShiftTab{0, 15}, AltE{0, 18}, AltD{0, 32}, F1{0, 59}, F10{0, 68};
-const KeyPair Home{0, 71}, Up{0, 72}, PgUp{0, 73}, Left{0, 75}, Right{0, 77};
-const KeyPair End{0, 79}, Down{0, 80}, PgDn{0, 81}, Ins{0, 82}, Del{0, 83};
-const KeyPair CtrlLeft{0, 115}, CtrlRight{0, 116}, CtrlF11{0, 137}, AltF12{0, 140};
+using headless::PairOf;
+const KeyPair Tab = PairOf(keys::Tab), Enter = PairOf(keys::Enter), Esc = PairOf(keys::Esc);
+const KeyPair CtrlA = PairOf(keys::Ctrl('a'));
+const KeyPair ShiftTab = PairOf(keys::ShiftTab), AltE = PairOf(keys::Alt('e')), AltD = PairOf(keys::Alt('d'));
+const KeyPair F1 = PairOf(keys::F(1)), F10 = PairOf(keys::F(10));
+const KeyPair Home = PairOf(keys::Home), Up = PairOf(keys::Up), PgUp = PairOf(keys::PageUp);
+const KeyPair Left = PairOf(keys::Left), Right = PairOf(keys::Right), End = PairOf(keys::End);
+const KeyPair Down = PairOf(keys::Down), PgDn = PairOf(keys::PageDown), Ins = PairOf(keys::Insert);
+const KeyPair Del = PairOf(keys::Delete), CtrlLeft = PairOf(keys::CtrlLeft), CtrlRight = PairOf(keys::CtrlRight);
+const KeyPair CtrlF11 = PairOf(keys::F(11, 5)), AltF12 = PairOf(keys::F(12, 3));
+const KeyPair CtrlI{9, 0x17}, CtrlM{13, 0x32}, CtrlH{8, 0x23};
 }  // namespace pairs
 
 void Push(std::initializer_list<KeyPair> keys) {
@@ -29,19 +36,15 @@ void Push(std::initializer_list<KeyPair> keys) {
 // reports are fed behind the keys pushed before them: they wait until those
 // keys are read, and what is fed after them waits behind them in turn.
 namespace mouse {
-std::string Report(int button, int column, int row, char end = 'M') {
-    return "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) + ";" + std::to_string(row) + end;
-}
+using keys::MouseReport;
 constexpr int Motion = 35, MiddleColumn = 41, MiddleRow = 14;  // the reader's middle cell, 40 and 13, from 1
-std::string MoveBy(int columns, int rows) { return Report(Motion, MiddleColumn + columns, MiddleRow + rows); }
+std::string MoveBy(int columns, int rows) { return MouseReport(Motion, MiddleColumn + columns, MiddleRow + rows, 'M'); }
 std::string Click(int button) {
-    return Report(button, MiddleColumn, MiddleRow) + Report(button, MiddleColumn, MiddleRow, 'm');
+    return MouseReport(button, MiddleColumn, MiddleRow, 'M') + MouseReport(button, MiddleColumn, MiddleRow, 'm');
 }
 const std::string Up = MoveBy(0, -5), Down = MoveBy(0, 5), Left = MoveBy(-5, 0), Right = MoveBy(5, 0);
 const std::string LeftButton = Click(0), RightButton = Click(2);
 }  // namespace mouse
-
-constexpr const char* TerminalF10 = "\x1b[21~";
 
 // Each report moves the pointer from where the last one left it: the first
 // one here puts it in the middle.
@@ -135,7 +138,7 @@ TEST_P(MoveKeyTest, StoresTheFieldAndMovesAlongItsLink) {
     // 'E' is taken by every picture of the form.
     if (move.Mouse) {
         Push({{'1', 0}});
-        FeedTerminalInput(*move.Mouse + "E" + TerminalF10);
+        FeedTerminalInput(*move.Mouse + "E" + keys::F(10));
     } else {
         Push({{'1', 0}, move.Key, {'E', 0}, pairs::F10});
     }
@@ -192,7 +195,7 @@ TEST_F(RunFormTest, ALinkOfZeroStoresTheFieldAndEndsTheRun) {
 
 TEST_F(RunFormTest, EscWithoutTheEscapeRuleSoundsTheToneAndGoesOn) {
     Push({{'E', 0}, pairs::Esc});
-    FeedTerminalInput(mouse::RightButton + "E" + TerminalF10);
+    FeedTerminalInput(mouse::RightButton + "E" + keys::F(10));
     Run_Form(1);
     EXPECT_EQ(Bells(), 2u);
     EXPECT_EQ(name_.Str(), "AnnEE");
@@ -290,7 +293,7 @@ TEST_P(EraseRefusedTest, PutsThePromptRowBackAndChangesNothing) {
     PaintRow(24, '~', 0x2A);
     Push({{'E', 0}, pairs::AltE});
     if (GetParam().Mouse)
-        FeedTerminalInput(*GetParam().Mouse + TerminalF10);
+        FeedTerminalInput(*GetParam().Mouse + keys::F(10));
     else
         Push({GetParam().Key, pairs::F10});
     Run_Form(1);

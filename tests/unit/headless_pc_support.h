@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/driver.h"
 #include "forms/tables.h"
@@ -86,6 +88,23 @@ inline void PressScan(std::uint8_t scan) { PushKeyPair({0, scan}); }
 // delivered into the keyboard buffer as the terminal's own bytes are (a
 // paste as one paste), which takes any number of them ahead of a test's run.
 inline void Press(std::string_view bytes) { FeedTerminalInput(bytes); }
+
+// The key pair of one key as the terminal sends it, made by the terminal's
+// own decoder: for the tests that push pairs into the buffer themselves.
+inline KeyPair PairOf(std::string_view key) {
+    KeyDecoder decoder;
+    ResetDecoder(decoder);
+    DecodedEvent events[2];
+    std::vector<KeyPair> pairs;
+    auto keep = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            if (events[i].Type == DecodedEvent::Key) pairs.push_back({events[i].Char, events[i].Scan});
+    };
+    for (char byte : key) keep(DecodeByte(decoder, static_cast<std::uint8_t>(byte), events));
+    keep(DecodeTimeout(decoder, events));
+    if (pairs.size() != 1) throw std::invalid_argument("not the bytes of one key");
+    return pairs.front();
+}
 
 // The kinds of machine the stand-in PC can be, and what start-up must
 // choose on each.

@@ -21,14 +21,13 @@
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "support/console.h"
+#include "tests/support/keys.h"
 
 namespace {
 
 
 // The terminal's mouse reports, at its column and row counted from 1.
-std::string Report(int button, int column, int row, char end = 'M') {
-    return "\x1b[<" + std::to_string(button) + ";" + std::to_string(column) + ";" + std::to_string(row) + end;
-}
+std::string Report(int button, int column, int row, char end = 'M') { return keys::MouseReport(button, column, row, end); }
 
 // From the middle (the reader's cell 40, 13, on the terminal's column 41,
 // row 14) to the reader's cell (column, row).

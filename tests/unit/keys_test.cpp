@@ -230,9 +230,9 @@ TEST_F(KeyReaderTest, BothButtonsTogetherGiveNoButtonCode) {
 }
 
 TEST_F(KeyReaderTest, ClickReportedByTheTerminalGivesItsButtonCode) {
-    FeedTerminalInput("\x1b[<0;41;14M\x1b[<0;41;14m");
+    FeedTerminalInput(keys::MousePress(0, 41, 14) + keys::MouseRelease(0, 41, 14));
     EXPECT_EQ(ReadKeyCode(), Key::MouseLeftButton);
-    FeedTerminalInput("\x1b[<2;41;14M\x1b[<2;41;14m");
+    FeedTerminalInput(keys::MousePress(2, 41, 14) + keys::MouseRelease(2, 41, 14));
     EXPECT_EQ(ReadKeyCode(), Key::MouseRightButton);
 }
 
