@@ -4,7 +4,10 @@
 // sends it), then F10, and the time from the paste's last byte written to
 // the acronym question on screen is taken.
 //
-//   paste_bench [--chars N] [--raw] [--limit SECONDS] PROGRAM
+//   paste_bench [--chars N] [--raw] [--again] [--limit SECONDS] PROGRAM
+//
+// With --again, F10 is pressed once more each second until it is answered,
+// as a user would when a key seems lost.
 //
 // Prints one line, tab-separated: figure, value, unit (-1: no answer
 // within the limit).
@@ -93,16 +96,18 @@ std::string PasteText(std::size_t chars) {
 int main(int argc, char** argv) {
     std::size_t chars = 5000;
     bool raw = false;
+    bool again = false;
     int limitSeconds = 900;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         if (std::strcmp(argv[i], "--chars") == 0 && i + 1 < argc) chars = std::strtoul(argv[++i], nullptr, 10);
         else if (std::strcmp(argv[i], "--raw") == 0) raw = true;
+        else if (std::strcmp(argv[i], "--again") == 0) again = true;
         else if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc) limitSeconds = std::atoi(argv[++i]);
         else break;
     }
     if (i + 1 != argc) {
-        std::fprintf(stderr, "usage: paste_bench [--chars N] [--raw] [--limit SECONDS] PROGRAM\n");
+        std::fprintf(stderr, "usage: paste_bench [--chars N] [--raw] [--again] [--limit SECONDS] PROGRAM\n");
         return 2;
     }
     Child child = Spawn(argv[i]);
@@ -120,15 +125,19 @@ int main(int argc, char** argv) {
     sent = sent && SendAll(child, F10);
     double ms = -1;
     auto limit = end + std::chrono::seconds(limitSeconds);
+    auto pressed = Clock::now();
     while (sent && Clock::now() < limit) {
         ReadSome(child, 100);
+        if (again && Clock::now() - pressed > std::chrono::seconds(1)) {
+            sent = SendAll(child, F10);
+            pressed = Clock::now();
+        }
         if (child.Output.find(AcronymQuestion) != std::string::npos) {
             ms = std::chrono::duration<double, std::milli>(Clock::now() - end).count();
             break;
         }
     }
-    std::printf("paste of %zu characters (%s), its end to F10 answered\t%.1f\tms\n", chars,
-                raw ? "raw" : "bracketed", ms);
+    std::printf("paste, %zu chars %s: F10 answered\t%.1f\tms\n", chars, raw ? "raw" : "bracketed", ms);
     kill(child.Pid, SIGKILL);
     int status = 0;
     waitpid(child.Pid, &status, 0);

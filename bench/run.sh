@@ -17,7 +17,7 @@ runs=${RUNS:-10}
 install_missing_packages cmake g++ make dialog python3
 echo "Building the benchmarks in $build ..." >&2
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j8 --target appgen appread peer_bench presenter_bench terminal_bench >/dev/null
+cmake --build "$build" -j8 --target appgen appread peer_bench presenter_bench terminal_bench paste_bench >/dev/null
 
 # Both programs get the same locale, the terminal's sixteen colours (the
 # presenter's rows show 24-bit colour on its own), and a directory of their own.
@@ -31,6 +31,9 @@ cd "$work"
 # cursor in HANDLE. A resize signal makes it draw everything again.
 "$build/bench/peer_bench" --runs "$runs" --step x --step p --step x --redraw-signal WINCH \
     -- "$build/appgen" >ours.txt
+# Ours again with every colour as its 24-bit VGA value.
+"$build/bench/peer_bench" --runs "$runs" --step x --step p --step x --redraw-signal WINCH \
+    -- "$build/appgen" --colors=24 >ours24.txt
 
 # The peer: the same nine fields at about the same places, the cursor in
 # HANDLE at once. Ctrl-L makes it draw everything again.
@@ -48,6 +51,10 @@ cd "$work"
 
 "$build/bench/presenter_bench" >presenter.txt
 
+# Ours after a flood: a paste into HANDLE, then F10 (one run each).
+"$build/bench/paste_bench" --chars 5000 --limit 60 "$build/appgen" >paste.txt
+"$build/bench/paste_bench" --chars 5000 --raw --limit 60 "$build/appgen" >>paste.txt
+
 # The reader: 10,000 files to JSON, beside cat and Python in the same runs.
 sh "$root/bench/reader_bench.sh" "$build/appread" "$runs" >reader.txt
 
@@ -57,12 +64,16 @@ paste ours.txt peer.txt | awk -F '\t' '
     $1 != $4 { print "peer_bench: the figures do not match: " $1 " / " $4 > "/dev/stderr"; exit 1 }
     { printf "%-44s %12s %12s  %s\n", $1, $2, $5, $3 }
     BEGIN { printf "%-44s %12s %12s  %s\n", "figure", "ours", "dialog", "unit" }'
+# Ours in 24-bit colour: the byte figures, beside the 16-colour ones above.
+awk -F '\t' '$3 == "bytes" { printf "%-44s %12s %12s  %s\n", $1 ", 24-bit", $2, "-", $3 }' ours24.txt
 # The presenter alone: "name ... value unit", the name in several words.
 awk 'NR > 1 && /redraw|typed/ {
         unit = $NF; value = $(NF - 1); $NF = ""; $(NF - 1) = ""; sub(/ +$/, "")
-        sub(/^one typed character$/, "one-cell change")
+        sub(/^one typed character/, "one-cell change")
+        sub(/mostly blank screen/, "mostly blank")
         printf "%-44s %12s %12s  %s\n", "presenter: " $0, value, "-", unit
     }' presenter.txt
+awk -F '\t' '{ printf "%-44s %12s %12s  %s\n", $1, $2, "-", $3 }' paste.txt
 awk '{ unit = $NF; value = $(NF - 1); $NF = ""; $(NF - 1) = ""; sub(/ +$/, "")
        printf "%-44s %12s %12s  %s\n", $0, value, "-", unit }' reader.txt
 
@@ -74,11 +85,14 @@ full screen of the form: ours the programmer form after the requirements
   dialog on Ctrl-L. Typed keys: "a" in HANDLE, then "a" and Backspace in
   turn. Idle: at the form, from /proc/PID/stat (processor time) and
   /proc/PID/status (context switches). Peak memory: VmHWM from /proc just
-  before the end. presenter: one frame of presenter_bench's own; 24-bit: the
-  same with every colour sent as its VGA value (COLORTERM=truecolor); next
-  typed character: one typed after another, its colours already set.
+  before the end. 24-bit: the same with every colour sent as its VGA value
+  (--colors=24). presenter: one frame of presenter_bench's own; next typed
+  character: one typed after another, its colours already set.
 reader: appread --json on a folder of 10,000 programmer's applications,
   the output to /dev/null, the cache warm; cat -- ORZA* of the same folder
   (the floor: listing, opening and reading the files) and
   bench/reader_baseline.py (struct and json) timed in turn in each run.
+paste: 5,000 characters into HANDLE (bracketed, or raw as a terminal without
+  bracketed paste sends them), then F10; from the paste's last byte written
+  to the acronym question on the screen.
 NOTES

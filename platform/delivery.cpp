@@ -27,6 +27,24 @@ std::deque<DecodedEvent> HeldEvents;
 constexpr std::size_t MostPastedCharacters = std::size_t{4} << 20;
 std::string OpenPaste;
 
+TerminalAnswers Answers;
+
+void NoteAnswer(const DecodedEvent& event) {
+    ++Answers.Changes;
+    switch (event.Answer) {
+    case DecodedEvent::DeviceAttributes: Answers.AttributesCame = true; break;
+    case DecodedEvent::CursorStyle: Answers.CursorStyle = event.Value; break;
+    case DecodedEvent::ModeState:
+        for (std::size_t i = 0; i < Answers.ModeCount; ++i)
+            if (Answers.Modes[i].Mode == event.Mode) {
+                Answers.Modes[i].State = event.Value;
+                return;
+            }
+        if (Answers.ModeCount < TerminalAnswers::MostModes) Answers.Modes[Answers.ModeCount++] = {event.Mode, event.Value};
+        break;
+    }
+}
+
 void DeliverMouse(const DecodedEvent& event) {
     if (PointerKnown) MouseMovedBy(event.Column - PointerColumn, event.Row - PointerRow);
     PointerKnown = true;
@@ -59,6 +77,7 @@ void Apply(const DecodedEvent& event, KeptKeys kept) {
         break;
     case DecodedEvent::PasteEnd: EndPaste(kept); break;
     case DecodedEvent::Mouse: DeliverMouse(event); break;
+    case DecodedEvent::Reply: NoteAnswer(event); break;
     case DecodedEvent::None: break;
     }
 }
@@ -80,8 +99,11 @@ void ResetDelivery(Charset typedIn) {
     ResetDecoder(Decoder);
     HeldEvents.clear();
     OpenPaste.clear();
+    Answers = TerminalAnswers{};
     PointerKnown = false;
 }
+
+const TerminalAnswers& AnswersHeard() { return Answers; }
 
 void DeliverBytes(const std::uint8_t* bytes, std::size_t size, KeptKeys kept) {
     DecodedEvent events[2];

@@ -13,6 +13,21 @@
 // screen cannot be seen none is taken, since it would act blind.
 enum class KeptKeys { All, None };
 
+// What the terminal said of its own state, whenever its answers came; they
+// are never keys.
+struct TerminalAnswers {
+    bool AttributesCame = false;  // the primary device attributes: every earlier answer is in
+    int CursorStyle = -1;         // DECSCUSR's parameter; -1: not told
+    static constexpr std::size_t MostModes = 16;
+    struct ModeAnswer {
+        int Mode = 0;
+        int State = 0;  // DECRPM's: 1 set, 2 reset, 3 always set, 4 always reset
+    } Modes[MostModes];
+    std::size_t ModeCount = 0;
+    std::uint64_t Changes = 0;  // counts every answer that came
+};
+const TerminalAnswers& AnswersHeard();
+
 // Forgets any unfinished sequence, held event and pointer position; typed
 // characters are read in the given character set from now on.
 void ResetDelivery(Charset typedIn = Charset::Utf8);

@@ -400,7 +400,41 @@ bool EndsNumberedKey(const Sequence& s) {
     return true;
 }
 
+DecodedEvent ReplyEvent(DecodedEvent::ReplyKind answer, int mode, int value) {
+    DecodedEvent event;
+    event.Type = DecodedEvent::Reply;
+    event.Answer = answer;
+    event.Mode = mode;
+    event.Value = value;
+    return event;
+}
+
+// Reads a number from bytes[at] on; false when none is there.
+bool ReadNumber(const std::uint8_t* bytes, std::size_t length, std::size_t& at, int& value) {
+    std::size_t start = at;
+    value = 0;
+    for (; at < length && bytes[at] >= '0' && bytes[at] <= '9'; ++at) value = std::min(value * 10 + (bytes[at] - '0'), LargestNumber);
+    return at > start;
+}
+
+// The terminal's answers that come as CSI sequences: a mode's state
+// (CSI ? mode ; state $ y) and the primary device attributes (CSI ? ... c).
+// Returns a None event for anything else.
+DecodedEvent CsiReply(const Sequence& s) {
+    if (s.AltPrefix || s.Length < 3 || s.Bytes[1] != '?') return NoEvent;
+    std::uint8_t final = s.Bytes[s.Length - 1];
+    if (final == 'c') return ReplyEvent(DecodedEvent::DeviceAttributes, 0, 0);
+    if (final != 'y' || s.Bytes[s.Length - 2] != '$') return NoEvent;
+    std::size_t at = 2, end = s.Length - 2;
+    int mode = 0, state = 0;
+    if (!ReadNumber(s.Bytes, end, at, mode) || at >= end || s.Bytes[at++] != ';') return NoEvent;
+    if (!ReadNumber(s.Bytes, end, at, state) || at != end) return NoEvent;
+    return ReplyEvent(DecodedEvent::ModeState, mode, state);
+}
+
 Reading CsiFinished(const Sequence& s) {
+    DecodedEvent reply = CsiReply(s);
+    if (reply.Type == DecodedEvent::Reply) return Done(reply);
     std::uint8_t final = s.Bytes[s.Length - 1];
     Parameters p = ReadParameters(s.Bytes + 1, s.Length - 2);
     if (!p.Valid) return Done();
@@ -475,10 +509,24 @@ Reading ReadSs3(const Sequence& s) {
 // anything else after it ends the string too, and goes with it.
 bool IsStringIntroducer(std::uint8_t b) { return b == ']' || b == 'P' || b == '_' || b == '^'; }
 
+// The cursor's style as a DCS answer gives it: P 1 $ r style SP q, then
+// Esc \. Returns a None event for any other string.
+DecodedEvent CursorStyleReply(const Sequence& s) {
+    constexpr std::uint8_t Answer[] = {'P', '1', '$', 'r'};
+    if (s.AltPrefix || s.Overlong || s.Length < sizeof Answer + 4 || s.Bytes[s.Length - 1] != '\\') return NoEvent;
+    if (!std::equal(Answer, Answer + sizeof Answer, s.Bytes)) return NoEvent;
+    std::size_t at = sizeof Answer, end = s.Length - 2;  // up to the string terminator
+    int style = 0;
+    if (!ReadNumber(s.Bytes, end, at, style) || end - at != 2 || s.Bytes[at] != ' ' || s.Bytes[at + 1] != 'q')
+        return NoEvent;
+    return ReplyEvent(DecodedEvent::CursorStyle, 0, style);
+}
+
 Reading ReadControlString(const Sequence& s) {
     if (s.Length == 1) return More();
     bool afterEsc = s.Length >= 3 && s.Bytes[s.Length - 2] == Ascii::Esc;
-    if (afterEsc || s.Bytes[s.Length - 1] == Ascii::Bel) return Done();
+    if (afterEsc) return Done(CursorStyleReply(s));
+    if (s.Bytes[s.Length - 1] == Ascii::Bel) return Done();
     return More();
 }
 

@@ -11,8 +11,9 @@
 
 struct DecodedEvent {
     // PasteEnd: the end of a bracketed paste, whose characters came before it
-    // as keys marked Pasted.
-    enum Kind : std::uint8_t { None, Key, Mouse, PasteEnd } Type = None;
+    // as keys marked Pasted. Reply: the terminal's answer to a question about
+    // its own state, never a key.
+    enum Kind : std::uint8_t { None, Key, Mouse, PasteEnd, Reply } Type = None;
     // Key: the PC pair.
     std::uint8_t Char = 0;
     std::uint8_t Scan = 0;
@@ -23,6 +24,12 @@ struct DecodedEvent {
     bool Motion = false;   // a movement report
     bool Wheel = false;    // a wheel report, which a PC mouse does not have
     bool Pasted = false;   // a key that came inside a bracketed paste
+    // Reply: which answer; for a mode, its number and state as DECRPM gives
+    // it (0 unknown, 1 set, 2 reset, 3 always set, 4 always reset); for the
+    // cursor, its DECSCUSR style.
+    enum ReplyKind : std::uint8_t { ModeState, CursorStyle, DeviceAttributes } Answer = ModeState;
+    int Mode = 0;
+    int Value = 0;
 };
 
 struct KeyDecoder {

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <poll.h>
 #include <string>
@@ -31,17 +32,31 @@ constexpr char TakeSequence[] =
     "\x1b[?2004h"               // bracketed paste
     "\x1b[?1036h\x1b[?1039h"    // Meta and Alt send Esc-prefixed keys
     "\x1b[?1006h\x1b[?1003h";   // SGR mouse reports, any motion
-constexpr char GiveBackSequence[] =
+// Given back: each mode as the terminal said it was at the start, or as a
+// terminal has it by default where it said nothing; mouse tracking first.
+constexpr char GiveBackStart[] =
     "\x1b[?2026l"
-    "\x1b(B"                    // ASCII, should a frame in line drawing be cut short
-    "\x1b[?1003l\x1b[?1006l"
-    "\x1b[?2004l"
-    "\x1b[?1036l\x1b[?1039l"
-    "\x1b[?7h"
-    "\x1b[0m";
+    "\x1b(B";                   // ASCII, should a frame in line drawing be cut short
+struct ModeGivenBack {
+    int Mode;
+    bool SetByDefault;
+};
+constexpr ModeGivenBack ModesGivenBack[] = {{1003, false}, {1006, false}, {2004, false},
+                                            {1036, false}, {1039, false}, {7, true}};
+constexpr char ColoursGivenBack[] = "\x1b[0m";
 constexpr char DefaultCursorShape[] = "\x1b[0 q";
 constexpr char DefaultLinuxCursorShape[] = "\x1b[?0c";
 constexpr char ShowCursor[] = "\x1b[?25h";
+
+// What the terminal is asked of itself at the start: the modes the program
+// changes, the cursor's style (DECRQSS), then the primary device attributes,
+// which every terminal answers, and answers after the rest.
+constexpr char StateQuestions[] =
+    "\x1b[?7$p\x1b[?1036$p\x1b[?1039$p\x1b[?2004$p\x1b[?1003$p\x1b[?1006$p"
+    "\x1bP$q q\x1b\\"
+    "\x1b[c";
+// How long a terminal that answers nothing is waited on.
+constexpr int AnswerWaitMs = 500;
 
 volatile sig_atomic_t Taken = 0;
 termios Original;
@@ -53,6 +68,14 @@ int TerminalColumns = MinimumTerminalColumns, TerminalRows = MinimumTerminalRows
 bool TooSmall = false;
 bool NoticeShown = false;
 std::chrono::steady_clock::time_point LastByte;
+
+// The sequence that gives the terminal back, built from the answers in
+// normal code and read by the signal handlers: two copies, so that a
+// handler always finds a whole one.
+constexpr std::size_t GiveBackRoom = 256;
+char GiveBack[2][GiveBackRoom];
+volatile sig_atomic_t GiveBackShown = 0;
+std::uint64_t AnswersBuiltFrom = ~std::uint64_t{0};
 
 // --- Output ---------------------------------------------------------------
 
@@ -78,20 +101,54 @@ void WriteSequence(const char* sequence) { WriteToTerminal(sequence, std::strlen
 
 // --- Taking and giving back (all of it safe inside a signal handler) -----
 
-// False when the terminal refused raw mode; the modes are then not sent.
 // Keys typed ahead (while the program starts, or before a return from a
 // stop has been noticed) are kept: raw mode is set at once, not flushed.
+bool SetRawMode() { return tcsetattr(InputFd, TCSANOW, &Raw) == 0; }
+
+// False when the terminal refused raw mode; the modes are then not sent.
 bool EnterRawMode() {
-    if (tcsetattr(InputFd, TCSANOW, &Raw) != 0) return false;
+    if (!SetRawMode()) return false;
     WriteSequence(TakeSequence);
     return true;
 }
 
 void LeaveRawMode() {
-    WriteSequence(GiveBackSequence);
-    WriteSequence(Kind.LinuxConsole ? DefaultLinuxCursorShape : DefaultCursorShape);
-    WriteSequence(ShowCursor);
+    WriteSequence(GiveBack[GiveBackShown]);
     tcsetattr(InputFd, TCSAFLUSH, &Original);
+}
+
+// --- The terminal's own state ----------------------------------------------
+
+// The state the terminal told for a mode: 'h' set, 'l' reset, 0 not told.
+char ToldState(const TerminalAnswers& answers, int mode) {
+    for (std::size_t i = 0; i < answers.ModeCount; ++i) {
+        if (answers.Modes[i].Mode != mode) continue;
+        int state = answers.Modes[i].State;
+        return state == 1 || state == 3 ? 'h' : state == 2 || state == 4 ? 'l' : 0;
+    }
+    return 0;
+}
+
+// Builds the give-back sequence from what the terminal has told so far.
+void BuildGiveBack() {
+    const TerminalAnswers& answers = AnswersHeard();
+    if (answers.Changes == AnswersBuiltFrom) return;
+    AnswersBuiltFrom = answers.Changes;
+    std::string text = GiveBackStart;
+    for (const ModeGivenBack& mode : ModesGivenBack) {
+        char state = ToldState(answers, mode.Mode);
+        if (state == 0) state = mode.SetByDefault ? 'h' : 'l';
+        text += "\x1b[?" + std::to_string(mode.Mode) + state;
+    }
+    text += ColoursGivenBack;
+    if (answers.CursorStyle >= 0) text += "\x1b[" + std::to_string(answers.CursorStyle) + " q";
+    else text += Kind.LinuxConsole ? DefaultLinuxCursorShape : DefaultCursorShape;
+    text += ShowCursor;
+    int next = 1 - GiveBackShown;
+    std::size_t size = std::min(text.size(), GiveBackRoom - 1);
+    std::memcpy(GiveBack[next], text.data(), size);
+    GiveBack[next][size] = '\0';
+    GiveBackShown = next;
 }
 
 // An end or a stop by signal leaves the screen as it was, with the shell's
@@ -206,7 +263,27 @@ bool ReadTerminal() {
     }
     LastByte = std::chrono::steady_clock::now();
     DeliverBytes(bytes, static_cast<std::size_t>(n), KeptKeysNow());
+    BuildGiveBack();  // answers that come late are used too
     return true;
+}
+
+// Asks the terminal of its state and reads until it has answered, or the
+// wait is over: keys typed meanwhile are kept, answers are never keys. The
+// Linux console answers none of these questions and would show some.
+void AskTerminalState() {
+    if (Kind.LinuxConsole) return;
+    WriteSequence(StateQuestions);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerWaitMs);
+    while (!AnswersHeard().AttributesCame) {
+        int left = -MillisecondsSince(deadline);
+        if (left <= 0) return;
+        pollfd input{InputFd, POLLIN, 0};
+        int ready = poll(&input, 1, left);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        if (input.revents & POLLIN) ReadTerminal();
+        else TerminalClosed();
+    }
 }
 
 void HandlePollResult(const PollResult& result) {
@@ -244,14 +321,17 @@ void StartTerminal() {
     ResetDelivery(Kind.Characters);
     BuildRawMode();
     InstallSignalHandlers();
+    BuildGiveBack();
     Taken = 1;
-    if (!EnterRawMode()) {
+    if (!SetRawMode()) {
         int error = errno;
         Taken = 0;
         std::fprintf(stderr, "appgen: the terminal refused raw mode: %s\n", std::strerror(error));
         std::exit(1);
     }
     ReadTerminalSize();
+    AskTerminalState();
+    WriteSequence(TakeSequence);
 }
 
 void RestoreTerminal() {

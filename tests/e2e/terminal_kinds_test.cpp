@@ -23,7 +23,10 @@ constexpr int Black = 0, Blue = 1, Red = 4, LightRed = 12, LightBlue = 9, LightC
 // underline and block, the Linux console's underline and block.
 constexpr int ShapeUnderline = 3, ShapeBlock = 1;
 constexpr int ConsoleUnderline = 2, ConsoleBlock = 6;
-constexpr int ShapeGivenBack = 0;  // both: the terminal's own default
+constexpr int ShapeGivenBack = 0;  // the Linux console's own default
+// The style the test terminal tells it has when asked (a blinking block),
+// given back as told.
+constexpr int StyleTold = 1;
 
 struct TerminalKind {
     const char* Term;
@@ -147,7 +150,7 @@ TEST_P(TerminalKinds, AWholeApplicationFromTitleToEnd) {
     EXPECT_EQ(cursor.Row, 5);
     EXPECT_TRUE(cursor.Visible);
     EXPECT_EQ(cursor.LinuxCursor, GetParam().LinuxConsole ? ShapeGivenBack : -1);
-    EXPECT_EQ(cursor.LastShapeRequest, GetParam().LinuxConsole ? -1 : ShapeGivenBack);
+    EXPECT_EQ(cursor.LastShapeRequest, GetParam().LinuxConsole ? -1 : StyleTold);
     EXPECT_EQ(s.ScrolledLines(), 0);
     run_.ExpectNoSanitizerReport();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -108,6 +109,110 @@ TEST_F(TerminalState, AStopLeavesTheCursorBelowAndAContinueDrawsEverythingAgain)
     run.S().SendSignalToForeground(SIGTERM);
     EXPECT_TRUE(run.S().WaitForExit()) << run.S().Dump();
     EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
+}
+
+// A terminal left non-blocking takes the screen more slowly than the
+// program writes it while its reader stalls: what it could not take yet is
+// written when it can, and nothing is taken as drawn that was not.
+TEST_F(TerminalState, ANonBlockingTerminalWithAStalledReaderGetsTheWholeScreen) {
+    SessionOptions options = ProgramIn(folder_.Path());
+    options.NonBlocking = true;
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
+    ASSERT_TRUE(run.S().Send("Stalled"));
+    ASSERT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "Stalled")) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    // Whole-screen redraws (each asked for as a resize asks), many times
+    // what the terminal holds, none read; then keys whose echo must come
+    // through once the reader reads again.
+    for (int i = 0; i < 60; ++i) {
+        run.S().SendSignal(SIGWINCH);
+        usleep(10000);
+    }
+    ASSERT_TRUE(run.S().Send("On"));
+    usleep(300000);
+    EXPECT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "StalledOn ")) << run.S().Dump();
+    EXPECT_TRUE(run.S().WaitForCursor(FirstFieldColumn + 9, FirstLabelRow)) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    EXPECT_EQ(run.S().TextAt(FirstLabelColumn, FirstLabelRow, 7), FirstLabel) << run.S().Dump();
+    ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+    ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("NON"));
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+}
+
+// --- What the terminal says of itself -------------------------------------------
+
+struct AnsweringTerminal {
+    const char* Name;
+    SessionOptions::StateAnswers Answers;
+    ModeValue MetaSendsEscapeAfter;  // mode 1036
+    int ShapeAfter;                  // the last DECSCUSR
+};
+
+void PrintTo(const AnsweringTerminal& terminal, std::ostream* out) { *out << terminal.Name; }
+
+class StateAnswered : public TerminalState, public ::testing::WithParamInterface<AnsweringTerminal> {};
+
+// The modes and the cursor style are given back as the terminal told them
+// at the start; where it told nothing, as a terminal has them by default.
+TEST_P(StateAnswered, TheTerminalIsGivenBackAsItSaidItWas) {
+    SessionOptions options = ProgramIn(folder_.Path());
+    options.Answers = GetParam().Answers;
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    EXPECT_EQ(run.S().PrivateMode(1036), ModeValue::On) << "taken while it runs";
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+    EXPECT_EQ(run.S().PrivateMode(1036), GetParam().MetaSendsEscapeAfter);
+    EXPECT_EQ(run.S().PrivateMode(1039), ModeValue::Off);
+    EXPECT_EQ(run.S().PrivateMode(2004), ModeValue::Off);
+    EXPECT_EQ(run.S().PrivateMode(7), ModeValue::On);
+    EXPECT_EQ(run.S().Cursor().LastShapeRequest, GetParam().ShapeAfter);
+    EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, StateAnswered,
+    ::testing::Values(AnsweringTerminal{"Xterm", SessionOptions::StateAnswers::LikeXterm, ModeValue::On, 2},
+                      AnsweringTerminal{"Libvterm", SessionOptions::StateAnswers::Emulator, ModeValue::Off, 1},
+                      AnsweringTerminal{"Silent", SessionOptions::StateAnswers::Nothing, ModeValue::Off, 0}),
+    [](const ::testing::TestParamInfo<AnsweringTerminal>& info) { return std::string(info.param.Name); });
+
+// Answers that come after the start stopped waiting for them, while the
+// title and then a form are on the screen, are no keys: the title stays,
+// the field stays empty and silent. They are still what is given back.
+TEST_F(TerminalState, LateAnswersAreSwallowedAndStillGivenBack) {
+    SessionOptions options = ProgramIn(folder_.Path());
+    options.Answers = SessionOptions::StateAnswers::LikeXterm;
+    options.AnswerDelay = Milliseconds{2000};
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
+    ASSERT_TRUE(run.S().WaitForQuiet(Milliseconds{3000}));  // the answers came meanwhile
+    EXPECT_EQ(run.S().TextAt(FirstFieldColumn, FirstLabelRow, 8), "        ") << run.S().Dump();
+    EXPECT_EQ(run.S().Bells(), 0);
+    ASSERT_TRUE(run.S().Send("ok"));
+    EXPECT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "ok ")) << run.S().Dump();
+    ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+    ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("LAT"));
+    EXPECT_EQ(ApplicationInFile(FileBytes(folder_.Path() / "ORZACODE.LAT")).Handle.Str(), "ok");
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+    EXPECT_EQ(run.S().PrivateMode(1036), ModeValue::On);
+    EXPECT_EQ(run.S().Cursor().LastShapeRequest, 2);
+}
+
+// An answer that comes while the title waits for a key is no key press.
+TEST_F(TerminalState, ALateAnswerAtTheTitleIsNoKeyPress) {
+    SessionOptions options = ProgramIn(folder_.Path());
+    options.Answers = SessionOptions::StateAnswers::LikeXterm;
+    options.AnswerDelay = Milliseconds{1000};
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.WaitForTitle());
+    ASSERT_TRUE(run.S().WaitForQuiet(Milliseconds{1500}));
+    EXPECT_TRUE(run.S().ScreenContains(TitleText)) << run.S().Dump();
+    ASSERT_TRUE(run.S().Send(" "));
+    ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
 
 }  // namespace

@@ -103,9 +103,11 @@ TEST_P(NormalEnd, LeavesTheClosingScreenAndGivesTheTerminalBack) {
     EXPECT_EQ(cursor.Column, 1);
     EXPECT_EQ(cursor.Row, 5);
     EXPECT_TRUE(cursor.Visible);
-    // The cursor shape is given back in the terminal's own way, and only that way.
+    // The cursor shape is given back in the terminal's own way, and only that
+    // way: the Linux console's default; elsewhere the style the terminal told
+    // it had (the test terminal: a blinking block, 1).
     EXPECT_EQ(cursor.LinuxCursor, GetParam().LinuxConsole ? 0 : -1);
-    EXPECT_EQ(cursor.LastShapeRequest, GetParam().LinuxConsole ? -1 : 0);
+    EXPECT_EQ(cursor.LastShapeRequest, GetParam().LinuxConsole ? -1 : 1);
     EXPECT_EQ(session.TerminalGivenBack(), "") << session.Dump();
     EXPECT_EQ(session.ScrolledLines(), 0);
 }

@@ -101,6 +101,7 @@ private:
 struct ChildFds {
     int Input = -1, Output = -1, Error = -1;
     int ControllingTerminal = -1;  // -1: the child has none
+    bool NonBlocking = false;
 };
 
 [[noreturn]] void FailInChild(int errorFd) {
@@ -127,6 +128,9 @@ struct ChildFds {
         FailInChild(reportFd);
     close_range(ExecErrorFd + 1, ~0U, 0);
     fcntl(ExecErrorFd, F_SETFD, FD_CLOEXEC);
+    if (fds.NonBlocking)
+        for (int fd : {STDIN_FILENO, STDOUT_FILENO})
+            if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) < 0) FailInChild(ExecErrorFd);
 
     // The test runner may have left signals blocked or ignored; a program
     // on a terminal starts with every signal in its default state.
@@ -376,7 +380,35 @@ struct SessionCallbacks {
     // The emulator's answers to queries go back to the program, as a real
     // terminal's would.
     static void EmulatorOutput(const char* bytes, std::size_t length, void* user) {
-        static_cast<TerminalSession*>(user)->pendingInput_.append(bytes, length);
+        auto& session = *static_cast<TerminalSession*>(user);
+        if (session.options_.Answers == SessionOptions::StateAnswers::Emulator) session.Answer(std::string(bytes, length));
+    }
+
+    // As an xterm answers: each mode the program may ask of as such an
+    // xterm has it, the cursor a steady block.
+    static int XtermModeState(long mode) {
+        switch (mode) {
+        case 7: case 1036: return 1;
+        case 1039: case 2004: case 1003: case 1006: return 2;
+        default: return 0;
+        }
+    }
+    static void AnswerLikeXterm(TerminalSession& session, const char* leader, const char* intermed, char command,
+                                long firstArgument) {
+        bool privateLeader = leader != nullptr && std::strcmp(leader, "?") == 0;
+        bool dollar = intermed != nullptr && std::strcmp(intermed, "$") == 0;
+        if (privateLeader && dollar && command == 'p')
+            session.Answer("\x1b[?" + std::to_string(firstArgument) + ";" +
+                           std::to_string(XtermModeState(firstArgument)) + "$y");
+        else if (leader == nullptr && intermed == nullptr && command == 'c' && firstArgument <= 0)
+            session.Answer("\x1b[?64;1;2;6;9;15;18;21;22c");
+    }
+    static int RawDcs(const char* command, std::size_t length, void* user) {
+        auto& session = *static_cast<TerminalSession*>(user);
+        if (session.options_.Answers == SessionOptions::StateAnswers::LikeXterm &&
+            std::string_view(command, length) == "$q q")
+            session.Answer("\x1bP1$r2 q\x1b\\");
+        return 1;
     }
 
     // The raw parser: every control sequence, including those libvterm
@@ -418,6 +450,8 @@ struct SessionCallbacks {
         } else if (leader == nullptr && spaceIntermediate && command == 'q') {
             session.lastShapeRequest_ = static_cast<int>(argument(0, 0));
         }
+        if (session.options_.Answers == SessionOptions::StateAnswers::LikeXterm)
+            AnswerLikeXterm(session, leader, intermed, command, argument(0, 0));
         return 1;
     }
 };
@@ -490,10 +524,16 @@ void TerminalSession::SetUpEmulator() {
         .escape = &SessionCallbacks::RawEscape,
         .csi = &SessionCallbacks::RawCsi,
         .osc = nullptr,
-        .dcs = nullptr,
+        .dcs = &SessionCallbacks::RawDcs,
         .resize = nullptr,
     };
     vterm_parser_set_callbacks(rawParser_, &rawCallbacks, this);
+    if (options_.Answers == SessionOptions::StateAnswers::LikeXterm) {
+        const char steadyBlock[] = "\x1b[2 q";
+        vterm_input_write(vterm_, steadyBlock, sizeof steadyBlock - 1);
+    }
+    startShape_ = cursorShape_;
+    startBlink_ = cursorBlink_;
 }
 
 void TerminalSession::Start() {
@@ -512,7 +552,7 @@ void TerminalSession::Start() {
     tcgetattr(slaveFd, &originalTermios_);
 
     int nullFd = options_.StdinIsTerminal ? -1 : open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ChildFds fds{options_.StdinIsTerminal ? slaveFd : nullFd, slaveFd, slaveFd, slaveFd};
+    ChildFds fds{options_.StdinIsTerminal ? slaveFd : nullFd, slaveFd, slaveFd, slaveFd, options_.NonBlocking};
     try {
         pid_ = Spawn(options_, fds);
     } catch (...) {
@@ -606,7 +646,35 @@ void TerminalSession::DrainAfterExit() {
     }
 }
 
+void TerminalSession::Answer(std::string bytes) {
+    if (options_.Answers == SessionOptions::StateAnswers::Nothing) return;
+    if (options_.AnswerDelay.count() <= 0) {
+        pendingInput_ += bytes;
+        return;
+    }
+    delayedAnswers_.emplace_back(Clock::now() + options_.AnswerDelay, std::move(bytes));
+}
+
+void TerminalSession::SendDueAnswers() {
+    auto now = Clock::now();
+    while (!delayedAnswers_.empty() && delayedAnswers_.front().first <= now) {
+        pendingInput_ += delayedAnswers_.front().second;
+        delayedAnswers_.erase(delayedAnswers_.begin());
+    }
+}
+
+ModeValue TerminalSession::ModeAtStart(int mode) const {
+    if (options_.Answers == SessionOptions::StateAnswers::LikeXterm && mode == 1036) return ModeValue::On;
+    return ModeValue::Untouched;
+}
+
 bool TerminalSession::PumpOnce(int timeoutMs) {
+    SendDueAnswers();
+    if (!delayedAnswers_.empty()) {
+        int due = static_cast<int>(
+            std::chrono::duration_cast<Milliseconds>(delayedAnswers_.front().first - Clock::now()).count()) + 1;
+        if (timeoutMs < 0 || timeoutMs > due) timeoutMs = std::max(due, 0);
+    }
     FlushPendingInput();
     pollfd fds[2];
     nfds_t count = 0;
@@ -843,9 +911,10 @@ std::string TerminalSession::TerminalGivenBack() const {
         problems.push_back("termios unknown: the terminal is closed");
 
     if (!cursorVisible_) problems.push_back("the cursor is left hidden");
-    if (lastShapeRequest_ > 0)
+    // The terminal's own shape: DECSCUSR 0, or the very shape it had.
+    if (lastShapeRequest_ > 0 && (cursorShape_ != startShape_ || cursorBlink_ != startBlink_))
         problems.push_back("the cursor shape is left as DECSCUSR " + std::to_string(lastShapeRequest_) +
-                           ", not the terminal's own (0)");
+                           ", not the terminal's own");
     if (linuxCursor_ > 0)
         problems.push_back("the Linux console cursor is left as CSI ? " + std::to_string(linuxCursor_) + " c");
     if (mouseMode_ != VTERM_PROP_MOUSE_NONE)
@@ -853,7 +922,9 @@ std::string TerminalSession::TerminalGivenBack() const {
     if (altScreen_) problems.push_back("the alternate screen is left on");
     for (const ModeExpectation& expected : ModesGivenBack) {
         ModeValue value = PrivateMode(expected.Mode);
-        if (value == ModeValue::Untouched || value == expected.GivenBack) continue;
+        ModeValue atStart = ModeAtStart(expected.Mode);
+        ModeValue givenBack = atStart == ModeValue::Untouched ? expected.GivenBack : atStart;
+        if (value == ModeValue::Untouched || value == givenBack) continue;
         problems.push_back(std::string(expected.Name) + " (mode " + std::to_string(expected.Mode) + ") is left " +
                            ModeValueName(value));
     }

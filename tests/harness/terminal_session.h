@@ -42,6 +42,16 @@ struct SessionOptions {
     int Columns = 80, Rows = 25;
     // False: standard input is /dev/null, output and error still the terminal.
     bool StdinIsTerminal = true;
+    // True: the terminal's descriptors are left non-blocking, as a careless
+    // parent may leave them.
+    bool NonBlocking = false;
+    // How the terminal answers questions about its own state (DECRQM,
+    // DECRQSS, the device attributes): as libvterm does; as an xterm with
+    // meta sends escape (1036) set and a steady block cursor (DECSCUSR 2);
+    // or not at all. Answers are held back for AnswerDelay.
+    enum class StateAnswers { Emulator, LikeXterm, Nothing };
+    StateAnswers Answers = StateAnswers::Emulator;
+    Milliseconds AnswerDelay{0};
     // What the emulated terminal reads the program's bytes above 127 as:
     // UTF-8, or one byte a character as in Latin-1 or code page 437 (as a
     // translator between the program and a UTF-8 terminal would).
@@ -183,6 +193,12 @@ private:
     void Feed(const char* bytes, std::size_t length);
     // A DECSET (h), DECRST (l), XTSAVE (s) or XTRESTORE (r) of one mode.
     void ChangeMode(int mode, char command);
+    // An answer to the program, sent now or after the answer delay.
+    void Answer(std::string bytes);
+    void SendDueAnswers();
+    // What the terminal was before the program: the modes and the cursor
+    // style it says it has.
+    ModeValue ModeAtStart(int mode) const;
 
     friend struct SessionCallbacks;  // libvterm's callbacks reach the fields below
 
@@ -215,6 +231,9 @@ private:
     int lastShapeRequest_ = -1;
     std::map<int, ModeValue> modes_;
     std::map<int, ModeValue> savedModes_;  // XTSAVE keeps one value a mode
+    int startShape_ = 1;  // the emulator's cursor before the program
+    bool startBlink_ = true;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> delayedAnswers_;
 };
 
 // A run with no terminal at all: a new session without a controlling

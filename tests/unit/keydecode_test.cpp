@@ -66,7 +66,7 @@ public:
     std::vector<Pair> Keys(const std::string& bytes, bool thenWait = true) {
         std::vector<Pair> keys;
         for (const DecodedEvent& e : Feed(bytes, thenWait)) {
-            if (e.Type == DecodedEvent::PasteEnd) continue;
+            if (e.Type == DecodedEvent::PasteEnd || e.Type == DecodedEvent::Reply) continue;
             EXPECT_EQ(e.Type, DecodedEvent::Key) << Printable(bytes);
             keys.push_back({e.Char, e.Scan});
         }
@@ -407,11 +407,55 @@ TEST(KeyDecoderDropped, UnknownSequencesAndAnswersLeaveNothingBehind) {
     };
     for (const std::string& bytes : dropped) {
         Decoder d;
-        EXPECT_TRUE(d.Feed(bytes + "z", false).size() == 1) << Printable(bytes);
+        std::vector<DecodedEvent> events = d.Feed(bytes + "z", false);
+        std::erase_if(events, [](const DecodedEvent& e) { return e.Type == DecodedEvent::Reply; });
+        EXPECT_TRUE(events.size() == 1) << Printable(bytes);
         Decoder again;
         std::vector<Pair> keys = again.Keys(bytes + "z");
         EXPECT_EQ(keys, (std::vector<Pair>{{'z', 44}})) << Printable(bytes);
         EXPECT_LE(again.State.PendingLength, sizeof again.State.Pending);
+    }
+}
+
+// The terminal's answers about its own state are recognised, whenever they
+// come, and are never keys.
+TEST(KeyDecoderReplies, TheTerminalsAnswersAreRecognised) {
+    struct Case {
+        std::string Bytes;
+        DecodedEvent::ReplyKind Answer;
+        int Mode, Value;
+    };
+    const Case cases[] = {
+        {E + "[?1036;1$y", DecodedEvent::ModeState, 1036, 1},
+        {E + "[?7;2$y", DecodedEvent::ModeState, 7, 2},
+        {E + "[?2004;0$y", DecodedEvent::ModeState, 2004, 0},
+        {E + "[?1006;4$y", DecodedEvent::ModeState, 1006, 4},
+        {E + "[?1;2c", DecodedEvent::DeviceAttributes, 0, 0},
+        {E + "[?64;1;2;6;9;15;18;21;22c", DecodedEvent::DeviceAttributes, 0, 0},
+        {E + "P1$r2 q" + E + "\\", DecodedEvent::CursorStyle, 0, 2},
+        {E + "P1$r0 q" + E + "\\", DecodedEvent::CursorStyle, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Decoder d;
+        std::vector<DecodedEvent> events = d.Feed(c.Bytes + "z");
+        ASSERT_EQ(events.size(), 2u) << Printable(c.Bytes);
+        EXPECT_EQ(events[0].Type, DecodedEvent::Reply) << Printable(c.Bytes);
+        EXPECT_EQ(events[0].Answer, c.Answer) << Printable(c.Bytes);
+        EXPECT_EQ(events[0].Mode, c.Mode) << Printable(c.Bytes);
+        EXPECT_EQ(events[0].Value, c.Value) << Printable(c.Bytes);
+        EXPECT_EQ(events[1].Type, DecodedEvent::Key);
+        EXPECT_EQ(events[1].Char, 'z');
+    }
+}
+
+// What looks like an answer but is not one gives no answer, and no key.
+TEST(KeyDecoderReplies, NearAnswersAreDropped) {
+    for (const std::string& bytes : {E + "P0$r" + E + "\\", E + "P1$r q" + E + "\\", E + "P1$r2m" + E + "\\",
+                                     E + "[?1036$y", E + "[?1036;1;2$y", E + "[1036;1$y"}) {
+        Decoder d;
+        std::vector<DecodedEvent> events = d.Feed(bytes + "z");
+        ASSERT_EQ(events.size(), 1u) << Printable(bytes);
+        EXPECT_EQ(events[0].Type, DecodedEvent::Key) << Printable(bytes);
     }
 }
 
