@@ -31,6 +31,9 @@ cd "$work"
 # cursor in HANDLE. A resize signal makes it draw everything again.
 "$build/bench/peer_bench" --runs "$runs" --step x --step p --step x --redraw-signal WINCH \
     -- "$build/appgen" >ours.txt
+# Ours again with every colour as its 24-bit VGA value.
+"$build/bench/peer_bench" --runs "$runs" --step x --step p --step x --redraw-signal WINCH \
+    -- "$build/appgen" --colors=24 >ours24.txt
 
 # The peer: the same nine fields at about the same places, the cursor in
 # HANDLE at once. Ctrl-L makes it draw everything again.
@@ -61,10 +64,13 @@ paste ours.txt peer.txt | awk -F '\t' '
     $1 != $4 { print "peer_bench: the figures do not match: " $1 " / " $4 > "/dev/stderr"; exit 1 }
     { printf "%-44s %12s %12s  %s\n", $1, $2, $5, $3 }
     BEGIN { printf "%-44s %12s %12s  %s\n", "figure", "ours", "dialog", "unit" }'
+# Ours in 24-bit colour: the byte figures, beside the 16-colour ones above.
+awk -F '\t' '$3 == "bytes" { printf "%-44s %12s %12s  %s\n", $1 ", 24-bit", $2, "-", $3 }' ours24.txt
 # The presenter alone: "name ... value unit", the name in several words.
 awk 'NR > 1 && /redraw|typed/ {
         unit = $NF; value = $(NF - 1); $NF = ""; $(NF - 1) = ""; sub(/ +$/, "")
-        sub(/^one typed character$/, "one-cell change")
+        sub(/^one typed character/, "one-cell change")
+        sub(/mostly blank screen/, "mostly blank")
         printf "%-44s %12s %12s  %s\n", "presenter: " $0, value, "-", unit
     }' presenter.txt
 awk -F '\t' '{ printf "%-44s %12s %12s  %s\n", $1, $2, "-", $3 }' paste.txt
@@ -79,9 +85,9 @@ full screen of the form: ours the programmer form after the requirements
   dialog on Ctrl-L. Typed keys: "a" in HANDLE, then "a" and Backspace in
   turn. Idle: at the form, from /proc/PID/stat (processor time) and
   /proc/PID/status (context switches). Peak memory: VmHWM from /proc just
-  before the end. presenter: one frame of presenter_bench's own; 24-bit: the
-  same with every colour sent as its VGA value (COLORTERM=truecolor); next
-  typed character: one typed after another, its colours already set.
+  before the end. 24-bit: the same with every colour sent as its VGA value
+  (--colors=24). presenter: one frame of presenter_bench's own; next typed
+  character: one typed after another, its colours already set.
 reader: appread --json on a folder of 10,000 programmer's applications,
   the output to /dev/null, the cache warm; cat -- ORZA* of the same folder
   (the floor: listing, opening and reading the files) and

@@ -47,6 +47,7 @@ constexpr std::string_view ConsoleUnderline = "\x1b[?2c";
 constexpr std::string_view LineDrawingIn = "\x1b(0";
 constexpr std::string_view LineDrawingOut = "\x1b(B";
 constexpr char LineDrawingFirst = '_';
+constexpr std::uint8_t AsciiDelete = 0x7F;
 
 // --- What a cell shows ------------------------------------------------------
 
@@ -82,10 +83,17 @@ enum class SetNeeded { Either, Ascii, Lines };
 
 SetNeeded GlyphBytes(const PresenterState& state, std::uint8_t glyph, std::string& bytes) {
     if (IsBlank(glyph)) glyph = ' ';
+    Charset set = state.Kind.Characters;
+    bool sharedSets = set == Charset::Utf8 || set == Charset::Cp437;
+    // Printable ASCII is itself in every set: the common case, kept short.
+    if (glyph >= ' ' && glyph < AsciiDelete) {
+        bytes += static_cast<char>(glyph);
+        return sharedSets || glyph < LineDrawingFirst ? SetNeeded::Either : SetNeeded::Ascii;
+    }
     std::size_t start = bytes.size();
-    AppendGlyph(bytes, glyph, state.Kind.Characters);
-    if (GlyphIsLineDrawing(glyph, state.Kind.Characters)) return SetNeeded::Lines;
-    if (state.Kind.Characters == Charset::Utf8 || state.Kind.Characters == Charset::Cp437) return SetNeeded::Either;
+    AppendGlyph(bytes, glyph, set);
+    if (sharedSets) return SetNeeded::Either;
+    if (GlyphIsLineDrawing(glyph, set)) return SetNeeded::Lines;
     bool shared = std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(),
                               [](char c) { return c >= ' ' && c < LineDrawingFirst; });
     return shared ? SetNeeded::Either : SetNeeded::Ascii;
@@ -101,11 +109,14 @@ void SwitchLineDrawing(std::string& out, PresenterState& state, bool on) {
     state.LineDrawing = on;
 }
 
+// The glyph's bytes, after a switch of the set where they need one.
 void PutGlyph(std::string& out, PresenterState& state, std::uint8_t glyph) {
-    std::string bytes;
-    SetNeeded needed = GlyphBytes(state, glyph, bytes);
-    if (!InSet(state, needed)) SwitchLineDrawing(out, state, needed == SetNeeded::Lines);
-    out += bytes;
+    std::size_t start = out.size();
+    SetNeeded needed = GlyphBytes(state, glyph, out);
+    if (InSet(state, needed)) return;
+    std::string switched;
+    SwitchLineDrawing(switched, state, needed == SetNeeded::Lines);
+    out.insert(start, switched);
 }
 
 int DrawnColumns(const PresenterState& state) { return std::min(ScreenColumns, state.TerminalColumns); }

@@ -1,7 +1,8 @@
-// Arbitrary terminal bytes into the key decoder, with the Esc wait ending
-// wherever the input says so: the decoder never outgrows its buffer, never
-// reports a key, a mouse report or an answer that cannot be, never lets a
-// control character through a paste, and always recovers.
+// Arbitrary terminal bytes into the key decoder, in the character set that
+// the first byte picks, with the Esc wait ending wherever the input says so:
+// the decoder never outgrows its buffer, never reports a key, a mouse report
+// or an answer that cannot be, never lets a control character through a
+// paste, and always recovers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,10 +42,14 @@ void CheckEvents(const DecodedEvent* events, int count) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    constexpr Charset Sets[] = {Charset::Utf8, Charset::Cp437, Charset::Latin1, Charset::Ascii};
     KeyDecoder decoder;
+    decoder.Characters = Sets[data[0] % 4];
     ResetDecoder(decoder);
+    Require(decoder.Characters == Sets[data[0] % 4]);
     DecodedEvent events[2];
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = 1; i < size; ++i) {
         int count = 0;
         if (data[i] == WaitEnds) {
             count = DecodeTimeout(decoder, events);

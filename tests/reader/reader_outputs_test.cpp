@@ -456,6 +456,23 @@ TEST(Damaged, ShownAsFarAsItCanBeWithAWarningOnStandardError) {
               "appread: warning: ORZACODE.BAD: byte 973: damage: length 60 of Handle is above its maximum 50\n");
 }
 
+// A file cut short inside the record: the fields it holds, a field cut in
+// its text as far as it goes, and those after its end said to be missing.
+TEST(Damaged, AShortFileShowsTheFieldsItHolds) {
+    ScratchFolder folder;
+    ZedsApplication().Resize(RecordStart + 52 + 1 + 3).WriteTo(folder.Path() / "ORZACODE.CUT");
+    RunResult r = RunAppread({"ORZACODE.CUT"}, folder.Path());
+    EXPECT_EQ(r.Out,
+              "ORZACODE.CUT: programmer (position code 2)\n" + Shown("HANDLE:", "Zed") + Shown("REAL NAME:", "Ann") +
+                  Shown("AGE:", "(not in the file)") + Shown("PHONE NUMBER:", "(not in the file)") +
+                  Shown("CITY,STATE:", "(not in the file)") + Shown("YEARS CODING:", "(not in the file)") +
+                  Shown("PROGAMS MADE:", "(not in the file)") + Shown("LANGUGES USED:", "(not in the file)") +
+                  Shown("PREVIOUS AFFILIATIONS", "(not in the file)"));
+    EXPECT_EQ(r.Err, "appread: warning: ORZACODE.CUT: byte 1028: damage: the file is 1028 bytes, not 1944: it ends "
+                     "inside the application\n");
+    EXPECT_EQ(r.Status, 1);
+}
+
 TEST(Damaged, AFileThatIsNoApplicationIsNamedAndTheOthersStillRead) {
     ScratchFolder folder;
     {
