@@ -19,6 +19,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,12 +51,22 @@ Child Spawn(const char* program) {
     return child;
 }
 
+// As a terminal does, the device-attributes question is answered: the
+// program asks it at the start, after its questions about the terminal's
+// own state, and waits a while for the answer.
+void AnswerDeviceAttributes(int master, const char* bytes, std::size_t size) {
+    if (std::string_view(bytes, size).find("\x1b[c") == std::string_view::npos) return;
+    const char answer[] = "\x1b[?1;2c";
+    [[maybe_unused]] ssize_t n = write(master, answer, sizeof answer - 1);
+}
+
 bool ReadSome(Child& child, int waitMs) {
     pollfd fd{child.Master, POLLIN, 0};
     if (poll(&fd, 1, waitMs) <= 0) return false;
     char buffer[65536];
     ssize_t n = read(child.Master, buffer, sizeof buffer);
     if (n <= 0) return false;
+    AnswerDeviceAttributes(child.Master, buffer, static_cast<std::size_t>(n));
     child.Output.append(buffer, static_cast<std::size_t>(n));
     return true;
 }

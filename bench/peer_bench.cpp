@@ -30,6 +30,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -162,6 +163,15 @@ Child Spawn(const Options& options) {
     return child;
 }
 
+// As a terminal does, the device-attributes question is answered: the
+// program asks it at the start, after its questions about the terminal's
+// own state, and waits a while for the answer.
+void AnswerDeviceAttributes(int master, const char* bytes, std::size_t size) {
+    if (std::string_view(bytes, size).find("\x1b[c") == std::string_view::npos) return;
+    const char answer[] = "\x1b[?1;2c";
+    [[maybe_unused]] ssize_t n = write(master, answer, sizeof answer - 1);
+}
+
 bool WaitReadable(const Child& child, int timeoutMs) {
     pollfd fd{child.Master, POLLIN, 0};
     return poll(&fd, 1, timeoutMs) > 0;
@@ -176,6 +186,7 @@ std::string ReadUntilQuiet(const Child& child, int quietMs, Clock::time_point* l
         ssize_t n = read(child.Master, buffer, sizeof buffer);
         if (n <= 0) break;
         if (lastByte) *lastByte = Clock::now();
+        AnswerDeviceAttributes(child.Master, buffer, static_cast<std::size_t>(n));
         out.append(buffer, static_cast<std::size_t>(n));
     }
     return out;

@@ -15,6 +15,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -42,6 +43,15 @@ Child Spawn(const char* program) {
     return child;
 }
 
+// As a terminal does, the device-attributes question is answered: the
+// program asks it at the start, after its questions about the terminal's
+// own state, and waits a while for the answer.
+void AnswerDeviceAttributes(int master, const char* bytes, std::size_t size) {
+    if (std::string_view(bytes, size).find("\x1b[c") == std::string_view::npos) return;
+    const char answer[] = "\x1b[?1;2c";
+    [[maybe_unused]] ssize_t n = write(master, answer, sizeof answer - 1);
+}
+
 // Reads until the program has been quiet for quietMs; returns the bytes.
 std::string ReadUntilQuiet(const Child& child, int quietMs) {
     std::string out;
@@ -51,6 +61,7 @@ std::string ReadUntilQuiet(const Child& child, int quietMs) {
         if (poll(&fd, 1, quietMs) <= 0) return out;
         ssize_t n = read(child.Master, buffer, sizeof buffer);
         if (n <= 0) return out;
+        AnswerDeviceAttributes(child.Master, buffer, static_cast<std::size_t>(n));
         out.append(buffer, static_cast<std::size_t>(n));
     }
 }

@@ -31,6 +31,7 @@ inline constexpr int MenuChoiceColumn = 26, MenuChoiceRow = 16;
 inline constexpr const char* AcronymQuestion = "Which is your handles 3 letter acrynym : ";
 inline constexpr int AcronymColumn = 42;  // the first typed character
 inline constexpr const char* WriteFailureStart = "Could not write ";
+inline constexpr int WriteFailureColour = 12;  // light red
 inline constexpr const char* EraseQuestion = "Erase all entries!  Are you sure? (Y/N)";
 inline constexpr int EraseColumn = 21, EraseRow = 24;
 inline constexpr const char* ClosingText = "Now, all you must do is simply";
@@ -222,6 +223,11 @@ public:
     void ExpectWriteFailure(const std::string& message) {
         ASSERT_TRUE(session_.WaitForRowContaining(1, WriteFailureStart)) << session_.Dump();
         EXPECT_EQ(session_.RowText(1), message) << session_.Dump();
+        // In light red, every character of it (a blank shows no colour of its own).
+        for (int column = 1; column <= static_cast<int>(message.size()); ++column) {
+            if (message[static_cast<std::size_t>(column - 1)] == ' ') continue;
+            EXPECT_EQ(session_.CellAt(column, 1).Foreground, WriteFailureColour) << "column " << column;
+        }
         ASSERT_TRUE(session_.Send(" "));
         ASSERT_NO_FATAL_FAILURE(WaitForMenu());
     }

@@ -39,6 +39,7 @@ struct FloodCase {
     std::size_t Length;
     bool Bracketed;
 };
+void PrintTo(const FloodCase& c, std::ostream* out) { *out << c.Name; }
 
 class Flood : public ::testing::TestWithParam<FloodCase> {
 protected:

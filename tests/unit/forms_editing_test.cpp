@@ -418,6 +418,7 @@ struct PasteCase {
     const char* Expected;
     bool Tone;
 };
+void PrintTo(const PasteCase& c, std::ostream* out) { *out << c.Name; }
 
 class PasteTest : public FieldEditTest, public ::testing::WithParamInterface<PasteCase> {};
 
