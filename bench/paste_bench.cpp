@@ -11,6 +11,7 @@
 //
 // Prints one line, tab-separated: figure, value, unit (-1: no answer
 // within the limit).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +86,10 @@ bool SendAll(Child& child, const std::string& bytes) {
         if (poll(&fd, 1, 10000) <= 0) return false;
         if (fd.revents & POLLIN) ReadSome(child, 0);
         if (fd.revents & POLLOUT) {
-            ssize_t n = write(child.Master, bytes.data() + sent, bytes.size() - sent);
+            // A little at a time, so that a full terminal never blocks the
+            // write while the program waits for its output to be read.
+            constexpr std::size_t Chunk = 256;
+            ssize_t n = write(child.Master, bytes.data() + sent, std::min(Chunk, bytes.size() - sent));
             if (n < 0) return false;
             sent += static_cast<std::size_t>(n);
         }

@@ -65,7 +65,11 @@ termios Original;
 termios Raw;
 TerminalKind Kind;  // learned once, at the start
 PresenterState Presenter;
-std::string PendingOutput;  // bells, sent with the next frame
+// Bells rung since the last frame, sent with the next: each tone its bell,
+// but tones that come much faster than frames (a flood of refused keys) a
+// few bells, not a megabyte of them.
+constexpr int MostBellsAFrame = 8;
+int BellsPending = 0;
 int TerminalColumns = MinimumTerminalColumns, TerminalRows = MinimumTerminalRows;
 bool TooSmall = false;
 bool NoticeShown = false;
@@ -356,7 +360,8 @@ void FlushScreen() {
     if (!Taken) return;
     TakeSignalFlags();
     std::string out;
-    out.swap(PendingOutput);
+    out.assign(static_cast<std::size_t>(BellsPending), '\a');
+    BellsPending = 0;
     if (TooSmall) {
         if (!NoticeShown) out += TooSmallNotice(TerminalColumns, TerminalRows);
         NoticeShown = true;
@@ -376,9 +381,7 @@ void FlushScreen() {
 void WaitForInput(int timeoutMs) {
     TakeSignalFlags();
     bool released = ReleaseHeldEvents(KeptKeysNow());
-    // A look for more input while keys wait is no moment to draw: they will
-    // change the screen again at once, and a flood would cost a frame a key.
-    if (timeoutMs != 0 || KeyBufferEmpty()) FlushScreen();
+    FlushScreen();
     HandlePollResult(PollOnce(WaitLength(timeoutMs, released)));
     TakeSignalFlags();
 }
@@ -404,7 +407,9 @@ void WaitForInputAtMost(unsigned milliseconds) {
     WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds), true);
 }
 
-void RingBell() { PendingOutput += '\a'; }
+void RingBell() {
+    if (BellsPending < MostBellsAFrame) ++BellsPending;
+}
 
 void GiveTerminalBackFromSignal(bool ending) {
     if (!Taken) return;

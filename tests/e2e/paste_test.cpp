@@ -60,6 +60,10 @@ TEST_P(Flood, IntoAFieldThenF10IsAnsweredAtOnce) {
     ASSERT_NO_FATAL_FAILURE(run.WaitForAcronymQuestion());
     ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("ABC"));
     EXPECT_EQ(HandleIn(FileBytes(folder_.Path() / "ORZACODE.ABC")), text.substr(0, HandleWidth));
+    // Typed raw, what the field refused sounds a few bells a frame, not one
+    // each: the terminal is not sent a bell for every character.
+    int refused = static_cast<int>(c.Length - HandleWidth);
+    EXPECT_LT(run.S().Bells(), c.Bracketed ? 2 : refused / 2);
     ASSERT_NO_FATAL_FAILURE(run.Quit());
     run.ExpectNoSanitizerReport();
 }
