@@ -105,6 +105,8 @@ void ResetDelivery(Charset typedIn) {
 
 const TerminalAnswers& AnswersHeard() { return Answers; }
 
+void AwaitAnswers(bool awaited) { Decoder.AnswersAwaited = awaited; }
+
 void DeliverBytes(const std::uint8_t* bytes, std::size_t size, KeptKeys kept) {
     DecodedEvent events[2];
     for (std::size_t i = 0; i < size; ++i) Deliver(events, DecodeByte(Decoder, bytes[i], events), kept);

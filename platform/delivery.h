@@ -27,6 +27,9 @@ struct TerminalAnswers {
     std::uint64_t Changes = 0;  // counts every answer that came
 };
 const TerminalAnswers& AnswersHeard();
+// The terminal has been asked (or, with false, is no longer waited on): an
+// answer cut short between reads is then waited on longer than a key.
+void AwaitAnswers(bool awaited);
 
 // Forgets any unfinished sequence, held event and pointer position; typed
 // characters are read in the given character set from now on.

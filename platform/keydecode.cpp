@@ -664,8 +664,17 @@ int DecodeOneByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]) {
         Put(out, count, PasteEndEvent());
     }
     Put(out, count, reading.Event);
+    // The device attributes come after every other answer.
+    if (reading.Event.Type == DecodedEvent::Reply && reading.Event.Answer == DecodedEvent::DeviceAttributes)
+        decoder.AnswersAwaited = false;
     if (reading.Progress == Step::Cut) Put(out, count, ReadGroundByte(decoder, byte));
     return count;
+}
+
+// Pending bytes that an answer may have begun with, while answers are awaited.
+bool MayBeAnswer(const KeyDecoder& decoder) {
+    return decoder.AnswersAwaited && decoder.PendingLength >= 2 && decoder.Pending[0] == Ascii::Esc &&
+           (decoder.Pending[1] == '[' || decoder.Pending[1] == 'P');
 }
 
 }  // namespace
@@ -680,6 +689,7 @@ int DecodeByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]) {
 
 int DecoderWaitMs(const KeyDecoder& decoder) {
     if (decoder.InPaste) return PasteStallMs;
+    if (MayBeAnswer(decoder)) return AnswerStallMs;
     return decoder.PendingLength > 0 || decoder.Utf8Left > 0 ? EscWaitMs : -1;
 }
 

@@ -41,6 +41,10 @@ struct KeyDecoder {
     int Utf8Left = 0;
     // What the terminal types characters in: UTF-8, or one byte each.
     Charset Characters = Charset::Utf8;
+    // The terminal was asked of its state and has not said all yet (its
+    // device attributes come last): an answer cut between two reads after
+    // its Esc [ or Esc P is waited on longer than a key's sequence.
+    bool AnswersAwaited = false;
 };
 
 constexpr int EscWaitMs = 30;  // a lone Esc is told from an Alt prefix after this
@@ -55,9 +59,13 @@ int DecodeByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]);
 // this long without a byte, so that the keys after it are keys again.
 constexpr int PasteStallMs = 250;
 
+// How long Esc [ or Esc P is waited on while answers are awaited.
+constexpr int AnswerStallMs = 500;
+
 // How long the caller waits for more bytes before calling DecodeTimeout:
-// EscWaitMs while an Esc or a sequence is unfinished, PasteStallMs inside a
-// paste, -1 when nothing waits.
+// EscWaitMs while an Esc or a sequence is unfinished (AnswerStallMs for
+// what may be an answer's start), PasteStallMs inside a paste, -1 when
+// nothing waits.
 int DecoderWaitMs(const KeyDecoder& decoder);
 bool DecoderWaiting(const KeyDecoder& decoder);
 

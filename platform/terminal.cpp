@@ -55,8 +55,10 @@ constexpr char StateQuestions[] =
     "\x1b[?7$p\x1b[?1036$p\x1b[?1039$p\x1b[?2004$p\x1b[?1003$p\x1b[?1006$p"
     "\x1bP$q q\x1b\\"
     "\x1b[c";
-// How long a terminal that answers nothing is waited on.
+// How long a terminal that answers nothing is waited on at the start, and
+// how long after that its answers may still come cut between reads.
 constexpr int AnswerWaitMs = 500;
+constexpr int LateAnswersMs = 10000;
 
 volatile sig_atomic_t Taken = 0;
 termios Original;
@@ -76,6 +78,7 @@ constexpr std::size_t GiveBackRoom = 256;
 char GiveBack[2][GiveBackRoom];
 volatile sig_atomic_t GiveBackShown = 0;
 std::uint64_t AnswersBuiltFrom = ~std::uint64_t{0};
+std::chrono::steady_clock::time_point AskedAt;
 
 // --- Output ---------------------------------------------------------------
 
@@ -273,7 +276,9 @@ bool ReadTerminal() {
 void AskTerminalState() {
     if (Kind.LinuxConsole) return;
     WriteSequence(StateQuestions);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerWaitMs);
+    AwaitAnswers(true);
+    AskedAt = std::chrono::steady_clock::now();
+    auto deadline = AskedAt + std::chrono::milliseconds(AnswerWaitMs);
     while (!AnswersHeard().AttributesCame) {
         int left = -MillisecondsSince(deadline);
         if (left <= 0) return;
@@ -286,11 +291,17 @@ void AskTerminalState() {
     }
 }
 
+// A terminal that has not answered long after the start will not.
+void StopAwaitingAnswers() {
+    if (!AnswersHeard().AttributesCame && MillisecondsSince(AskedAt) > LateAnswersMs) AwaitAnswers(false);
+}
+
 void HandlePollResult(const PollResult& result) {
     if (result.Interrupted) return;
     if (result.HungUp) TerminalClosed();
     bool got = result.Readable && ReadTerminal();
     if (!got && DecoderDue()) SettleDecoder(KeptKeysNow());
+    StopAwaitingAnswers();
 }
 
 void BuildRawMode() {

@@ -201,6 +201,26 @@ TEST_F(TerminalState, LateAnswersAreSwallowedAndStillGivenBack) {
     EXPECT_EQ(run.S().Cursor().LastShapeRequest, 2);
 }
 
+// Late answers cut after their Esc [ or Esc P, as over a slow line, are
+// still answers: no Alt key, no text typed into the field.
+TEST_F(TerminalState, LateAnswersCutBetweenReadsAreStillAnswers) {
+    SessionOptions options = ProgramIn(folder_.Path());
+    options.Answers = SessionOptions::StateAnswers::LikeXterm;
+    options.AnswerDelay = Milliseconds{1500};
+    options.SplitAnswers = true;
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
+    ASSERT_TRUE(run.S().WaitForQuiet(Milliseconds{4500}));  // all the answers came meanwhile
+    EXPECT_EQ(run.S().TextAt(FirstFieldColumn, FirstLabelRow, 8), "        ") << run.S().Dump();
+    EXPECT_EQ(run.S().Bells(), 0);
+    ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+    ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("CUT"));
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+    EXPECT_EQ(run.S().PrivateMode(1036), ModeValue::On);
+    EXPECT_EQ(run.S().Cursor().LastShapeRequest, 2);
+}
+
 // An answer that comes while the title waits for a key is no key press.
 TEST_F(TerminalState, ALateAnswerAtTheTitleIsNoKeyPress) {
     SessionOptions options = ProgramIn(folder_.Path());

@@ -648,11 +648,22 @@ void TerminalSession::DrainAfterExit() {
 
 void TerminalSession::Answer(std::string bytes) {
     if (options_.Answers == SessionOptions::StateAnswers::Nothing) return;
-    if (options_.AnswerDelay.count() <= 0) {
+    if (options_.AnswerDelay.count() <= 0 && !options_.SplitAnswers) {
         pendingInput_ += bytes;
         return;
     }
-    delayedAnswers_.emplace_back(Clock::now() + options_.AnswerDelay, std::move(bytes));
+    constexpr Milliseconds SplitGap{100};
+    bool split = options_.SplitAnswers && bytes.size() > 2;
+    auto due = Clock::now() + options_.AnswerDelay;
+    // In the order they were asked, each after the one before.
+    if (!delayedAnswers_.empty())
+        due = std::max(due, delayedAnswers_.back().first + (split ? SplitGap : Milliseconds{0}));
+    if (split) {
+        delayedAnswers_.emplace_back(due, bytes.substr(0, 2));
+        due += SplitGap;
+        bytes.erase(0, 2);
+    }
+    delayedAnswers_.emplace_back(due, std::move(bytes));
 }
 
 void TerminalSession::SendDueAnswers() {

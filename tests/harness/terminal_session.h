@@ -52,6 +52,9 @@ struct SessionOptions {
     enum class StateAnswers { Emulator, LikeXterm, Nothing };
     StateAnswers Answers = StateAnswers::Emulator;
     Milliseconds AnswerDelay{0};
+    // True: each answer comes in two parts, its first two bytes (Esc [ or
+    // Esc P) and, 100 ms later, the rest, as over a slow line.
+    bool SplitAnswers = false;
     // What the emulated terminal reads the program's bytes above 127 as:
     // UTF-8, or one byte a character as in Latin-1 or code page 437 (as a
     // translator between the program and a UTF-8 terminal would).

@@ -448,6 +448,30 @@ TEST(KeyDecoderReplies, TheTerminalsAnswersAreRecognised) {
     }
 }
 
+// While answers are awaited, what may be an answer's start waits longer
+// than a key's sequence, so that one cut between reads is still read
+// whole; the device attributes, the last answer, end the wait.
+TEST(KeyDecoderReplies, AnAnswersStartWaitsLongerWhileAnswersAreAwaited) {
+    Decoder d;
+    d.State.AnswersAwaited = true;
+    d.Feed(E + "[", false);
+    EXPECT_EQ(DecoderWaitMs(d.State), AnswerStallMs);
+    std::vector<DecodedEvent> events = d.Feed("?1036;1$y", false);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Type, DecodedEvent::Reply);
+    d.Feed(E + "P", false);
+    EXPECT_EQ(DecoderWaitMs(d.State), AnswerStallMs);
+    d.Feed("1$r2 q" + E + "\\" + E + "[?1;2c", false);
+    EXPECT_FALSE(d.State.AnswersAwaited);
+    d.Feed(E + "[", false);
+    EXPECT_EQ(DecoderWaitMs(d.State), EscWaitMs);
+    Decoder lone;
+    lone.State.AnswersAwaited = true;
+    lone.Feed(E, false);
+    EXPECT_EQ(DecoderWaitMs(lone.State), EscWaitMs) << "the Esc key is not held up";
+    EXPECT_EQ(lone.Keys(""), (std::vector<Pair>{{27, 1}}));
+}
+
 // What looks like an answer but is not one gives no answer, and no key.
 TEST(KeyDecoderReplies, NearAnswersAreDropped) {
     for (const std::string& bytes : {E + "P0$r" + E + "\\", E + "P1$r q" + E + "\\", E + "P1$r2m" + E + "\\",
