@@ -111,7 +111,7 @@ void MouseBios(RegisterSet& r) {
     case 3: {
         std::uint16_t buttons = 0;
         for (int b = 0; b < 2; ++b) {
-            if (Mouse.Down[b] || Mouse.PressedSinceRead[b]) buttons |= 1u << b;
+            if (Mouse.Down[b] || Mouse.PressedSinceRead[b]) buttons = static_cast<std::uint16_t>(buttons | 1u << b);
             Mouse.PressedSinceRead[b] = false;
         }
         r.BX = buttons;
