@@ -24,6 +24,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/pty_child.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -39,26 +41,10 @@ struct Child {
 };
 
 Child Spawn(const char* program) {
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
+    char* argv[] = {const_cast<char*>(program), nullptr};
     Child child;
-    child.Pid = forkpty(&child.Master, nullptr, nullptr, &size);
-    if (child.Pid == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        execl(program, program, static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    child.Pid = SpawnOnPty(argv, child.Master);
     return child;
-}
-
-// As a terminal does, the device-attributes question is answered: the
-// program asks it at the start, after its questions about the terminal's
-// own state, and waits a while for the answer.
-void AnswerDeviceAttributes(int master, const char* bytes, std::size_t size) {
-    if (std::string_view(bytes, size).find("\x1b[c") == std::string_view::npos) return;
-    const char answer[] = "\x1b[?1;2c";
-    [[maybe_unused]] ssize_t n = write(master, answer, sizeof answer - 1);
 }
 
 bool ReadSome(Child& child, int waitMs) {

@@ -33,13 +33,14 @@
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "bench/pty_child.h"
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int Columns = 80, Rows = 25;
 constexpr int QuietMs = 300;           // the end of a screen
 constexpr int LatencyQuietMs = 50;     // the end of one key's answer
 constexpr int FirstOutputWaitMs = 5000;
@@ -146,30 +147,9 @@ Options ParseOptions(int argc, char** argv) {
 // --- The child on its pseudo-terminal ---------------------------------------
 
 Child Spawn(const Options& options) {
-    winsize size{};
-    size.ws_col = Columns;
-    size.ws_row = Rows;
     Child child;
-    child.Pid = forkpty(&child.Master, nullptr, nullptr, &size);
-    if (child.Pid == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        // The size comes from the terminal alone.
-        unsetenv("COLUMNS");
-        unsetenv("LINES");
-        unsetenv("TMUX");
-        execvp(options.Command[0], options.Command.data());
-        _exit(127);
-    }
+    child.Pid = SpawnOnPty(options.Command.data(), child.Master);
     return child;
-}
-
-// As a terminal does, the device-attributes question is answered: the
-// program asks it at the start, after its questions about the terminal's
-// own state, and waits a while for the answer.
-void AnswerDeviceAttributes(int master, const char* bytes, std::size_t size) {
-    if (std::string_view(bytes, size).find("\x1b[c") == std::string_view::npos) return;
-    const char answer[] = "\x1b[?1;2c";
-    [[maybe_unused]] ssize_t n = write(master, answer, sizeof answer - 1);
 }
 
 bool WaitReadable(const Child& child, int timeoutMs) {
