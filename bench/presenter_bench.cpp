@@ -86,27 +86,31 @@ std::size_t FullRedrawBytes(const Cells& cells, bool trueColour = false) {
     return RenderFrame(state, FrameOf(cells)).size();
 }
 
-std::size_t OneCellChangeBytes(bool trueColour = false) {
-    Cells cells = MostlyBlankScreen();
-    PresenterState state;
+// A character typed into a mostly blank screen already shown; returns the
+// bytes of its frame and leaves state, cells and frame just after it.
+std::size_t TypeFirstCharacter(PresenterState& state, Cells& cells, ScreenFrame& frame, bool trueColour) {
+    cells = MostlyBlankScreen();
     ResetPresenter(state, Columns, Rows, Colours(trueColour));
     RenderFrame(state, FrameOf(cells));
     SetCell(cells, 5 * 80 + 17, 'J', 0x17);
-    ScreenFrame frame = FrameOf(cells);
+    frame = FrameOf(cells);
     frame.CursorColumn = 19;
     return RenderFrame(state, frame).size();
 }
 
+std::size_t OneCellChangeBytes(bool trueColour = false) {
+    PresenterState state;
+    Cells cells;
+    ScreenFrame frame;
+    return TypeFirstCharacter(state, cells, frame, trueColour);
+}
+
 // A character typed after another in the same field: its colours are set.
 std::size_t NextTypedCharacterBytes(bool trueColour) {
-    Cells cells = MostlyBlankScreen();
     PresenterState state;
-    ResetPresenter(state, Columns, Rows, Colours(trueColour));
-    RenderFrame(state, FrameOf(cells));
-    SetCell(cells, 5 * 80 + 17, 'J', 0x17);
-    ScreenFrame frame = FrameOf(cells);
-    frame.CursorColumn = 19;
-    RenderFrame(state, frame);
+    Cells cells;
+    ScreenFrame frame;
+    TypeFirstCharacter(state, cells, frame, trueColour);
     SetCell(cells, 5 * 80 + 18, 'o', 0x17);
     frame.CursorColumn = 20;
     return RenderFrame(state, frame).size();

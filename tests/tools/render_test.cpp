@@ -340,6 +340,19 @@ bool ShowsOnlyBackground(std::uint8_t glyph) { return glyph == ' ' || glyph == 0
                                          << (got.Blink ? " blinking" : "");
 }
 
+// Every art cell of a dump (rows 2 to 24) as the viewer shows it; stops at
+// the first cell that differs, so a shifted row is one failure, not hundreds.
+void ExpectArtCellsOfDump(const Dump& dump, const Viewed& viewed) {
+    for (int r = 0; r < 23; ++r)
+        for (int c = 0; c < 80; ++c) {
+            std::size_t at = static_cast<std::size_t>((r + 1) * 160 + c * 2);
+            auto attribute = static_cast<std::uint8_t>(dump.Bytes[at + 1]);
+            ViewedCell want{static_cast<std::uint8_t>(dump.Bytes[at]), attribute & 0x0F, (attribute >> 4) & 7,
+                            (attribute & 0x80) != 0};
+            ASSERT_TRUE(LooksTheSame(want, viewed[r][c])) << "row " << r + 2 << ", column " << c + 1;
+        }
+}
+
 // The art, and the SAUCE record after the end-of-file byte.
 struct AnsiFile {
     std::string Art, Sauce;
@@ -416,15 +429,7 @@ TEST_F(RenderTest, ADumpAsAnAnsiFileKeepsBlinkFullRowsAndRowsTwoTo24Only) {
         << Errors();
     AnsiFile file = SplitAnsiFile(FileBytes(Path("d.ans")));
     ASSERT_NO_FATAL_FAILURE(ExpectSauce(file.Sauce, ExpectedSauce("running_form", file.Art.size(), "19700101")));
-    Viewed viewed = View(file.Art);
-    for (int r = 0; r < 23; ++r)
-        for (int c = 0; c < 80; ++c) {
-            std::size_t at = static_cast<std::size_t>((r + 1) * 160 + c * 2);
-            auto attribute = static_cast<std::uint8_t>(dump.Bytes[at + 1]);
-            ViewedCell want{static_cast<std::uint8_t>(dump.Bytes[at]), attribute & 0x0F, (attribute >> 4) & 7,
-                            (attribute & 0x80) != 0};
-            EXPECT_TRUE(LooksTheSame(want, viewed[r][c])) << "row " << r + 2 << ", column " << c + 1;
-        }
+    ExpectArtCellsOfDump(dump, View(file.Art));
 }
 
 // Every glyph but the viewers' controls, in seeded random attributes: every
@@ -446,15 +451,7 @@ TEST_F(RenderTest, RandomDumpsAsAnsiFilesShowEveryCell) {
                          blank ? 0x07 : static_cast<std::uint8_t>(random() % 256));
             }
         ASSERT_EQ(Render("--ans '" + Path("r.ans").string() + "' '" + WriteDump(dump).string() + "'"), 0) << Errors();
-        Viewed viewed = View(SplitAnsiFile(FileBytes(Path("r.ans"))).Art);
-        for (int r = 0; r < 23; ++r)
-            for (int c = 0; c < 80; ++c) {
-                std::size_t at = static_cast<std::size_t>((r + 1) * 160 + c * 2);
-                auto attribute = static_cast<std::uint8_t>(dump.Bytes[at + 1]);
-                ViewedCell want{static_cast<std::uint8_t>(dump.Bytes[at]), attribute & 0x0F, (attribute >> 4) & 7,
-                                (attribute & 0x80) != 0};
-                ASSERT_TRUE(LooksTheSame(want, viewed[r][c])) << "row " << r + 2 << ", column " << c + 1;
-            }
+        ASSERT_NO_FATAL_FAILURE(ExpectArtCellsOfDump(dump, View(SplitAnsiFile(FileBytes(Path("r.ans"))).Art)));
     }
 }
 
