@@ -3,7 +3,7 @@
 
 #include "app/positions.h"
 #include "app/record.h"
-#include "app/recordlayout.h"
+#include "record/layout.h"
 #include "app/screens.h"
 #include "forms/tables.h"
 #include "input/keys.h"

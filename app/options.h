@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/termkind.h"
+#include "terminal/termkind.h"
 
 struct ProgramOptions {
     bool ShowHelp = false;

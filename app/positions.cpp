@@ -8,7 +8,8 @@
 
 #include <cstddef>
 
-#include "app/recordlayout.h"
+#include "app/record.h"
+#include "record/layout.h"
 #include "forms/tables.h"
 
 namespace {

@@ -4,12 +4,7 @@
 
 #include <cstdint>
 
-// The position codes, the first byte of the record; 5 belongs to no position.
-constexpr std::uint8_t AnsiArtistCode = 1;
-constexpr std::uint8_t ProgrammerCode = 2;
-constexpr std::uint8_t CourierCode = 3;
-constexpr std::uint8_t DistSiteCode = 4;
-constexpr std::uint8_t VgaArtistCode = 6;
+#include "record/record.h"  // the position codes
 
 void DefineAnsiForm();
 void DefineProgrammerForm();

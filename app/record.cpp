@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "app/driver.h"
-#include "app/recordlayout.h"
+#include "record/layout.h"
 #include "forms/loop.h"
 #include "forms/tables.h"
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "support/console.h"
 
 ApplicationRecord Application;

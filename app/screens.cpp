@@ -2,7 +2,7 @@
 // column 1, so that row 1 stays free for the console prompts.
 #include "app/screens.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/screens.h"
-#include "platform/pc.h"
-#include "platform/presenter.h"
+#include "pc/pc.h"
+#include "terminal/presenter.h"
 
 namespace {
 

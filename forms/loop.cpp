@@ -5,7 +5,7 @@
 
 #include "forms/editing.h"
 #include "forms/tables.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "screen/regions.h"
 #include "support/strings.h"
 

@@ -8,7 +8,7 @@
 
 #include "forms/editing.h"
 #include "forms/errors.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "screen/regions.h"
 #include "support/console.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/recordlayout.h"
+#include "record/layout.h"
 
 // A file's bytes up to the end of the application slot, and its whole size.
 struct FileContents {

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "platform/cp437.h"
-#include "platform/termkind.h"
+#include "text/cp437.h"
+#include "terminal/termkind.h"
 
 namespace {
 

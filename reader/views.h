@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 #include "reader/examine.h"
 
 // What a terminal gets for each byte's glyph, and whether it takes UTF-8

@@ -1,7 +1,7 @@
 // The expander of crunched screens.
 #include "screen/expand.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Screen regions, the cursor and the one-line prompt.
 #include "screen/regions.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "screen/video.h"
 #include "support/console.h"
 

@@ -1,7 +1,7 @@
 // Direct video text writing.
 #include "screen/video.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "support/console.h"
 
 std::uint16_t VideoBase = ColourSegment;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/heap.h"
-#include "platform/terminal.h"
+#include "pc/heap.h"
+#include "terminal/terminal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/pc.h"  // CallInterrupt and RegisterSet
+#include "pc/pc.h"  // CallInterrupt and RegisterSet
 #include "support/pstring.h"
 
 // Runs first at start-up: takes the terminal (or the headless stand-in that

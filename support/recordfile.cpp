@@ -16,7 +16,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/signals.h"
+#include "posix/signals.h"
 #include "support/console.h"
 
 namespace {

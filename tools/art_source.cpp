@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace art {
 

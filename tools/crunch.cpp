@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/palette.h"
-#include "platform/termkind.h"
+#include "text/cp437.h"
+#include "text/palette.h"
+#include "terminal/termkind.h"
 #include "screen/expand.h"
 #include "tools/art_source.h"
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/palette.h"
+#include "text/palette.h"
 #include "tools/art_source.h"
 
 namespace {

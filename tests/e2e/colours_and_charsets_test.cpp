@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/screens.h"
-#include "platform/cp437.h"
-#include "platform/palette.h"
-#include "platform/pc.h"
+#include "text/cp437.h"
+#include "text/palette.h"
+#include "pc/pc.h"
 #include "tests/e2e/app_run_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "screen/expand.h"
 
 namespace {

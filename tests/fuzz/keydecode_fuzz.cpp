@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/keydecode.h"
+#include "terminal/keydecode.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/cp437.h"
-#include "platform/palette.h"
+#include "text/cp437.h"
+#include "text/palette.h"
 
 extern char** environ;
 

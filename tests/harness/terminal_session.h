@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/palette.h"
+#include "text/palette.h"
 
 struct VTerm;
 struct VTermScreen;

@@ -22,7 +22,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/recordlayout.h"
+#include "record/layout.h"
 #include "tests/support/files.h"
 
 extern char** environ;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/record.h"
-#include "app/recordlayout.h"
+#include "record/layout.h"
 
 // The record in slot 1 of an application file's bytes; what the file lacks
 // of it reads as zeros.

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/delivery.h"
+#include "terminal/delivery.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The headless stand-in for the terminal, linked into the unit tests in
-// place of platform/terminal.cpp: no terminal at all, input pushed by hand,
+// place of posix/terminal.cpp: no terminal at all, input pushed by hand,
 // the bell and the pauses counted, and a test that waits for input it never
 // gave stopped instead of hanging.
 #pragma once
@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/pc.h"
-#include "platform/terminal.h"
+#include "pc/pc.h"
+#include "terminal/terminal.h"
 
 // Starts the stand-in PC with this configuration; StartConsole then takes
 // no terminal. Input comes from PushKeyPair or FeedTerminalInput.

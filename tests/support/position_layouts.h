@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/positions.h"
-#include "app/recordlayout.h"
+#include "record/layout.h"
 
 namespace position_layouts {
 

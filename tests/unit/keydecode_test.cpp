@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "input/keys.h"
-#include "platform/keydecode.h"
+#include "terminal/keydecode.h"
 
 namespace {
 

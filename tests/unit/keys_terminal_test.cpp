@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "input/keys.h"
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "support/console.h"

@@ -1,6 +1,6 @@
 // The presenter's output fed into a real terminal emulator: the emulated
 // screen must show every frame exactly, and the bytes must stay few.
-#include "platform/presenter.h"
+#include "terminal/presenter.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/palette.h"
+#include "text/cp437.h"
+#include "text/palette.h"
 
 namespace {
 

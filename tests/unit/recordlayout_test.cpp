@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "app/recordlayout.h"
+#include "record/layout.h"
 #include "app/screens.h"
 #include "headless_pc_support.h"
 

@@ -1,6 +1,6 @@
 // The kind of terminal told from TERM, COLORTERM, the locale's character set
 // and the command line.
-#include "platform/termkind.h"
+#include "terminal/termkind.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The stand-in PC's hardware: memory, BIOS answers, port, cursor, keyboard
 // buffer and mouse driver.
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <cstring>
 #include <deque>

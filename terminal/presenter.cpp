@@ -1,14 +1,14 @@
 // The PC screen as terminal output: only the cells that look different from
 // what the terminal shows are sent, with the shortest cursor moves and colour
 // changes that do the job.
-#include "platform/presenter.h"
+#include "terminal/presenter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/palette.h"
+#include "text/cp437.h"
+#include "text/palette.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 struct DecodedEvent {
     // PasteEnd: the end of a bracketed paste, whose characters came before it

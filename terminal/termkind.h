@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 struct TerminalKind {
     // Why the program cannot draw on it (TERM unset, empty or dumb), as a

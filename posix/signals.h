@@ -13,7 +13,7 @@
 void FillWithEndingSignals(sigset_t& set);
 
 // Installs the handlers. The terminal side's GiveTerminalBackFromSignal and
-// TakeTerminalAgainFromSignal (platform/terminal.h) do their part.
+// TakeTerminalAgainFromSignal (terminal/terminal.h) do their part.
 void InstallSignalHandlers();
 
 // True once after each resize, and once after each return from a stop.

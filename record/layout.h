@@ -15,8 +15,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "app/positions.h"
-#include "app/record.h"
+#include "record/record.h"
 
 // The fields of the record, in record order.
 enum class RecordField : std::uint8_t {

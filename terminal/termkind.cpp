@@ -1,5 +1,5 @@
 // The kind of terminal, from TERM, COLORTERM, the locale and the command line.
-#include "platform/termkind.h"
+#include "terminal/termkind.h"
 
 #include <langinfo.h>
 

@@ -1,5 +1,5 @@
 // The stand-in heap: real allocations, counted against a limit.
-#include "platform/heap.h"
+#include "pc/heap.h"
 
 #include <cstdlib>
 

@@ -5,13 +5,13 @@
 // mouse report, a paste marker, or something to drop), cut short by a byte
 // that cannot belong to them, or ended by the caller's Esc wait. Every new
 // byte rereads the pending bytes from their start: they are few.
-#include "platform/keydecode.h"
+#include "terminal/keydecode.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The glyph table of code page 437, its inverse, and the stand-ins for the
 // glyphs that a terminal's character set lacks.
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // The signal handlers: everything they do is safe inside a handler.
-#include "platform/signals.h"
+#include "posix/signals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <unistd.h>
 
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 // Whether decoded keys and pastes reach the keyboard buffer: while the
 // screen cannot be seen none is taken, since it would act blind.

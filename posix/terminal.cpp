@@ -1,5 +1,5 @@
 // The terminal beneath the stand-in PC.
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 #include <cerrno>
 #include <chrono>
@@ -14,11 +14,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/delivery.h"
-#include "platform/pc.h"
-#include "platform/presenter.h"
-#include "platform/signals.h"
-#include "platform/termkind.h"
+#include "terminal/delivery.h"
+#include "pc/pc.h"
+#include "terminal/presenter.h"
+#include "posix/signals.h"
+#include "terminal/termkind.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Decoded input into the stand-in PC's keyboard buffer and mouse driver.
-#include "platform/delivery.h"
+#include "terminal/delivery.h"
 
 #include <deque>
 #include <string>
 #include <utility>
 
-#include "platform/keydecode.h"
-#include "platform/pc.h"
+#include "terminal/keydecode.h"
+#include "pc/pc.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/pc.h"
-#include "platform/termkind.h"
+#include "pc/pc.h"
+#include "terminal/termkind.h"
 
 struct ScreenFrame {
     const std::uint8_t* Cells = nullptr;  // 80 x 25 words: character, attribute
