@@ -65,9 +65,14 @@ void ReleaseBlock(void* block, std::uint32_t size);
 [[noreturn]] void EndProgram(int exitCode);
 
 // A file of fixed-size records. Each tells whether it succeeded; after a
-// failure RecordFileError names the reason.
-bool CreateRecordFile(const std::string& name, std::uint16_t recordSize);
+// failure RecordFileError names the reason. An earlier file of the name is
+// replaced when the new one is closed, or kept: the new file then takes the
+// name only if it is still free when closed.
+enum class EarlierFile { Replace, Keep };
+bool CreateRecordFile(const std::string& name, std::uint16_t recordSize, EarlierFile earlier = EarlierFile::Replace);
 bool SeekRecord(std::uint32_t record);
 bool WriteRecord(const void* record);
 bool CloseRecordFile();
 std::string RecordFileError();
+// True after a file made to keep earlier ones failed because its name was taken.
+bool RecordFileNameTaken();
