@@ -8,6 +8,7 @@
 #include "app/driver.h"
 #include "app/options.h"
 #include "app/record.h"
+#include "terminal/terminal.h"
 #include "terminal/idle.h"
 
 namespace {
@@ -42,5 +43,6 @@ int main(int argc, char* argv[]) {
     NoReplace = options.NoReplace;
     SetIdleLimit(options.IdleTimeout);
     SetTerminalOverrides(options.Terminal);
+    StartTerminal(options.Machine);
     RunApplicationGenerator();
 }

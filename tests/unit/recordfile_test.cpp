@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "support/console.h"
+#include "support/recordfile.h"
 #include "tests/support/files.h"
 
 // The write's roads are chosen by what the system offers. This test stands
