@@ -41,7 +41,7 @@ using namespace Crunch;  // the codes of the format, as the expander reads them
 bool SameLook(const Cell& a, const Cell& b) {
     if (a.Glyph != b.Glyph) return false;
     if (!ShowsOnlyBackground(a.Glyph) && a.Fg != b.Fg) return false;
-    if (!ShowsOnlyForeground(a.Glyph) && a.Bg != b.Bg) return false;
+    if (!ShowsOnlyForeground(a.Glyph, a.Fg) && a.Bg != b.Bg) return false;
     return true;
 }
 
@@ -62,7 +62,7 @@ struct Cruncher {
     // the current one. Each colour is settled on its own as late as possible,
     // which gives the fewest codes.
     void UseColours(const Cell& cell) {
-        if (!ShowsOnlyForeground(cell.Glyph) && cell.Bg != Bg) {
+        if (!ShowsOnlyForeground(cell.Glyph, cell.Fg) && cell.Bg != Bg) {
             Bg = cell.Bg;
             Out.push_back(static_cast<std::uint8_t>(FirstBackground + Bg));
         }
