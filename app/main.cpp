@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "app/driver.h"
 #include "app/options.h"
+#include "app/plain.h"
 #include "app/record.h"
 
 namespace {
@@ -39,5 +42,6 @@ int main(int argc, char* argv[]) {
         ApplicationFolder = *options.Directory;
     }
     SetTerminalOverrides(options.Terminal);
+    if (options.Plain) return RunPlainMode({ReadTerminalKind().Characters, isatty(STDIN_FILENO) == 0});
     RunApplicationGenerator();
 }

@@ -23,6 +23,7 @@ constexpr char ShortOptions[] = "+:hVC:";
 
 // Long options without a letter of their own.
 constexpr int CharsetOption = 256, ColoursOption = 257;
+constexpr int PlainOption = 258;
 
 const option LongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -30,6 +31,7 @@ const option LongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
     {"charset", required_argument, nullptr, CharsetOption},
     {"colors", required_argument, nullptr, ColoursOption},
+    {"plain", no_argument, nullptr, PlainOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -75,6 +77,7 @@ bool ParseOptions(int argc, char* const argv[], ProgramOptions& options, std::st
         case ColoursOption:
             if (!ReadColours(optarg, options.Terminal, error)) return false;
             break;
+        case PlainOption: options.Plain = true; break;
         default: error = RefusalReason(letter, argv[index]); return false;
         }
     }
@@ -96,6 +99,8 @@ std::string UsageText() {
            "                       locale and TERM say\n"
            "      --colors=N       16: the terminal's own palette; 24: the PC's exact\n"
            "                       colours in 24-bit, not as COLORTERM and TERM say\n"
+           "      --plain          ask line by line on standard input and output, for\n"
+           "                       screen readers and scripts; no terminal needed\n"
            "  -h, --help           show this help and exit\n"
            "  -V, --version        show the version and exit\n"
            "\n"

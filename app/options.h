@@ -13,6 +13,7 @@ struct ProgramOptions {
     bool ShowVersion = false;
     std::optional<std::string> Directory;  // where the application file goes; none: the current folder
     TerminalOverrides Terminal;            // --charset, --colors: against what the environment says
+    bool Plain = false;                    // --plain: lines of text, no terminal needed
 };
 
 // The options of argv[1..argc-1], or on a usage error its one-line reason

@@ -75,10 +75,10 @@ std::string WriteFailureMessage(const std::string& name, const std::string& reas
 
 // The applicant's work is still in the record: say so, and wait for a key
 // before the menu comes back.
-void ReportWriteFailure(const std::string& name) {
+void ReportWriteFailure(const ApplicationWrite& failure) {
     ClearScreen();
     SetTextColor(WriteFailureColour);
-    WriteText(WriteFailureMessage(name, RecordFileError()));
+    WriteText(WriteFailureMessage(failure.ShownName, failure.Reason));
     ReadWholeKey();
 }
 
@@ -110,13 +110,21 @@ std::string FileSystemName(const ShortString& name) {
     return utf8;
 }
 
-void CompleteApplication(const char* stem) {
-    Run_Form(1);
-    AskAcronym();
+ApplicationWrite WriteApplication(const char* stem) {
     ApplicationFileName = std::string(stem) + "." + Acronym.Str();
     std::string name = FileSystemName(ApplicationFileName);
     if (!ApplicationFolder.empty()) name = ApplicationFolder + "/" + name;
-    if (!WriteApplicationFile(name))
-        ReportWriteFailure(SafeFileName(ApplicationFileName));
+    ApplicationWrite outcome;
+    outcome.ShownName = SafeFileName(ApplicationFileName);
+    outcome.Written = WriteApplicationFile(name);
+    if (!outcome.Written) outcome.Reason = RecordFileError();
+    return outcome;
+}
+
+void CompleteApplication(const char* stem) {
+    Run_Form(1);
+    AskAcronym();
+    ApplicationWrite outcome = WriteApplication(stem);
+    if (!outcome.Written) ReportWriteFailure(outcome);
     Dispose_Tables();
 }
