@@ -265,9 +265,15 @@ void SayField(const PositionLayout& position, const FormFieldLayout& field) {
     Say(Prompt(field, FieldRef(Application, LayoutOf(field.Field))));
 }
 
+// The field's name ending in a colon, as most labels do, to begin a message.
+std::string Subject(const FormFieldLayout& field) {
+    std::string name = FieldName(field);
+    return name.ends_with(':') ? name : name + ":";
+}
+
 std::string Refusal(const FormFieldLayout& field, const TypedLine& line, const LineEntry& entry) {
-    if (entry.TooLong) return FieldName(field) + " is refused: too long, " + PictureWords(field.Picture);
-    return FieldName(field) + " " + Quoted(line[entry.RefusedAt]) + " is refused: it takes " +
+    if (entry.TooLong) return Subject(field) + " the line is too long: it takes " + PictureWords(field.Picture);
+    return Subject(field) + " " + Quoted(line[entry.RefusedAt]) + " is refused: it takes " +
            MaskWords(entry.PictureChar);
 }
 
