@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "app/plain.h"
 #include "app/record.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -43,5 +44,6 @@ int main(int argc, char* argv[]) {
     }
     SetTerminalOverrides(options.Terminal);
     if (options.Plain) return RunPlainMode({ReadTerminalKind().Characters, isatty(STDIN_FILENO) == 0});
+    StartTerminal(options.Machine);
     RunApplicationGenerator();
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "pc/pc.h"
 #include "terminal/termkind.h"
 
 struct ProgramOptions {
@@ -14,6 +15,7 @@ struct ProgramOptions {
     std::optional<std::string> Directory;  // where the application file goes; none: the current folder
     TerminalOverrides Terminal;            // --charset, --colors: against what the environment says
     bool Plain = false;                    // --plain: lines of text, no terminal needed
+    PcConfig Machine;                      // --adapter: the stand-in PC's display adapter and mode
 };
 
 // The options of argv[1..argc-1], or on a usage error its one-line reason
