@@ -12,6 +12,7 @@
 #include "app/plain.h"
 #include "app/record.h"
 #include "terminal/terminal.h"
+#include "terminal/idle.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ int main(int argc, char* argv[]) {
         if (!problem.empty()) EndWithUsageError("cannot write into '" + *options.Directory + "': " + problem, false);
         ApplicationFolder = *options.Directory;
     }
+    NoReplace = options.NoReplace;
+    SetIdleLimit(options.IdleTimeout);
     SetTerminalOverrides(options.Terminal);
     if (options.Plain) return RunPlainMode({ReadTerminalKind().Characters, isatty(STDIN_FILENO) == 0});
     StartTerminal(options.Machine);

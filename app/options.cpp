@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "support/commandline.h"
@@ -22,7 +24,8 @@ namespace {
 constexpr char ShortOptions[] = "+:hVC:";
 
 // Long options without a letter of their own.
-constexpr int CharsetOption = 256, ColoursOption = 257, AdapterOption = 258, PlainOption = 259;
+constexpr int CharsetOption = 256, ColoursOption = 257, AdapterOption = 258, NoReplaceOption = 259,
+              IdleTimeoutOption = 260, PlainOption = 261;
 
 const option LongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -31,6 +34,8 @@ const option LongOptions[] = {
     {"charset", required_argument, nullptr, CharsetOption},
     {"colors", required_argument, nullptr, ColoursOption},
     {"adapter", required_argument, nullptr, AdapterOption},
+    {"no-replace", no_argument, nullptr, NoReplaceOption},
+    {"idle-timeout", required_argument, nullptr, IdleTimeoutOption},
     {"plain", no_argument, nullptr, PlainOption},
     {nullptr, 0, nullptr, 0},
 };
@@ -84,6 +89,19 @@ bool ReadAdapter(const std::string& value, PcConfig& machine, std::string& error
     return false;
 }
 
+// A whole number of seconds, written in decimal digits only: 0 is no limit.
+bool ReadIdleTimeout(const std::string& value, unsigned& seconds, std::string& error) {
+    bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+    errno = 0;
+    unsigned long number = digits ? std::strtoul(value.c_str(), nullptr, 10) : 0;
+    if (!digits || errno == ERANGE || number > UINT_MAX) {
+        error = "option '--idle-timeout' takes a whole number of seconds, not '" + value + "'";
+        return false;
+    }
+    seconds = static_cast<unsigned>(number);
+    return true;
+}
+
 }  // namespace
 
 bool ParseOptions(int argc, char* const argv[], ProgramOptions& options, std::string& error) {
@@ -102,6 +120,10 @@ bool ParseOptions(int argc, char* const argv[], ProgramOptions& options, std::st
             break;
         case AdapterOption:
             if (!ReadAdapter(optarg, options.Machine, error)) return false;
+            break;
+        case NoReplaceOption: options.NoReplace = true; break;
+        case IdleTimeoutOption:
+            if (!ReadIdleTimeout(optarg, options.IdleTimeout, error)) return false;
             break;
         case PlainOption: options.Plain = true; break;
         default: error = RefusalReason(letter, argv[index]); return false;
@@ -128,13 +150,19 @@ std::string UsageText() {
            "      --adapter=KIND   start the PC with a vga (the default), ega, cga (with\n"
            "                       its snow guard) or mono display adapter, or with an\n"
            "                       ega43 or vga50 already set to 43 or 50 lines\n"
+           "      --no-replace     never replace an application file: when the name is\n"
+           "                       taken, say so and ask for the acronym again\n"
+           "      --idle-timeout=SECONDS\n"
+           "                       end, as after the closing screen, when no key has\n"
+           "                       come for SECONDS (0: never, the default)\n"
            "      --plain          ask line by line on standard input and output, for\n"
            "                       screen readers and scripts; no terminal needed\n"
            "  -h, --help           show this help and exit\n"
            "  -V, --version        show the version and exit\n"
            "\n"
-           "Exit status: 0 after the closing screen or a form error report; 1 when there\n"
-           "is no terminal or it cannot be used; 2 for a wrong command line.\n"
+           "Exit status: 0 after the closing screen, the idle timeout or a form error\n"
+           "report; 1 when there is no terminal or it cannot be used; 2 for a wrong\n"
+           "command line.\n"
            "See appgen(1) for the keys.\n";
 }
 

@@ -324,14 +324,23 @@ void AskPlainAcronym() {
     Acronym = PrintableText(Decode(*raw), AcronymLimit);
 }
 
-void WriteAndSay(const PositionLayout& position) {
-    ApplicationWrite outcome = WriteApplication(position.Stem);
-    if (outcome.Written) {
-        Say("Your application is written to " + outcome.ShownName + ".");
-        return;
+// The acronym and the file under it; a name that is taken (when earlier
+// files are kept) is said, and the acronym asked again.
+void WriteUnderAcronym(const PositionLayout& position) {
+    for (;;) {
+        AskPlainAcronym();
+        ApplicationWrite outcome = WriteApplication(position.Stem);
+        if (outcome.Written) {
+            Say("Your application is written to " + outcome.ShownName + ".");
+            return;
+        }
+        if (!outcome.Taken) {
+            State.WriteFailed = true;
+            Say("Could not write " + outcome.ShownName + ": " + outcome.Reason);
+            return;
+        }
+        Say(outcome.ShownName + " is taken: type another acronym.");
     }
-    State.WriteFailed = true;
-    Say("Could not write " + outcome.ShownName + ": " + outcome.Reason);
 }
 
 void Apply(const MenuEntry& entry) {
@@ -339,8 +348,7 @@ void Apply(const MenuEntry& entry) {
     SayScreenWords(TextOfScreen(*InfoScreenOf(entry.Code)));
     Application.PositionCode = position.Code;
     AskForm(position);
-    AskPlainAcronym();
-    WriteAndSay(position);
+    WriteUnderAcronym(position);
 }
 
 // ---- The run ------------------------------------------------------------

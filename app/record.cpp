@@ -18,6 +18,7 @@ ApplicationRecord Application;
 ShortString Acronym;
 ShortString ApplicationFileName;
 std::string ApplicationFolder;
+bool NoReplace = false;
 
 namespace {
 
@@ -52,18 +53,17 @@ std::string SafeFileName(const ShortString& name) {
 // Create, position, write, close: false as soon as one step fails. The file
 // is closed after a failed step too, which discards what was written.
 bool WriteApplicationFile(const std::string& name) {
-    if (!CreateRecordFile(name, ApplicationRecordSize)) return false;
+    EarlierFile earlier = NoReplace ? EarlierFile::Keep : EarlierFile::Replace;
+    if (!CreateRecordFile(name, ApplicationRecordSize, earlier)) return false;
     ApplicationRecord record = RecordForFile();
     bool written = SeekRecord(ApplicationSlot) && WriteRecord(&record);
     bool closed = CloseRecordFile();
     return written && closed;
 }
 
-// "Could not write <name>: <reason> - press a key", kept within row 1 by
-// shortening the name if need be.
-std::string WriteFailureMessage(const std::string& name, const std::string& reason) {
-    const std::string prefix = "Could not write ";
-    const std::string suffix = ": " + reason + " - press a key";
+// prefix, the name and suffix, kept within row 1 by shortening the name if
+// need be.
+std::string MessageAboutName(const std::string& prefix, const std::string& name, const std::string& suffix) {
     const std::string ellipsis = "...";
     std::string shown = name;
     std::size_t fixed = prefix.size() + suffix.size();
@@ -74,13 +74,37 @@ std::string WriteFailureMessage(const std::string& name, const std::string& reas
     return (prefix + shown + suffix).substr(0, MessageWidth);
 }
 
+// The message on row 1 in light red, until a key is pressed.
+void ReportOnRowOne(const std::string& message) {
+    ClearScreen();
+    SetTextColor(WriteFailureColour);
+    WriteText(message);
+    ReadWholeKey();
+}
+
 // The applicant's work is still in the record: say so, and wait for a key
 // before the menu comes back.
 void ReportWriteFailure(const ApplicationWrite& failure) {
-    ClearScreen();
-    SetTextColor(WriteFailureColour);
-    WriteText(WriteFailureMessage(failure.ShownName, failure.Reason));
-    ReadWholeKey();
+    ReportOnRowOne(MessageAboutName("Could not write ", failure.ShownName, ": " + failure.Reason + " - press a key"));
+}
+
+// "ORZACODE.DUP is taken - press a key": another applicant's file has the name.
+void ReportNameTaken(const std::string& name) { ReportOnRowOne(MessageAboutName("", name, " is taken - press a key")); }
+
+// The acronym, and the file written under it. A name taken while earlier
+// files are kept is said so, and the acronym asked again: the answers stay
+// in the record.
+void WriteUnderAcronym(const char* stem) {
+    for (;;) {
+        AskAcronym();
+        ApplicationWrite outcome = WriteApplication(stem);
+        if (outcome.Written) return;
+        if (!outcome.Taken) {
+            ReportWriteFailure(outcome);
+            return;
+        }
+        ReportNameTaken(outcome.ShownName);
+    }
 }
 
 }  // namespace
@@ -118,14 +142,15 @@ ApplicationWrite WriteApplication(const char* stem) {
     ApplicationWrite outcome;
     outcome.ShownName = SafeFileName(ApplicationFileName);
     outcome.Written = WriteApplicationFile(name);
-    if (!outcome.Written) outcome.Reason = RecordFileError();
+    if (!outcome.Written) {
+        outcome.Taken = RecordFileNameTaken();
+        outcome.Reason = RecordFileError();
+    }
     return outcome;
 }
 
 void CompleteApplication(const char* stem) {
     Run_Form(1);
-    AskAcronym();
-    ApplicationWrite outcome = WriteApplication(stem);
-    if (!outcome.Written) ReportWriteFailure(outcome);
+    WriteUnderAcronym(stem);
     Dispose_Tables();
 }

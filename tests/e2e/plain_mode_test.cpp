@@ -247,10 +247,11 @@ TEST(PlainMode, ASecondApplicationShowsTheFirstOnesValuesInBracketsAndKeepsThem)
 
 // The program with its standard input from a file in its folder, as in
 // appgen --plain < answers.txt, and no terminal at all.
-DetachedRun RunScript(const fs::path& folder, const std::string& answers, const std::string& environment = "") {
+DetachedRun RunScript(const fs::path& folder, const std::string& answers, const std::string& environment = "",
+                      const std::string& arguments = "") {
     std::ofstream(folder / "answers.txt", std::ios::binary) << answers;
-    SessionOptions options =
-        ShellOptions(environment + " exec '" + std::string(APPGEN_PATH) + "' --plain < answers.txt");
+    SessionOptions options = ShellOptions(environment + " exec '" + std::string(APPGEN_PATH) + "' --plain " +
+                                          arguments + " < answers.txt");
     options.WorkingDirectory = folder.string();
     options.Unset = {"TERM"};
     return RunWithoutTerminal(options);
@@ -342,6 +343,25 @@ TEST(PlainScript, AFileThatCannotBeWrittenIsSaidAndEndsWithStatusOne) {
     EXPECT_EQ(*run.Status, ExitedWith(1));
     EXPECT_NE(run.Stdout.find("Could not write ORZACODE.ABC: "), std::string::npos) << run.Stdout;
     EXPECT_NE(run.Stdout.find(ClosingWords), std::string::npos) << "the run goes on to the menu\n" << run.Stdout;
+}
+
+// With --no-replace a taken name is said, and the next line is the acronym
+// asked again; the earlier file stays as it was.
+TEST(PlainScript, ATakenNameIsSaidAndTheAcronymAskedAgain) {
+    ScratchFolder folder;
+    std::ofstream(folder.Path() / "ORZACODE.ABC") << "earlier";
+    std::string answers = ProgrammerScript("42");
+    answers.insert(answers.rfind("ABC\n") + 4, "ABD\n");
+    DetachedRun run = RunScript(folder.Path(), answers, "", "--no-replace");
+    ASSERT_TRUE(run.Status.has_value());
+    EXPECT_EQ(*run.Status, ExitedWith(0)) << run.Stderr;
+    EXPECT_NE(run.Stdout.find("ORZACODE.ABC is taken: type another acronym.\n"
+                              "Which is your handles 3 letter acrynym :\n"
+                              "Your application is written to ORZACODE.ABD.\n"),
+              std::string::npos)
+        << run.Stdout;
+    EXPECT_EQ(FileBytes(folder.Path() / "ORZACODE.ABC"), "earlier");
+    EXPECT_EQ(FieldText(ApplicationInFile(FileBytes(folder.Path() / "ORZACODE.ABD")), Handle), "Zed");
 }
 
 // Under the C locale the lines are ASCII: the bytes of a UTF-8 é make no
