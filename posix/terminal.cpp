@@ -10,6 +10,7 @@
 #include <cstring>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "terminal/keydecode.h"
 #include "pc/pc.h"
 #include "terminal/presenter.h"
+#include "terminal/sequences.h"
 #include "posix/signals.h"
 #include "terminal/termkind.h"
 
@@ -27,45 +29,29 @@ namespace {
 constexpr int InputFd = STDIN_FILENO;
 constexpr int OutputFd = STDOUT_FILENO;
 
-// Modes taken at start and given back at the end. Mouse any-motion tracking
-// comes last, since tmux keeps only the last mouse mode it was given.
-constexpr char TakeSequence[] =
-    "\x1b[?7l"                  // no auto-wrap: the last cell never scrolls
-    "\x1b[?2004h"               // bracketed paste
-    "\x1b[?1036h\x1b[?1039h"    // Meta and Alt send Esc-prefixed keys
-    "\x1b[?1006h\x1b[?1003h";   // SGR mouse reports, any motion
-// Given back: each mode as the terminal said it was at the start, or as a
-// terminal has it by default where it said nothing; mouse tracking first.
-constexpr char GiveBackStart[] =
-    "\x1b[?2026l"
-    "\x1b(B";                   // ASCII, should a frame in line drawing be cut short
+// The modes of sequence::TakeModes, given back at the end: each as the
+// terminal said it was at the start, or as a terminal has it by default
+// where it said nothing; mouse tracking first. A frame cut short by a
+// signal is ended first: its synchronized update closed (only then, since
+// a terminal logs a close of nothing) and ASCII switched in.
 struct ModeGivenBack {
     int Mode;
     bool SetByDefault;
 };
 constexpr ModeGivenBack ModesGivenBack[] = {{1003, false}, {1006, false}, {2004, false},
                                             {1036, false}, {1039, false}, {7, true}};
-constexpr char ColoursGivenBack[] = "\x1b[0m";
-constexpr char DefaultCursorShape[] = "\x1b[0 q";
-constexpr char DefaultLinuxCursorShape[] = "\x1b[?0c";
-constexpr char ShowCursor[] = "\x1b[?25h";
 
-// What the terminal is asked of itself at the start: the modes the program
-// changes, the cursor's style (DECRQSS), whether it keeps a 24-bit colour
-// (one set, asked back with DECRQSS, reset), then the primary device
-// attributes, which every terminal answers, and answers after the rest.
-// Nothing waits for the answers: they decide only how the terminal is given
-// back and whether the screen is drawn again in the PC's own colours.
-constexpr char StateQuestions[] =
-    "\x1b[?7$p\x1b[?1036$p\x1b[?1039$p\x1b[?2004$p\x1b[?1003$p\x1b[?1006$p"
-    "\x1bP$q q\x1b\\";
-constexpr char DirectColourQuestion[] = "\x1bP$qm\x1b\\\x1b[0m";
-constexpr char AttributesQuestion[] = "\x1b[c";
+// What the terminal is asked of itself at the start (sequence::StateQuestions,
+// a direct colour set and asked back, the device attributes). Nothing waits
+// for the answers: they decide only how the terminal is given back and
+// whether the screen is drawn again in the PC's own colours.
 // How long after the start the terminal's answers may still come cut
 // between reads.
 constexpr int LateAnswersMs = 10000;
 
 volatile sig_atomic_t Taken = 0;
+// A frame's synchronized update is on its way out and not yet closed.
+volatile sig_atomic_t UpdateOpen = 0;
 termios Original;
 termios Raw;
 TerminalKind Kind;  // learned once, at the start
@@ -109,7 +95,7 @@ void WriteToTerminal(const char* bytes, std::size_t size) {
     }
 }
 
-void WriteSequence(const char* sequence) { WriteToTerminal(sequence, std::strlen(sequence)); }
+void WriteSequence(std::string_view bytes) { WriteToTerminal(bytes.data(), bytes.size()); }
 
 // --- Taking and giving back (all of it safe inside a signal handler) -----
 
@@ -120,11 +106,13 @@ bool SetRawMode() { return tcsetattr(InputFd, TCSANOW, &Raw) == 0; }
 // False when the terminal refused raw mode; the modes are then not sent.
 bool EnterRawMode() {
     if (!SetRawMode()) return false;
-    WriteSequence(TakeSequence);
+    WriteSequence(sequence::TakeModes);
     return true;
 }
 
 void LeaveRawMode() {
+    if (UpdateOpen) WriteSequence(sequence::EndUpdate);
+    UpdateOpen = 0;
     WriteSequence(GiveBack[GiveBackShown]);
     tcsetattr(InputFd, TCSAFLUSH, &Original);
 }
@@ -146,16 +134,16 @@ void BuildGiveBack() {
     const TerminalAnswers& answers = AnswersHeard();
     if (answers.Changes == AnswersBuiltFrom) return;
     AnswersBuiltFrom = answers.Changes;
-    std::string text = GiveBackStart;
+    std::string text(sequence::LineDrawingOut);
     for (const ModeGivenBack& mode : ModesGivenBack) {
         char state = ToldState(answers, mode.Mode);
         if (state == 0) state = mode.SetByDefault ? 'h' : 'l';
         text += "\x1b[?" + std::to_string(mode.Mode) + state;
     }
-    text += ColoursGivenBack;
+    text += sequence::ResetColours;
     if (answers.CursorStyle >= 0) text += "\x1b[" + std::to_string(answers.CursorStyle) + " q";
-    else text += Kind.LinuxConsole ? DefaultLinuxCursorShape : DefaultCursorShape;
-    text += ShowCursor;
+    else text += Kind.LinuxConsole ? sequence::DefaultConsoleCursorShape : sequence::DefaultCursorShape;
+    text += sequence::ShowCursor;
     int next = 1 - GiveBackShown;
     std::size_t size = std::min(text.size(), GiveBackRoom - 1);
     std::memcpy(GiveBack[next], text.data(), size);
@@ -164,8 +152,13 @@ void BuildGiveBack() {
 }
 
 // An end or a stop by signal leaves the screen as it was, with the shell's
-// prompt (or its "Stopped" line) below it rather than over it.
+// prompt (or its "Stopped" line) below it rather than over it. The colours
+// are reset before the line feed, which would fill the new line with the
+// current background.
 void MoveBelowScreen() {
+    if (UpdateOpen) WriteSequence(sequence::EndUpdate);
+    UpdateOpen = 0;
+    WriteSequence(sequence::ResetColours);
     char text[32];
     int row = TerminalRows < PcScreenRows ? TerminalRows : PcScreenRows;
     int n = 0;
@@ -298,17 +291,17 @@ bool ReadTerminal() {
 void AskTerminalStateAndTake() {
     std::string out;
     if (!Kind.LinuxConsole) {
-        out = StateQuestions;
+        out = sequence::StateQuestions;
         if (Kind.AsksTrueColour) {
             out += "\x1b[38;2;" + std::to_string(DirectColourProbe.Red) + ';' +
                    std::to_string(DirectColourProbe.Green) + ';' + std::to_string(DirectColourProbe.Blue) + 'm';
-            out += DirectColourQuestion;
+            out += sequence::ColoursQuestion;
         }
-        out += AttributesQuestion;
+        out += sequence::AttributesQuestion;
         AwaitAnswers(true);
         AskedAt = std::chrono::steady_clock::now();
     }
-    out += TakeSequence;
+    out += sequence::TakeModes;
     WriteToTerminal(out.data(), out.size());
 }
 
@@ -401,7 +394,11 @@ void FlushScreen() {
         frame.CursorBlock = cursor.StartLine < CellHeight() / 2;
         out += RenderFrame(Presenter, frame);
     }
-    if (!out.empty()) WriteToTerminal(out.data(), out.size());
+    if (out.empty()) return;
+    bool update = out.find(sequence::BeginUpdate) != std::string::npos;
+    if (update) UpdateOpen = 1;
+    WriteToTerminal(out.data(), out.size());
+    UpdateOpen = 0;
 }
 
 void WaitForInput(int timeoutMs) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "terminal/sequences.h"
 #include "text/cell.h"
 #include "text/cp437.h"
 #include "text/palette.h"
@@ -27,21 +28,8 @@ constexpr int BlinkOn = 5, BlinkOff = 25;
 
 constexpr int ShapeUnknown = -1, ShapeHidden = 0, ShapeUnderline = 1, ShapeBlock = 2;
 
-constexpr std::string_view Csi = "\x1b[";
-constexpr std::string_view EraseScreen = "\x1b[2J";
-constexpr std::string_view BeginUpdate = "\x1b[?2026h";
-constexpr std::string_view EndUpdate = "\x1b[?2026l";
-constexpr std::string_view HideCursor = "\x1b[?25l";
-constexpr std::string_view ShowCursor = "\x1b[?25h";
-// Blinking like the PC's cursor; the Linux console has its own sequences.
-constexpr std::string_view BlinkingBlock = "\x1b[1 q";
-constexpr std::string_view BlinkingUnderline = "\x1b[3 q";
-constexpr std::string_view ConsoleBlock = "\x1b[?6c";
-constexpr std::string_view ConsoleUnderline = "\x1b[?2c";
-// DEC's special graphics set in and out of G0; it has its own glyphs from
-// '_' on.
-constexpr std::string_view LineDrawingIn = "\x1b(0";
-constexpr std::string_view LineDrawingOut = "\x1b(B";
+using sequence::Csi;
+// DEC's special graphics have their own glyphs from '_' on.
 constexpr char LineDrawingFirst = '_';
 constexpr std::uint8_t AsciiDelete = 0x7F;
 
@@ -139,7 +127,7 @@ bool InSet(const PresenterState& state, SetNeeded needed) {
 
 void SwitchLineDrawing(std::string& out, PresenterState& state, bool on) {
     if (state.LineDrawing == on) return;
-    out += on ? LineDrawingIn : LineDrawingOut;
+    out += on ? sequence::LineDrawingIn : sequence::LineDrawingOut;
     state.LineDrawing = on;
 }
 
@@ -363,15 +351,15 @@ void Erase(std::string& out, PresenterState& state, const ScreenFrame& frame) {
         int colours = EraseColours(state, frame);
         state.Attribute = UnknownAttribute;
         SetColours(out, state, {BlankGlyph, colours, AllColourBits});  // unknown colours: all are set
-        for (auto& row : state.Shown) std::fill(std::begin(row), std::end(row), ShownCell{BlankGlyph, static_cast<std::uint16_t>(colours)});
+        ShownCell blank{BlankGlyph, static_cast<std::uint16_t>(colours)};
+        for (auto& row : state.Shown) std::fill(std::begin(row), std::end(row), blank);
         state.Valid = true;
     } else {
-        out += Csi;
-        out += "0m";
+        out += sequence::ResetColours;
         state.Attribute = UnknownAttribute;
         state.Valid = false;
     }
-    out += EraseScreen;
+    out += sequence::EraseScreen;
 }
 
 // An erase, then the cells that differ from it. Counted as a large change:
@@ -415,14 +403,14 @@ int WantedShape(const PresenterState& state, const ScreenFrame& frame) {
 void SetShape(std::string& out, PresenterState& state, int shape) {
     if (shape == state.ShapeShown) return;
     if (shape == ShapeHidden) {
-        out += HideCursor;
+        out += sequence::HideCursor;
     } else {
-        if (state.ShapeShown == ShapeHidden || state.ShapeShown == ShapeUnknown) out += ShowCursor;
+        if (state.ShapeShown == ShapeHidden || state.ShapeShown == ShapeUnknown) out += sequence::ShowCursor;
         bool block = shape == ShapeBlock;
         if (state.Kind.LinuxConsole) {
-            out += block ? ConsoleBlock : ConsoleUnderline;
+            out += block ? sequence::ConsoleBlock : sequence::ConsoleUnderline;
         } else {
-            out += block ? BlinkingBlock : BlinkingUnderline;
+            out += block ? sequence::BlinkingBlock : sequence::BlinkingUnderline;
         }
     }
     state.ShapeShown = shape;
@@ -476,16 +464,15 @@ std::string RenderFrame(PresenterState& state, const ScreenFrame& frame) {
     // Between frames the terminal is in ASCII, for whatever else it is sent.
     SwitchLineDrawing(out, state, false);
     if (drawn <= SynchronizedUpdateCells) return out;
-    std::string update(BeginUpdate);
+    std::string update(sequence::BeginUpdate);
     update += out;
-    update += EndUpdate;
+    update += sequence::EndUpdate;
     return update;
 }
 
 std::string TooSmallNotice(int terminalColumns, int terminalRows) {
-    std::string out(Csi);
-    out += "0m";
-    out += EraseScreen;
+    std::string out(sequence::ResetColours);
+    out += sequence::EraseScreen;
     if (terminalColumns < 1) return out;
     std::string notice = "This program needs a terminal of at least " + std::to_string(MinimumTerminalColumns) +
                          " x " + std::to_string(MinimumTerminalRows) + " (now " + std::to_string(terminalColumns) +
