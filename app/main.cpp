@@ -45,8 +45,15 @@ int main(int argc, char* argv[]) {
     }
     NoReplace = options.NoReplace;
     SetIdleLimit(options.IdleTimeout);
-    SetTerminalOverrides(options.Terminal);
-    if (options.Plain) return RunPlainMode({ReadTerminalKind().Characters, isatty(STDIN_FILENO) == 0});
-    StartTerminal(options.Machine);
-    RunApplicationGenerator();
+    if (options.Plain) return RunPlainMode({ReadTerminalKind(options.Terminal).Characters, isatty(STDIN_FILENO) == 0});
+    std::string problem;
+    if (!StartTerminal(options.Machine, options.Terminal, problem)) {
+        std::fprintf(stderr, "appgen: %s\n", problem.c_str());
+        return 1;
+    }
+    try {
+        RunApplicationGenerator();
+    } catch (const TerminalGone&) {
+        return 1;  // given back already: nothing is left to say or to show
+    }
 }

@@ -198,7 +198,7 @@ void TakeSignalFlags() {
         LeaveRawMode();
         Taken = 0;
     }
-    std::_Exit(1);
+    throw TerminalGone{};
 }
 
 // Keys typed while the screen cannot be seen would act blind.
@@ -341,15 +341,15 @@ void BuildRawMode() {
 
 }  // namespace
 
-void StartTerminal(const PcConfig& machine) {
+bool StartTerminal(const PcConfig& machine, const TerminalOverrides& overrides, std::string& problem) {
     if (!isatty(InputFd) || !isatty(OutputFd) || tcgetattr(InputFd, &Original) != 0) {
-        std::fputs("appgen: this program runs in a terminal; standard input and output must be one\n", stderr);
-        std::exit(1);
+        problem = "this program runs in a terminal; standard input and output must be one";
+        return false;
     }
-    Kind = ReadTerminalKind();
+    Kind = ReadTerminalKind(overrides);
     if (!Kind.Problem.empty()) {
-        std::fprintf(stderr, "appgen: %s\n", Kind.Problem.c_str());
-        std::exit(1);
+        problem = Kind.Problem;
+        return false;
     }
     StartPc(machine);
     ResetPresenter(Presenter, MinimumTerminalColumns, MinimumTerminalRows, Kind);
@@ -361,11 +361,12 @@ void StartTerminal(const PcConfig& machine) {
     if (!SetRawMode()) {
         int error = errno;
         Taken = 0;
-        std::fprintf(stderr, "appgen: the terminal refused raw mode: %s\n", std::strerror(error));
-        std::exit(1);
+        problem = std::string("the terminal refused raw mode: ") + std::strerror(error);
+        return false;
     }
     ReadTerminalSize();
     AskTerminalStateAndTake();
+    return true;
 }
 
 void RestoreTerminal() {

@@ -11,8 +11,6 @@
 
 namespace {
 
-TerminalOverrides Overrides;
-
 bool NamedLike(const char* term, std::string_view family) {
     return term != nullptr && std::string_view(term).starts_with(family);
 }
@@ -106,14 +104,11 @@ TerminalKind KindOf(const TerminalClues& clues) {
     return kind;
 }
 
-
-void SetTerminalOverrides(const TerminalOverrides& overrides) { Overrides = overrides; }
-
-TerminalKind ReadTerminalKind() {
+TerminalKind ReadTerminalKind(const TerminalOverrides& overrides) {
     TerminalClues clues;
     clues.Term = std::getenv("TERM");
     clues.ColourTerm = std::getenv("COLORTERM");
     clues.Codeset = LocaleCodeset();
-    clues.Overrides = Overrides;
+    clues.Overrides = overrides;
     return KindOf(clues);
 }

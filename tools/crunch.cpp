@@ -177,7 +177,7 @@ void CheckRoundTrip(const Source& src, const std::vector<std::uint8_t>& bytes) {
 // As the program would show it on this terminal: in 24-bit colour where it
 // takes it, in its character set, lines in DEC's set where that has none.
 void ShowAnsi(const Picture& picture) {
-    TerminalKind kind = ReadTerminalKind();
+    TerminalKind kind = ReadTerminalKind(TerminalOverrides{});
     std::string out = "\x1b[0m\n";  // row 1 stays empty
     for (const Row& row : picture.Rows) {
         for (const Cell& cell : row) {
