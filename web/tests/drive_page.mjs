@@ -53,7 +53,8 @@ export async function launchBrowser(scratch) {
   });
 }
 
-// The page's screen: per cell its text and colours, '#rrggbb' or 'default'.
+// The page's screen: per cell its text and colours, '#rrggbb' or 'default'
+// ('none' for a blank's foreground).
 export function readScreen(page) {
   return page.evaluate(() => {
     const term = window.appgenPage.term;
@@ -70,7 +71,9 @@ export function readScreen(page) {
       const row = [];
       for (let x = 0; x < term.cols; x++) {
         const cell = line.getCell(x);
-        row.push({ text: cell.getChars() || ' ', fg: colour(cell, true), bg: colour(cell, false) });
+        const text = cell.getChars() || ' ';
+        // A blank shows no foreground.
+        row.push({ text, fg: text === ' ' ? 'none' : colour(cell, true), bg: colour(cell, false) });
       }
       rows.push(row);
     }
@@ -149,6 +152,7 @@ async function main() {
     const problems = [];
     page.on('pageerror', (error) => problems.push(String(error)));
     page.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
+    page.on('response', (response) => { if (response.status() >= 400) problems.push(response.status() + ' ' + response.url()); });
     const session = await browser.target().createCDPSession();
     await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: path.resolve(downloads) });
     await page.goto('http://127.0.0.1:' + server.address().port + '/');
