@@ -27,6 +27,7 @@
     runs: 0,
     files: [],       // {name, bytes} in the order they were offered
     bells: 0,
+    wakeUps: 0,      // the program's waits that ended
     input: [],       // Uint8Array chunks not yet taken by the program
     wake: null,      // ends the program's current wait
   };
@@ -63,6 +64,7 @@
       }
       let timer = null;
       const done = () => {
+        page.wakeUps++;
         if (timer !== null) clearTimeout(timer);
         page.wake = null;
         resolve();

@@ -31,6 +31,8 @@ using Json = nlohmann::json;
 
 constexpr Milliseconds DriverTimeout{180000};
 constexpr Milliseconds SteadyScreen{150};
+// How long the page, waiting for a key, must leave the program asleep.
+constexpr int IdleMs = 600;
 constexpr const char* MenuPrompt = "-- Your Choice : ";
 constexpr const char* AcronymQuestion = "Which is your handles 3 letter acrynym : ";
 constexpr const char* Acronym = "ABC";
@@ -41,7 +43,7 @@ const std::string BlankPromptRow(17, ' ');
 // One step of the script both sides play. A key is named as the browser's
 // keyboard names it; the terminal is sent the bytes an xterm sends for it.
 struct Step {
-    enum Kind { Type, Press, WaitText, Snapshot, WaitFile, WaitEnded } What;
+    enum Kind { Type, Press, WaitText, Snapshot, WaitFile, WaitEnded, Idle } What;
     std::string Text;  // typed text, key name, awaited text, snapshot or file name
     int Column = 0, Row = 0;
 };
@@ -66,6 +68,7 @@ Json ScriptJson(const std::vector<Step>& script) {
         case Step::Snapshot: steps.push_back({{"snapshot", step.Text}}); break;
         case Step::WaitFile: steps.push_back({{"waitFile", step.Text}}); break;
         case Step::WaitEnded: steps.push_back({{"waitEnded", true}}); break;
+        case Step::Idle: steps.push_back({{"idle", IdleMs}}); break;
         }
     }
     return steps;
@@ -83,14 +86,17 @@ std::string ValueFor(const Field& field) {
 
 // The title, the menu, the position's requirements, every placed field
 // filled along the Tab order, F10, the acronym, the file, then Q, the
-// closing screen and a key to end. Snapshots of each screen on the way.
+// closing screen and a key to end. Snapshots of each screen on the way;
+// at the title, the menu and the form the page lets the program sleep.
 std::vector<Step> WholeApplication(const Form& form) {
     std::vector<Step> s;
     s.push_back({Step::WaitText, "Application Generator  v1.0", 28, 20});
     s.push_back({Step::Snapshot, "title"});
+    s.push_back({Step::Idle, ""});
     s.push_back({Step::Type, "x"});
     s.push_back({Step::WaitText, MenuPrompt, 1, 1});
     s.push_back({Step::Snapshot, "menu"});
+    s.push_back({Step::Idle, ""});
     s.push_back({Step::Type, std::string(1, form.menuKey)});
     s.push_back({Step::WaitText, BlankPromptRow, 1, 1});
     s.push_back({Step::Snapshot, "requirements"});
@@ -108,6 +114,7 @@ std::vector<Step> WholeApplication(const Form& form) {
     }
     s.push_back({Step::WaitText, "Field 1 of the form", 13, 6});
     s.push_back({Step::Snapshot, "form"});
+    s.push_back({Step::Idle, ""});
     s.push_back({Step::Press, "F10"});
     s.push_back({Step::WaitText, AcronymQuestion, 1, 1});
     s.push_back({Step::Type, Acronym});
@@ -178,6 +185,7 @@ std::map<std::string, Json> PlayOnTerminal(const std::vector<Step>& script, cons
             EXPECT_TRUE(session.WaitUntil([&] { return fs::exists(folder / step.Text); })) << step.Text;
             break;
         case Step::WaitEnded: EXPECT_EQ(session.WaitForExit(), ExitedWith(0)); break;
+        case Step::Idle: break;  // the page's alone: a terminal program blocks in poll()
         }
     }
     return snapshots;

@@ -10,7 +10,8 @@
 // The script is a list of steps: {"type": TEXT}, {"press": KEY} (a key
 // name as the keyboard of the browser has it: Enter, Tab, F10, Escape...),
 // {"waitText": TEXT, "column": X, "row": Y} (from 1), {"snapshot": NAME},
-// {"waitEnded": true}, {"waitFile": NAME}. Everything is bounded in time;
+// {"waitEnded": true}, {"waitFile": NAME}, {"idle": MS} (the program is
+// not woken in that time: no timer, no polling). Everything is bounded in time;
 // the browser and the server end with the script.
 import fs from 'node:fs';
 import http from 'node:http';
@@ -122,6 +123,13 @@ async function runStep(page, step, out, downloads) {
     await waitSteady(page);
     fs.writeFileSync(path.join(out, step.snapshot + '.json'), JSON.stringify(await readScreen(page)));
     await (await page.$('#screen')).screenshot({ path: path.join(out, step.snapshot + '.png') });
+  } else if (step.idle !== undefined) {
+    await waitSteady(page);
+    const wakeUps = () => page.evaluate(() => window.appgenPage.wakeUps);
+    const before = await wakeUps();
+    await new Promise((resolve) => setTimeout(resolve, step.idle));
+    const after = await wakeUps();
+    if (after !== before) throw new Error((after - before) + ' wake-ups in ' + step.idle + ' ms without input');
   } else if (step.waitEnded !== undefined) {
     await poll('the end of the program', () => page.evaluate(() => window.appgenPage.ended));
   } else if (step.waitFile !== undefined) {
