@@ -6,5 +6,10 @@
 
 #undef EXPECT_DEATH
 #undef ASSERT_DEATH
-#define EXPECT_DEATH(statement, matcher) GTEST_SKIP() << "death test: node has no process to fork"
-#define ASSERT_DEATH(statement, matcher) GTEST_SKIP() << "death test: node has no process to fork"
+#undef EXPECT_EXIT
+#undef ASSERT_EXIT
+#define APPGEN_NO_DEATH_TEST GTEST_SKIP() << "a death test: node has no process to fork"
+#define EXPECT_DEATH(...) APPGEN_NO_DEATH_TEST
+#define ASSERT_DEATH(...) APPGEN_NO_DEATH_TEST
+#define EXPECT_EXIT(...) APPGEN_NO_DEATH_TEST
+#define ASSERT_EXIT(...) APPGEN_NO_DEATH_TEST
