@@ -8,6 +8,7 @@
 #include "app/driver.h"
 #include "app/options.h"
 #include "app/record.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -39,5 +40,6 @@ int main(int argc, char* argv[]) {
         ApplicationFolder = *options.Directory;
     }
     SetTerminalOverrides(options.Terminal);
+    StartTerminal(options.Machine);
     RunApplicationGenerator();
 }

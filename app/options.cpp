@@ -22,7 +22,7 @@ namespace {
 constexpr char ShortOptions[] = "+:hVC:";
 
 // Long options without a letter of their own.
-constexpr int CharsetOption = 256, ColoursOption = 257;
+constexpr int CharsetOption = 256, ColoursOption = 257, AdapterOption = 258;
 
 const option LongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -30,6 +30,7 @@ const option LongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
     {"charset", required_argument, nullptr, CharsetOption},
     {"colors", required_argument, nullptr, ColoursOption},
+    {"adapter", required_argument, nullptr, AdapterOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -59,6 +60,29 @@ bool ReadColours(const std::string& value, TerminalOverrides& overrides, std::st
     return false;
 }
 
+// The words of --adapter: the machine the stand-in PC is started as. The
+// monochrome adapter starts in its own mode 7; the 43- and 50-line words
+// start an EGA or VGA already set to that many lines.
+struct AdapterName {
+    const char* Name;
+    PcConfig Machine;
+};
+constexpr AdapterName AdapterNames[] = {
+    {"vga", PcConfig{AdapterKind::Vga, 3, 25, true}},   {"ega", PcConfig{AdapterKind::Ega, 3, 25, true}},
+    {"cga", PcConfig{AdapterKind::Cga, 3, 25, true}},   {"mono", PcConfig{AdapterKind::Monochrome, 7, 25, true}},
+    {"ega43", PcConfig{AdapterKind::Ega, 3, 43, true}}, {"vga50", PcConfig{AdapterKind::Vga, 3, 50, true}},
+};
+
+bool ReadAdapter(const std::string& value, PcConfig& machine, std::string& error) {
+    for (const AdapterName& name : AdapterNames) {
+        if (value != name.Name) continue;
+        machine = name.Machine;
+        return true;
+    }
+    error = "option '--adapter' takes vga, ega, cga, mono, ega43 or vga50, not '" + value + "'";
+    return false;
+}
+
 }  // namespace
 
 bool ParseOptions(int argc, char* const argv[], ProgramOptions& options, std::string& error) {
@@ -74,6 +98,9 @@ bool ParseOptions(int argc, char* const argv[], ProgramOptions& options, std::st
             break;
         case ColoursOption:
             if (!ReadColours(optarg, options.Terminal, error)) return false;
+            break;
+        case AdapterOption:
+            if (!ReadAdapter(optarg, options.Machine, error)) return false;
             break;
         default: error = RefusalReason(letter, argv[index]); return false;
         }
@@ -96,6 +123,9 @@ std::string UsageText() {
            "                       locale and TERM say\n"
            "      --colors=N       16: the terminal's own palette; 24: the PC's exact\n"
            "                       colours in 24-bit, not as COLORTERM and TERM say\n"
+           "      --adapter=KIND   start the PC with a vga (the default), ega, cga (with\n"
+           "                       its snow guard) or mono display adapter, or with an\n"
+           "                       ega43 or vga50 already set to 43 or 50 lines\n"
            "  -h, --help           show this help and exit\n"
            "  -V, --version        show the version and exit\n"
            "\n"

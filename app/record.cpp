@@ -12,6 +12,7 @@
 #include "forms/tables.h"
 #include "text/cp437.h"
 #include "support/console.h"
+#include "support/recordfile.h"
 
 ApplicationRecord Application;
 ShortString Acronym;

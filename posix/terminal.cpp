@@ -321,7 +321,7 @@ void BuildRawMode() {
 
 }  // namespace
 
-void StartTerminal() {
+void StartTerminal(const PcConfig& machine) {
     if (!isatty(InputFd) || !isatty(OutputFd) || tcgetattr(InputFd, &Original) != 0) {
         std::fputs("appgen: this program runs in a terminal; standard input and output must be one\n", stderr);
         std::exit(1);
@@ -331,7 +331,7 @@ void StartTerminal() {
         std::fprintf(stderr, "appgen: %s\n", Kind.Problem.c_str());
         std::exit(1);
     }
-    StartPc(PcConfig{});
+    StartPc(machine);
     ResetPresenter(Presenter, MinimumTerminalColumns, MinimumTerminalRows, Kind);
     ResetDelivery(Kind.Characters);
     BuildRawMode();

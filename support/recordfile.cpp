@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "posix/signals.h"
-#include "support/console.h"
+#include "support/recordfile.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "support/console.h"
+#include "support/recordfile.h"
 #include "tests/support/files.h"
 
 namespace {
