@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/console.h"
+#include "support/recordfile.h"
 #include "web/page.h"
 
 namespace {

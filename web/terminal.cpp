@@ -92,8 +92,8 @@ void WaitUntil(double deadlineMs, bool endOnInput) {
 
 }  // namespace
 
-void StartTerminal() {
-    StartPc(PcConfig{});
+void StartTerminal(const PcConfig& machine) {
+    StartPc(machine);
     ResetPresenter(Web.Presenter, ScreenColumns, PcScreenRows, PageTerminalKind());
     ResetDelivery(Charset::Utf8);
     Web.Taken = true;
