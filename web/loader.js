@@ -18,6 +18,13 @@
   const screen = document.getElementById('screen');
   const sound = document.getElementById('sound');
   const encoder = new TextEncoder();
+  // The program is compiled once, while the font loads, and instantiated
+  // afresh for each run.
+  const program = WebAssembly.compileStreaming(fetch('appgen.wasm'));
+  function instantiateWasm(imports, done) {
+    program.then((compiled) => WebAssembly.instantiate(compiled, imports)).then((instance) => done(instance));
+    return {};
+  }
 
   const page = {
     term: null,
@@ -142,6 +149,7 @@
     };
     createAppgen({
       host,
+      instantiateWasm,
       print: (line) => console.log(line),
       printErr: (line) => console.error(line),
       onExit: ended,

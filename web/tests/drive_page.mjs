@@ -29,7 +29,7 @@ const ContentTypes = {
 };
 
 // Serves the files of one folder, nothing above it, on 127.0.0.1.
-function startServer(root) {
+export function startServer(root) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const file = path.join(root, path.normalize(name === '/' ? '/index.html' : name));
@@ -86,7 +86,7 @@ function textAt(screen, column, row, length) {
   return screen.rows[row - 1].slice(column - 1, column - 1 + length).map((c) => c.text).join('');
 }
 
-async function poll(what, test) {
+export async function poll(what, test) {
   const deadline = Date.now() + StepTimeoutMs;
   for (;;) {
     if (await test()) return;
@@ -96,7 +96,7 @@ async function poll(what, test) {
 }
 
 // Waits until the screen stays as it is for a while.
-async function waitSteady(page) {
+export async function waitSteady(page) {
   let last = JSON.stringify(await readScreen(page));
   let since = Date.now();
   await poll('a steady screen', async () => {
