@@ -43,9 +43,12 @@ const std::string BlankPromptRow(17, ' ');
 // One step of the script both sides play. A key is named as the browser's
 // keyboard names it; the terminal is sent the bytes an xterm sends for it.
 struct Step {
-    enum Kind { Type, Press, WaitText, Snapshot, WaitFile, WaitEnded, Idle } What;
-    std::string Text;  // typed text, key name, awaited text, snapshot or file name
+    enum Kind { Type, Press, WaitText, Snapshot, WaitFile, WaitEnded, Idle, Button, Restart } What;
+    // Typed text, key name, awaited text, snapshot or file name; for a
+    // button of the page (which sends a key), the key's name.
+    std::string Text;
     int Column = 0, Row = 0;
+    bool PageOnly = false;  // played on the page alone
 };
 
 std::string KeyBytes(const std::string& name) {
@@ -54,6 +57,13 @@ std::string KeyBytes(const std::string& name) {
     if (name == "F10") return keys::F(10);
     if (name == "Escape") return std::string(keys::Esc);
     throw std::invalid_argument("no bytes for the key " + name);
+}
+
+// The page's button for a key the browser may keep.
+std::string ButtonOf(const std::string& key) {
+    if (key == "F10") return "f10";
+    if (key == "Escape") return "esc";
+    throw std::invalid_argument("the page has no button for " + key);
 }
 
 Json ScriptJson(const std::vector<Step>& script) {
@@ -69,6 +79,8 @@ Json ScriptJson(const std::vector<Step>& script) {
         case Step::WaitFile: steps.push_back({{"waitFile", step.Text}}); break;
         case Step::WaitEnded: steps.push_back({{"waitEnded", true}}); break;
         case Step::Idle: steps.push_back({{"idle", IdleMs}}); break;
+        case Step::Button: steps.push_back({{"click", "[data-key=" + ButtonOf(step.Text) + "]"}}); break;
+        case Step::Restart: steps.push_back({{"click", "#restart"}}); break;
         }
     }
     return steps;
@@ -86,8 +98,10 @@ std::string ValueFor(const Field& field) {
 
 // The title, the menu, the position's requirements, every placed field
 // filled along the Tab order, F10, the acronym, the file, then Q, the
-// closing screen and a key to end. Snapshots of each screen on the way;
-// at the title, the menu and the form the page lets the program sleep.
+// closing screen and a key to end, and on the page a start again.
+// Snapshots of each screen on the way; at the title, the menu and the form
+// the page lets the program sleep. A letter typed into each number field
+// first is refused with the tone.
 std::vector<Step> WholeApplication(const Form& form) {
     std::vector<Step> s;
     s.push_back({Step::WaitText, "Application Generator  v1.0", 28, 20});
@@ -108,6 +122,8 @@ std::vector<Step> WholeApplication(const Form& form) {
         for (const Field& f : form.fields)
             if (f.id == id) field = &f;
         if (field == nullptr) throw std::logic_error("the Tab order leaves the placed fields");
+        // A letter where only digits go is refused with the tone.
+        if (field->picture.front() == '#') s.push_back({Step::Type, "x"});
         s.push_back({Step::Type, ValueFor(*field)});
         s.push_back({Step::Press, "Tab"});
         id = field->right;
@@ -115,7 +131,9 @@ std::vector<Step> WholeApplication(const Form& form) {
     s.push_back({Step::WaitText, "Field 1 of the form", 13, 6});
     s.push_back({Step::Snapshot, "form"});
     s.push_back({Step::Idle, ""});
-    s.push_back({Step::Press, "F10"});
+    // The Courier's is finished with the page's own F10 button.
+    if (std::string(form.name) == "Courier") s.push_back({Step::Button, "F10"});
+    else s.push_back({Step::Press, "F10"});
     s.push_back({Step::WaitText, AcronymQuestion, 1, 1});
     s.push_back({Step::Type, Acronym});
     s.push_back({Step::Press, "Enter"});
@@ -127,6 +145,10 @@ std::vector<Step> WholeApplication(const Form& form) {
     s.push_back({Step::Snapshot, "closing"});
     s.push_back({Step::Type, "x"});
     s.push_back({Step::WaitEnded, ""});
+    s.push_back({Step::Snapshot, "ended"});
+    // The page offers to start again: the title once more.
+    s.push_back({Step::Restart, "", 0, 0, true});
+    s.push_back({Step::WaitText, "Application Generator  v1.0", 28, 20, true});
     return s;
 }
 
@@ -164,13 +186,20 @@ Json ScreenJson(const TerminalSession& session) {
     return {{"rows", rows}, {"cursor", {{"column", cursor.Column}, {"row", cursor.Row}}}};
 }
 
-// The terminal program given the script: its screen at each snapshot.
-std::map<std::string, Json> PlayOnTerminal(const std::vector<Step>& script, const fs::path& folder) {
+struct Played {
+    std::map<std::string, Json> Snapshots;
+    int Bells = 0;
+};
+
+// The terminal program given the script: its screen at each snapshot, and
+// the bells it rang.
+Played PlayOnTerminal(const std::vector<Step>& script, const fs::path& folder) {
     SessionOptions options = ProgramOptions(APPGEN_PATH);
     options.WorkingDirectory = folder.string();
     TerminalSession session(options);
-    std::map<std::string, Json> snapshots;
+    Played played;
     for (const Step& step : script) {
+        if (step.PageOnly) continue;
         switch (step.What) {
         case Step::Type: EXPECT_TRUE(session.Send(step.Text)); break;
         case Step::Press: EXPECT_TRUE(session.Send(KeyBytes(step.Text))); break;
@@ -179,16 +208,19 @@ std::map<std::string, Json> PlayOnTerminal(const std::vector<Step>& script, cons
             break;
         case Step::Snapshot:
             session.WaitForQuiet(SteadyScreen);
-            snapshots[step.Text] = ScreenJson(session);
+            played.Snapshots[step.Text] = ScreenJson(session);
             break;
         case Step::WaitFile:
             EXPECT_TRUE(session.WaitUntil([&] { return fs::exists(folder / step.Text); })) << step.Text;
             break;
         case Step::WaitEnded: EXPECT_EQ(session.WaitForExit(), ExitedWith(0)); break;
         case Step::Idle: break;  // the page's alone: a terminal program blocks in poll()
+        case Step::Button: EXPECT_TRUE(session.Send(KeyBytes(step.Text))); break;
+        case Step::Restart: break;
         }
     }
-    return snapshots;
+    played.Bells = session.Bells();
+    return played;
 }
 
 Json ReadJson(const fs::path& path) {
@@ -229,15 +261,18 @@ TEST_P(PageTest, WholeApplicationShowsTheTerminalsScreensAndOffersItsFile) {
         {}, DriverTimeout);
     ASSERT_EQ(driver.Status, ExitedWith(0)) << driver.Stdout << driver.Stderr;
     Json run = ReadJson(pageFolder / "run.json");
-    EXPECT_EQ(run["exitCode"], 0);
+    EXPECT_EQ(run["exitCodes"], Json::array({0}));
     EXPECT_EQ(run["problems"], Json::array()) << run.dump();
 
-    std::map<std::string, Json> terminal = PlayOnTerminal(script, terminalFolder);
-    for (const char* name : {"title", "menu", "requirements", "form", "closing"}) {
+    Played terminal = PlayOnTerminal(script, terminalFolder);
+    for (const char* name : {"title", "menu", "requirements", "form", "closing", "ended"}) {
         Json page = ReadJson(pageFolder / (std::string(name) + ".json"));
-        ASSERT_TRUE(terminal.count(name)) << name;
-        EXPECT_TRUE(page == terminal[name]) << "the " << name << " screen differs:\n" << Differences(page, terminal[name]);
+        const Json& shown = terminal.Snapshots[name];
+        EXPECT_TRUE(page == shown) << "the " << name << " screen differs:\n" << Differences(page, shown);
     }
+    EXPECT_GT(terminal.Bells, 0);
+    EXPECT_EQ(run["bells"], terminal.Bells) << "the page's tones, the terminal's bells";
+    EXPECT_EQ(run["runs"], 2) << "started again";
 
     std::string file = std::string(form.stem) + "." + Acronym;
     std::string downloaded = FileBytes(pageFolder / "downloads" / file);

@@ -11,7 +11,8 @@
 // name as the keyboard of the browser has it: Enter, Tab, F10, Escape...),
 // {"waitText": TEXT, "column": X, "row": Y} (from 1), {"snapshot": NAME},
 // {"waitEnded": true}, {"waitFile": NAME}, {"idle": MS} (the program is
-// not woken in that time: no timer, no polling). Everything is bounded in time;
+// not woken in that time: no timer, no polling), {"click": SELECTOR} (a
+// button of the page). Everything is bounded in time;
 // the browser and the server end with the script.
 import fs from 'node:fs';
 import http from 'node:http';
@@ -109,6 +110,9 @@ export async function waitSteady(page) {
   });
 }
 
+// What the run found besides the snapshots, written to run.json.
+const figures = { exitCodes: [] };
+
 async function runStep(page, step, out, downloads) {
   if (step.type !== undefined) await page.keyboard.type(step.type);
   else if (step.press !== undefined) {
@@ -123,6 +127,8 @@ async function runStep(page, step, out, downloads) {
     await waitSteady(page);
     fs.writeFileSync(path.join(out, step.snapshot + '.json'), JSON.stringify(await readScreen(page)));
     await (await page.$('#screen')).screenshot({ path: path.join(out, step.snapshot + '.png') });
+  } else if (step.click !== undefined) {
+    await page.click(step.click);
   } else if (step.idle !== undefined) {
     await waitSteady(page);
     const wakeUps = () => page.evaluate(() => window.appgenPage.wakeUps);
@@ -132,6 +138,7 @@ async function runStep(page, step, out, downloads) {
     if (after !== before) throw new Error((after - before) + ' wake-ups in ' + step.idle + ' ms without input');
   } else if (step.waitEnded !== undefined) {
     await poll('the end of the program', () => page.evaluate(() => window.appgenPage.ended));
+    figures.exitCodes.push(await page.evaluate(() => window.appgenPage.exitCode));
   } else if (step.waitFile !== undefined) {
     const file = path.join(downloads, step.waitFile);
     await poll('the download of ' + step.waitFile, () => fs.existsSync(file) &&
@@ -167,11 +174,10 @@ async function main() {
     await page.waitForFunction(() => window.appgenPage && window.appgenPage.running, { timeout: StepTimeoutMs });
     await page.focus('#screen textarea');
     for (const step of script) await runStep(page, step, out, downloads);
-    const figures = await page.evaluate(() => ({
-      ended: window.appgenPage.ended, exitCode: window.appgenPage.exitCode,
-      bells: window.appgenPage.bells, files: window.appgenPage.files.map((f) => f.name),
-      webgl: !!document.querySelector('#screen canvas'),
-    }));
+    Object.assign(figures, await page.evaluate(() => ({
+      runs: window.appgenPage.runs, bells: window.appgenPage.bells,
+      files: window.appgenPage.files.map((f) => f.name), webgl: !!document.querySelector('#screen canvas'),
+    })));
     figures.problems = problems;
     fs.writeFileSync(path.join(out, 'run.json'), JSON.stringify(figures));
   } finally {
