@@ -28,7 +28,8 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
-bool CreateRecordFile(const std::string& name, std::uint16_t recordSize) {
+// An earlier download of the same name is the browser's to keep or rename.
+bool CreateRecordFile(const std::string& name, std::uint16_t recordSize, EarlierFile) {
     File = RecordFileState{};
     File.Open = true;
     File.Name = BaseName(name);
@@ -60,3 +61,6 @@ bool CloseRecordFile() {
 }
 
 std::string RecordFileError() { return {}; }
+
+// No name is ever taken: each download is a file of its own.
+bool RecordFileNameTaken() { return false; }
