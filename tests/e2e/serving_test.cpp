@@ -244,27 +244,17 @@ TEST_F(SshServing, AnIdleSessionEnds) {
 
 // --- Many at once ----------------------------------------------------------
 
-constexpr int Crowd = 50;
+constexpr int Crowd = 50;  // at most 99
 constexpr int SameAcronym = 10;  // the first ten all type it
 constexpr const char* SharedAcronym = "DUP";
 
-std::string HandleOf(int applicant) {
-    char text[16];
-    std::snprintf(text, sizeof text, "Applicant %02d", applicant);
-    return text;
-}
+// Two digits: the crowd is fewer than a hundred.
+std::string TwoDigits(int applicant) { return std::string(1, char('0' + applicant / 10)) + char('0' + applicant % 10); }
+std::string HandleOf(int applicant) { return "Applicant " + TwoDigits(applicant); }
 // The acronym chosen first by the others, and on a second try by those
 // whose first was taken.
-std::string OwnAcronym(int applicant) {
-    char text[8];
-    std::snprintf(text, sizeof text, "A%02d", applicant);
-    return text;
-}
-std::string SecondAcronym(int applicant) {
-    char text[8];
-    std::snprintf(text, sizeof text, "D%02d", applicant);
-    return text;
-}
+std::string OwnAcronym(int applicant) { return "A" + TwoDigits(applicant); }
+std::string SecondAcronym(int applicant) { return "D" + TwoDigits(applicant); }
 
 class ManyAtOnce : public SshServing {
 protected:
