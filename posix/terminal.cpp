@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "terminal/delivery.h"
+#include "terminal/idle.h"
 #include "pc/pc.h"
 #include "terminal/presenter.h"
 #include "posix/signals.h"
@@ -269,6 +270,7 @@ bool ReadTerminal() {
         TerminalClosed();
     }
     LastByte = std::chrono::steady_clock::now();
+    NoteInput();
     DeliverBytes(bytes, static_cast<std::size_t>(n), KeptKeysNow());
     BuildGiveBack();  // answers that come late are used too
     return true;
@@ -300,6 +302,16 @@ void StopAwaitingAnswers() {
     if (!AnswersHeard().AttributesCame && MillisecondsSince(AskedAt) > LateAnswersMs) AwaitAnswers(false);
 }
 
+// Nothing came for the idle limit: the session ends as after the closing
+// screen, with status 0 and the terminal given back; an application not
+// yet written stays unwritten.
+[[noreturn]] void EndIdleSession() {
+    RestoreTerminal();
+    MoveBelowScreen();
+    std::fprintf(stderr, "appgen: ended after %u seconds without a key\n", IdleLimitSeconds());
+    std::exit(0);
+}
+
 void HandlePollResult(const PollResult& result) {
     if (result.Interrupted) return;
     if (result.HungUp) TerminalClosed();
@@ -321,7 +333,7 @@ void BuildRawMode() {
 
 }  // namespace
 
-void StartTerminal() {
+void StartTerminal(const PcConfig& machine) {
     if (!isatty(InputFd) || !isatty(OutputFd) || tcgetattr(InputFd, &Original) != 0) {
         std::fputs("appgen: this program runs in a terminal; standard input and output must be one\n", stderr);
         std::exit(1);
@@ -331,7 +343,7 @@ void StartTerminal() {
         std::fprintf(stderr, "appgen: %s\n", Kind.Problem.c_str());
         std::exit(1);
     }
-    StartPc(PcConfig{});
+    StartPc(machine);
     ResetPresenter(Presenter, MinimumTerminalColumns, MinimumTerminalRows, Kind);
     ResetDelivery(Kind.Characters);
     BuildRawMode();
@@ -371,7 +383,7 @@ void FlushScreen() {
         frame.Cells = DisplayedCells();
         frame.CursorColumn = cursor.Column;
         frame.CursorRow = cursor.Row;
-        frame.CursorVisible = (cursor.StartLine & 0x20) == 0;
+        frame.CursorVisible = (cursor.StartLine & CursorOffBit) == 0;
         frame.CursorBlock = cursor.StartLine < CellHeight() / 2;
         out += RenderFrame(Presenter, frame);
     }
@@ -382,8 +394,9 @@ void WaitForInput(int timeoutMs) {
     TakeSignalFlags();
     bool released = ReleaseHeldEvents(KeptKeysNow());
     FlushScreen();
-    HandlePollResult(PollOnce(WaitLength(timeoutMs, released)));
+    HandlePollResult(PollOnce(WaitLength(IdleWaitLength(timeoutMs), released)));
     TakeSignalFlags();
+    if (IdleLimitReached()) EndIdleSession();
 }
 
 namespace {
