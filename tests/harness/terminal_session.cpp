@@ -2,6 +2,8 @@
 // through libvterm.
 #include "tests/harness/terminal_session.h"
 
+#include "tests/harness/failure_report.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -486,9 +488,11 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
         vterm_free(rawParser_);
         throw;
     }
+    SessionStarted(*this);
 }
 
 TerminalSession::~TerminalSession() {
+    SessionEnded(*this);
     if (!exit_ && pid_ > 0) KillAndReap(pid_);
     if (pidFd_ >= 0) close(pidFd_);
     if (masterFd_ >= 0) close(masterFd_);
