@@ -244,7 +244,10 @@ TEST_P(ClientGoesAway, LeavesNoProgramAndNoFile) {
         ASSERT_NO_FATAL_FAILURE(ToAcronym(*run, "Half done"));
         ASSERT_NO_FATAL_FAILURE(run->TypeAcronym("HAL"));
     }
-    ASSERT_EQ(ProgramsRunning().size(), 1u) << "the session's program is not where the test looks";
+    std::vector<pid_t> programs = ProgramsRunning();
+    ASSERT_EQ(programs.size(), 1u) << "the session's program is not where the test looks";
+    // exec: no shell between the server and the program, to stay behind.
+    EXPECT_EQ(servers::ExecutableOf(servers::ParentsOfAll()[programs[0]]), servers::SshdPath);
     run->S().SendSignal(SIGKILL);
     ASSERT_TRUE(run->S().WaitForExit(EndWithin).has_value());
     ExpectNoProgramLeft();
