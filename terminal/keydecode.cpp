@@ -8,7 +8,6 @@
 #include "terminal/keydecode.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "text/cp437.h"
@@ -576,33 +575,14 @@ DecodedEvent KeyAtTimeout(const KeyDecoder& decoder) {
 
 // ---- UTF-8 ----
 
-// Utf8Code carries a 1 above the character's bits, so that at the end its
-// place tells how many bytes the character took: 11 bits for two bytes, 16
-// for three, 21 for four. A longer form than the character needs is broken.
-void StartUtf8(KeyDecoder& decoder, std::uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        decoder.Utf8Left = 1;
-        decoder.Utf8Code = 0x20u | (lead & 0x1Fu);
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        decoder.Utf8Left = 2;
-        decoder.Utf8Code = 0x10u | (lead & 0x0Fu);
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        decoder.Utf8Left = 3;
-        decoder.Utf8Code = 0x08u | (lead & 0x07u);
-    }
-    // Any other byte cannot start a character: dropped.
-}
-
-bool IsContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
-
-DecodedEvent ContinueUtf8(KeyDecoder& decoder, std::uint8_t byte) {
-    decoder.Utf8Code = (decoder.Utf8Code << 6) | (byte & 0x3Fu);
-    if (--decoder.Utf8Left > 0) return NoEvent;
-    int bits = static_cast<int>(std::bit_width(decoder.Utf8Code)) - 1;
-    char32_t code = decoder.Utf8Code - (1u << bits);
-    char32_t smallest = bits == 11 ? 0x80 : bits == 16 ? 0x800 : 0x10000;
-    if (code < smallest) return NoEvent;
-    return TypedCp437(UnicodeToCp437(code));
+// A byte of a UTF-8 terminal from 128 up: part of a character, which is
+// its code page byte when whole. A character cut short is dropped, and the
+// byte that cut it is read afresh (the caller's part).
+DecodedEvent ReadUtf8(KeyDecoder& decoder, std::uint8_t byte, bool& readAfresh) {
+    char32_t code = 0;
+    Utf8Step step = ReadUtf8Byte(decoder.Character, byte, code);
+    readAfresh = step == Utf8Step::BrokenBefore;
+    return step == Utf8Step::Character ? TypedCp437(UnicodeToCp437(code)) : NoEvent;
 }
 
 // ---- Bytes outside a sequence ----
@@ -615,9 +595,10 @@ DecodedEvent PastedAscii(std::uint8_t byte) {
 }
 
 DecodedEvent ReadGroundByte(KeyDecoder& decoder, std::uint8_t byte) {
-    if (decoder.Utf8Left > 0) {
-        if (IsContinuation(byte)) return ContinueUtf8(decoder, byte);
-        decoder.Utf8Left = 0;  // a character cut short is dropped; this byte is read afresh
+    if (decoder.Character.Left > 0) {
+        bool readAfresh = false;
+        DecodedEvent event = ReadUtf8(decoder, byte, readAfresh);
+        if (!readAfresh) return event;
     }
     if (byte == Ascii::Esc) {
         decoder.Pending[0] = byte;
@@ -625,8 +606,8 @@ DecodedEvent ReadGroundByte(KeyDecoder& decoder, std::uint8_t byte) {
         return NoEvent;
     }
     if (byte >= 0x80 && decoder.Characters == Charset::Utf8) {
-        StartUtf8(decoder, byte);
-        return NoEvent;
+        bool readAfresh = false;
+        return ReadUtf8(decoder, byte, readAfresh);  // a lead byte, or one dropped
     }
     // A terminal of one byte a character.
     if (byte >= 0x80) return TypedCp437(TypedByteToCp437(byte, decoder.Characters));
@@ -690,7 +671,7 @@ int DecodeByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]) {
 int DecoderWaitMs(const KeyDecoder& decoder) {
     if (decoder.InPaste) return PasteStallMs;
     if (MayBeAnswer(decoder)) return AnswerStallMs;
-    return decoder.PendingLength > 0 || decoder.Utf8Left > 0 ? EscWaitMs : -1;
+    return decoder.PendingLength > 0 || decoder.Character.Left > 0 ? EscWaitMs : -1;
 }
 
 bool DecoderWaiting(const KeyDecoder& decoder) { return DecoderWaitMs(decoder) >= 0; }
@@ -700,7 +681,7 @@ int DecodeTimeout(KeyDecoder& decoder, DecodedEvent out[2]) {
     if (decoder.PendingLength > 0 && !decoder.InPaste) Put(out, count, KeyAtTimeout(decoder));
     if (decoder.InPaste) Put(out, count, PasteEndEvent());
     decoder.PendingLength = 0;
-    decoder.Utf8Left = 0;
+    decoder.Character = Utf8Reader{};
     decoder.InPaste = false;
     return count;
 }

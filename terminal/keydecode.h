@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 struct DecodedEvent {
     // PasteEnd: the end of a bracketed paste, whose characters came before it
@@ -37,8 +38,7 @@ struct KeyDecoder {
     std::uint8_t Pending[64] = {};
     std::size_t PendingLength = 0;
     bool InPaste = false;      // between the bracketed-paste markers
-    std::uint32_t Utf8Code = 0;
-    int Utf8Left = 0;
+    Utf8Reader Character;      // a UTF-8 character begun
     // What the terminal types characters in: UTF-8, or one byte each.
     Charset Characters = Charset::Utf8;
     // The terminal was asked of its state and has not said all yet (its
