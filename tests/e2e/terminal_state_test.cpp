@@ -236,3 +236,36 @@ TEST_F(TerminalState, ALateAnswerAtTheTitleIsNoKeyPress) {
 }
 
 }  // namespace
+
+namespace {
+
+struct MouseBefore {
+    const char* Name;
+    const char* SetUp;  // what another program left on
+    int ModeAfter;      // libvterm's VTERM_PROP_MOUSE_*
+};
+void PrintTo(const MouseBefore& c, std::ostream* out) { *out << c.Name; }
+
+class MouseModesBefore : public TerminalState, public ::testing::WithParamInterface<MouseBefore> {};
+
+// Mouse reporting that the terminal had on before the program, in each of
+// its three tracking modes and either encoding, is on again after it, as
+// the terminal said it was.
+TEST_P(MouseModesBefore, AreGivenBackEachAsItWas) {
+    SessionOptions options = ProgramIn(folder_.Path());
+    options.SetUpBefore = GetParam().SetUp;
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    EXPECT_EQ(run.S().MouseMode(), 3) << "any motion, while it runs";
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+    EXPECT_EQ(run.S().MouseMode(), GetParam().ModeAfter);
+    EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, MouseModesBefore,
+    ::testing::Values(MouseBefore{"Buttons", "\x1b[?1000h", 1}, MouseBefore{"DragInSgr", "\x1b[?1002h\x1b[?1006h", 2},
+                      MouseBefore{"Motion", "\x1b[?1003h", 3}, MouseBefore{"None", "", 0}),
+    [](const ::testing::TestParamInfo<MouseBefore>& info) { return std::string(info.param.Name); });
+
+}  // namespace
