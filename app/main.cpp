@@ -8,6 +8,8 @@
 #include "app/driver.h"
 #include "app/options.h"
 #include "app/record.h"
+#include "terminal/terminal.h"
+#include "terminal/idle.h"
 
 namespace {
 
@@ -38,6 +40,9 @@ int main(int argc, char* argv[]) {
         if (!problem.empty()) EndWithUsageError("cannot write into '" + *options.Directory + "': " + problem, false);
         ApplicationFolder = *options.Directory;
     }
+    NoReplace = options.NoReplace;
+    SetIdleLimit(options.IdleTimeout);
     SetTerminalOverrides(options.Terminal);
+    StartTerminal(options.Machine);
     RunApplicationGenerator();
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "pc/pc.h"
 #include "terminal/termkind.h"
 
 struct ProgramOptions {
@@ -13,6 +14,9 @@ struct ProgramOptions {
     bool ShowVersion = false;
     std::optional<std::string> Directory;  // where the application file goes; none: the current folder
     TerminalOverrides Terminal;            // --charset, --colors: against what the environment says
+    bool NoReplace = false;                // --no-replace: an earlier application file is never replaced
+    unsigned IdleTimeout = 0;              // --idle-timeout: seconds without a key before the end; 0 none
+    PcConfig Machine;                      // --adapter: the stand-in PC's display adapter and mode
 };
 
 // The options of argv[1..argc-1], or on a usage error its one-line reason

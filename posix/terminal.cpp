@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "terminal/delivery.h"
+#include "terminal/idle.h"
 #include "pc/pc.h"
 #include "terminal/presenter.h"
 #include "posix/signals.h"
@@ -343,6 +344,7 @@ bool ReadTerminal() {
         TerminalClosed();
     }
     LastByte = std::chrono::steady_clock::now();
+    NoteInput();
     DeliverBytes(bytes, static_cast<std::size_t>(n), KeptKeysNow());
     BuildGiveBack();  // answers that come late are used too
     return true;
@@ -372,6 +374,16 @@ void AskTerminalState() {
 // A terminal that has not answered long after the start will not.
 void StopAwaitingAnswers() {
     if (!AnswersHeard().AttributesCame && MillisecondsSince(AskedAt) > LateAnswersMs) AwaitAnswers(false);
+}
+
+// Nothing came for the idle limit: the session ends as after the closing
+// screen, with status 0 and the terminal given back; an application not
+// yet written stays unwritten.
+[[noreturn]] void EndIdleSession() {
+    RestoreTerminal();
+    MoveBelowScreen();
+    std::fprintf(stderr, "appgen: ended after %u seconds without a key\n", IdleLimitSeconds());
+    std::exit(0);
 }
 
 void HandlePollResult(const PollResult& result) {
@@ -410,7 +422,7 @@ void TakeTerminalAgainFromSignal() {
 
 }  // namespace
 
-void StartTerminal() {
+void StartTerminal(const PcConfig& machine) {
     if (!isatty(InputFd) || !isatty(OutputFd) || tcgetattr(InputFd, &Original) != 0) {
         std::fputs("appgen: this program runs in a terminal; standard input and output must be one\n", stderr);
         std::exit(1);
@@ -420,7 +432,7 @@ void StartTerminal() {
         std::fprintf(stderr, "appgen: %s\n", Kind.Problem.c_str());
         std::exit(1);
     }
-    StartPc(PcConfig{});
+    StartPc(machine);
     ResetPresenter(Presenter, MinimumTerminalColumns, MinimumTerminalRows, Kind);
     ResetDelivery(Kind.Characters);
     BuildRawMode();
@@ -472,8 +484,9 @@ void WaitForInput(int timeoutMs) {
     TakeSignalFlags();
     bool released = ReleaseHeldEvents(KeptKeysNow());
     FlushScreen();
-    HandlePollResult(PollOnce(WaitLength(timeoutMs, released)));
+    HandlePollResult(PollOnce(WaitLength(IdleWaitLength(timeoutMs), released)));
     TakeSignalFlags();
+    if (IdleLimitReached()) EndIdleSession();
 }
 
 namespace {
