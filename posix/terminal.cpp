@@ -381,7 +381,7 @@ void StopAwaitingAnswers() {
 // yet written stays unwritten.
 [[noreturn]] void EndIdleSession() {
     RestoreTerminal();
-    MoveBelowScreen();
+    MoveBelowScreen(NowMs() + GiveBackWriteMs);
     std::fprintf(stderr, "appgen: ended after %u seconds without a key\n", IdleLimitSeconds());
     std::exit(0);
 }

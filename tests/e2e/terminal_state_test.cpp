@@ -141,6 +141,23 @@ TEST_F(TerminalState, ANonBlockingTerminalWithAStalledReaderGetsTheWholeScreen) 
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
 
+// Started in the background by a shell with job control, the program
+// waits, stopped, until it is brought to the foreground, then runs as if
+// started there: the title, the menu, the end, and the terminal given back.
+TEST_F(TerminalState, StartedInTheBackgroundItWaitsForTheForeground) {
+    AppRun run(ShellIn(folder_, "set -m; " + Quoted(APPGEN_PATH) +
+                                    " & sleep 0.5; jobs -l >jobs.txt; fg %1 >/dev/null; echo \"status $?\""));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    EXPECT_NE(FileBytes(folder_.Path() / "jobs.txt").find("Stopped"), std::string::npos)
+        << "not stopped in the background: " << FileBytes(folder_.Path() / "jobs.txt");
+    ASSERT_TRUE(run.S().Send("q"));
+    ASSERT_TRUE(run.S().WaitForText(ClosingColumn, ClosingRow, ClosingText)) << run.S().Dump();
+    ASSERT_TRUE(run.S().Send(" "));
+    ASSERT_TRUE(run.S().WaitForScreenContaining("status 0")) << run.S().Dump();
+    EXPECT_EQ(run.S().WaitForExit(), ExitedWith(0)) << run.S().Dump();
+    EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
+}
+
 // --- What the terminal says of itself -------------------------------------------
 
 struct AnsweringTerminal {
