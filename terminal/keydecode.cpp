@@ -107,9 +107,14 @@ DecodedEvent TypedAscii(std::uint8_t c) {
 }
 
 // A character above 127 as its code page 437 byte c, as if typed with Alt
-// and the keypad (no scan code); nothing when the code page lacks it (-1).
+// and the keypad (no scan code); one the code page lacks (-1) is marked so,
+// to be refused.
 DecodedEvent TypedCp437(int c) {
-    if (c < 0) return NoEvent;
+    if (c < 0) {
+        DecodedEvent lacking = KeyEvent(0, 0);
+        lacking.Lacking = true;
+        return lacking;
+    }
     return KeyEvent(static_cast<std::uint8_t>(c), 0);
 }
 

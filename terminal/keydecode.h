@@ -25,6 +25,7 @@ struct DecodedEvent {
     bool Motion = false;   // a movement report
     bool Wheel = false;    // a wheel report, which a PC mouse does not have
     bool Pasted = false;   // a key that came inside a bracketed paste
+    bool Lacking = false;  // a typed character that the code page lacks: no pair, only a refusal
     // Reply: which answer; for a mode, its number and state as DECRPM gives
     // it (0 unknown, 1 set, 2 reset, 3 always set, 4 always reset); for the
     // cursor, its DECSCUSR style.

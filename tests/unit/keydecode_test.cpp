@@ -62,11 +62,12 @@ public:
         EXPECT_FALSE(DecoderWaiting(State));
     }
 
-    // The keys; a paste's end is no key and is left out.
+    // The keys; a paste's end is no key, nor a character the code page
+    // lacks, and they are left out.
     std::vector<Pair> Keys(const std::string& bytes, bool thenWait = true) {
         std::vector<Pair> keys;
         for (const DecodedEvent& e : Feed(bytes, thenWait)) {
-            if (e.Type == DecodedEvent::PasteEnd || e.Type == DecodedEvent::Reply) continue;
+            if (e.Type == DecodedEvent::PasteEnd || e.Type == DecodedEvent::Reply || e.Lacking) continue;
             EXPECT_EQ(e.Type, DecodedEvent::Key) << Printable(bytes);
             keys.push_back({e.Char, e.Scan});
         }
@@ -548,11 +549,23 @@ TEST(KeyDecoderUtf8, CharactersBecomeTheirCodePageBytes) {
     }
 }
 
-TEST(KeyDecoderUtf8, CharactersOutsideTheCodePageAndBrokenFormsAreDropped) {
-    const std::string dropped[] = {
+// A character the code page lacks is marked, to be refused with the tone;
+// a broken form is no character and is dropped.
+TEST(KeyDecoderUtf8, CharactersOutsideTheCodePageAreMarkedAndBrokenFormsDropped) {
+    const std::string lacking[] = {
         "\xe2\x82\xac",          // the euro sign
         "\xf0\x9f\x98\x80",      // an emoji
         "\xe3\x81\x82",          // hiragana
+    };
+    for (const std::string& bytes : lacking) {
+        Decoder d;
+        std::vector<DecodedEvent> events = d.Feed(bytes);
+        ASSERT_EQ(events.size(), 1u) << Printable(bytes);
+        EXPECT_EQ(events[0].Type, DecodedEvent::Key) << Printable(bytes);
+        EXPECT_TRUE(events[0].Lacking) << Printable(bytes);
+        EXPECT_EQ(d.Text("z"), "z") << Printable(bytes);
+    }
+    const std::string dropped[] = {
         "\xa9",                  // a continuation byte alone
         "\xc0\x80",              // an overlong NUL
         "\xc1\xbf",              // an overlong DEL
