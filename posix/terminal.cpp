@@ -473,7 +473,7 @@ void FlushScreen() {
         frame.Cells = DisplayedCells();
         frame.CursorColumn = cursor.Column;
         frame.CursorRow = cursor.Row;
-        frame.CursorVisible = (cursor.StartLine & 0x20) == 0;
+        frame.CursorVisible = (cursor.StartLine & CursorOffBit) == 0;
         frame.CursorBlock = cursor.StartLine < CellHeight() / 2;
         out += RenderFrame(Presenter, frame);
     }
