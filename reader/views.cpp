@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "text/cp437.h"
+#include "text/outside_text.h"
 #include "text/utf8.h"
 #include "terminal/termkind.h"
 
@@ -230,6 +231,7 @@ TerminalGlyphs GlyphsFor(Charset set) {
     if (set == Charset::Utf8) return Utf8();
     TerminalGlyphs glyphs;
     glyphs.Utf8 = false;
+    glyphs.Set = set;
     for (std::size_t b = 0; b < 256; ++b) {
         auto byte = static_cast<std::uint8_t>(b);
         // The text view may go to a file or a pager: no switch into the
@@ -243,20 +245,7 @@ TerminalGlyphs GlyphsFor(Charset set) {
 }
 
 std::string NameForTerminal(std::string_view path, const TerminalGlyphs& glyphs) {
-    std::string shown;
-    ForEachCodePoint(path, [&](char32_t code) {
-        if (IsControl(code)) {
-            shown += code < 0x80 ? glyphs.Of[code] : std::string("?");
-        } else if (glyphs.Utf8) {
-            AppendUtf8(shown, code);
-        } else if (code < 0x80) {
-            shown += static_cast<char>(code);
-        } else {
-            int byte = UnicodeToCp437(code);
-            shown += byte < 0 ? std::string("?") : glyphs.Of[static_cast<std::size_t>(byte)];
-        }
-    });
-    return shown;
+    return TextForTerminal(path, glyphs.Set);
 }
 
 void AppendTextView(std::string& out, std::string_view path, const FileContents& file, const TerminalGlyphs& glyphs) {

@@ -534,19 +534,61 @@ Reading ReadControlString(const Sequence& s) {
     return More();
 }
 
-// Inside a paste only its end marker is a sequence: a mismatch drops the
-// bytes matched so far and reads the mismatching one afresh.
-Reading ReadPasteEnd(const KeyDecoder& decoder) {
-    std::size_t n = decoder.PendingLength;
-    if (decoder.Pending[n - 1] != PasteEndMarker[n - 1]) return Cut();
-    if (n < sizeof PasteEndMarker) return More();
-    Reading reading = Done();
-    reading.ClosesPaste = true;
-    return reading;
+// ---- Sequences inside a paste ----
+
+// Inside a paste an escape sequence is no key and no text: it is dropped
+// whole, as the standard delimits it, and only the paste's end marker means
+// anything. A byte that no sequence may hold (a control byte, a byte from
+// 128 up) cuts the sequence short, and is read afresh.
+bool IsIntermediateByte(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+bool IsEscapeFinalByte(std::uint8_t b) { return b >= 0x30 && b <= 0x7E; }
+// The strings: OSC, DCS, APC, PM and SOS.
+bool IsPastedStringIntroducer(std::uint8_t b) { return IsStringIntroducer(b) || b == 'X'; }
+
+// CSI: parameters and intermediates, then a final byte.
+Reading ReadPastedCsi(const KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t length) {
+    std::uint8_t last = bytes[length - 1];
+    if (length == 1 || IsParameterByte(last)) return More();
+    if (!IsFinalByte(last)) return Cut();
+    bool overlong = decoder.PendingLength == PendingCapacity;
+    if (!overlong && decoder.PendingLength == sizeof PasteEndMarker &&
+        std::equal(PasteEndMarker, PasteEndMarker + sizeof PasteEndMarker, decoder.Pending)) {
+        Reading reading = Done();
+        reading.ClosesPaste = true;
+        return reading;
+    }
+    return Done();
+}
+
+// A string runs to BEL or to the string terminator, Esc \; its Esc ends
+// it, and is read afresh (the terminator is a sequence of its own).
+Reading ReadPastedString(const std::uint8_t* bytes, std::size_t length) {
+    std::uint8_t last = bytes[length - 1];
+    if (length > 1 && last == Ascii::Bel) return Done();
+    if (length > 1 && last == Ascii::Esc) return Cut();
+    return More();
+}
+
+Reading ReadPastedSequence(const KeyDecoder& decoder) {
+    const std::uint8_t* bytes = decoder.Pending + 1;  // after the Esc
+    std::size_t length = decoder.PendingLength - 1;
+    if (length == 0) return More();
+    std::uint8_t first = bytes[0], last = bytes[length - 1];
+    if (first == '[') return ReadPastedCsi(decoder, bytes, length);
+    if (IsPastedStringIntroducer(first)) return ReadPastedString(bytes, length);
+    // SS2 and SS3 take the one character after them.
+    if (first == 'N' || first == 'O') {
+        if (length == 1) return More();
+        return last >= Ascii::Space && last < Ascii::Del ? Done() : Cut();
+    }
+    // Intermediates, then a final byte; or a final byte alone.
+    if (IsIntermediateByte(last)) return More();
+    if (IsEscapeFinalByte(last)) return Done();
+    return Cut();
 }
 
 Reading ReadPending(const KeyDecoder& decoder) {
-    if (decoder.InPaste) return ReadPasteEnd(decoder);
+    if (decoder.InPaste) return ReadPastedSequence(decoder);
     Sequence s = SequenceOf(decoder);
     if (s.Length == 0) return More();  // Esc, or Esc Esc
     if (s.Bytes[0] == '[') return ReadCsi(s);
