@@ -13,6 +13,7 @@
 #include <string>
 
 #include "pc/pc.h"
+#include "posix/signals.h"  // what the shared code asks of signals
 #include "terminal/delivery.h"
 #include "terminal/presenter.h"
 #include "terminal/termkind.h"
@@ -140,6 +141,7 @@ void RingBell() {
     if (Web.BellsPending < MostBellsAFrame) ++Web.BellsPending;
 }
 
-// A page has no signals.
+// A page has no signals: nothing to install, nothing to give back.
+void InstallSignalHandlers() {}
 void GiveTerminalBackFromSignal(bool) {}
 void TakeTerminalAgainFromSignal() {}
