@@ -138,7 +138,9 @@ TEST_P(EndingSignal, GivesTheTerminalBack) {
     ASSERT_TRUE(WaitForMenu(session)) << session.Dump();
     ASSERT_TRUE(session.WaitForQuiet()) << session.Dump();  // the whole menu is out
     session.SendSignal(GetParam());
-    ASSERT_EQ(session.WaitForExit(), KilledBy(GetParam())) << session.Dump();
+    // Well within this, even under the sanitizers: the give-back is bounded.
+    constexpr Milliseconds SignalEnd{3000};
+    ASSERT_EQ(session.WaitForExit(SignalEnd), KilledBy(GetParam())) << session.Dump();
     EXPECT_EQ(session.TerminalGivenBack(), "") << session.Dump();
     // The screen stays, with the shell's prompt to come below it.
     EXPECT_TRUE(session.ScreenContains("A)nsi Artist")) << session.Dump();
