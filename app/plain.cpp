@@ -257,7 +257,7 @@ void SayDescriptionHeading(const PositionLayout& position) {
     std::string heading;
     for (const char* line : position.DescriptionHeading) heading += std::string(heading.empty() ? "" : " ") + line;
     Say(heading);
-    Say("Five lines follow.");
+    Say(std::to_string(DescriptionLines) + " lines follow.");
 }
 
 void SayField(const PositionLayout& position, const FormFieldLayout& field) {
