@@ -41,7 +41,7 @@ constexpr std::string_view TakeModes =
 // --- Questions to the terminal about itself -----------------------------------
 // The modes taken (DECRQM), the cursor's style (DECRQSS).
 constexpr std::string_view StateQuestions =
-    "\x1b[?7$p\x1b[?1036$p\x1b[?1039$p\x1b[?2004$p\x1b[?1003$p\x1b[?1006$p"
+    "\x1b[?7$p\x1b[?1036$p\x1b[?1039$p\x1b[?2004$p\x1b[?1000$p\x1b[?1002$p\x1b[?1003$p\x1b[?1006$p"
     "\x1bP$q q\x1b\\";
 // After a direct colour is set: the colours asked back (DECRQSS), then reset.
 constexpr std::string_view ColoursQuestion = "\x1bP$qm\x1b\\\x1b[0m";

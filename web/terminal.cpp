@@ -144,6 +144,6 @@ void RingBell() {
 }
 
 // A page has no signals: nothing to install, nothing to give back.
-void InstallSignalHandlers() {}
+void InstallSignalHandlers(const TerminalActions&) {}
 void GiveTerminalBackFromSignal(bool) {}
 void TakeTerminalAgainFromSignal() {}

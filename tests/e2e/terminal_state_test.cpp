@@ -111,6 +111,49 @@ TEST_F(TerminalState, AStopLeavesTheCursorBelowAndAContinueDrawsEverythingAgain)
     EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
 }
 
+// Stopped without a word (SIGSTOP: nothing given back), the program meets
+// on its continue a terminal that a shell put back in cooked mode with the
+// mouse and bracketed paste switched off: it takes all of it again.
+TEST_F(TerminalState, AContinueTakesTheTerminalBackFromWhatAShellMadeOfIt) {
+    std::string script = "set -m; " + Quoted(APPGEN_PATH) +
+                         "; stty sane; printf '\\033[?1003l\\033[?1006l\\033[?2004l\\033[?7h\\r\\n'; "
+                         "echo shell-after-stop; read line; fg";
+    AppRun run(ShellIn(folder_, script));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
+    ASSERT_TRUE(run.S().Send("Held"));
+    ASSERT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "Held")) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForQuiet());
+
+    run.S().SendSignalToForeground(SIGSTOP);
+    ASSERT_TRUE(run.S().WaitForScreenContaining("shell-after-stop")) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    std::optional<termios> cooked = run.S().CurrentTermios();
+    ASSERT_TRUE(cooked);
+    ASSERT_TRUE(cooked->c_lflag & ICANON) << "the shell's stty did not take";
+    ASSERT_EQ(run.S().PrivateMode(1003), ModeValue::Off);
+
+    ASSERT_TRUE(run.S().Send("\r"));  // the shell's read: then fg, a SIGCONT
+    // The form was on the screen all along: the shell's line gone is the sign
+    // of the redraw.
+    ASSERT_TRUE(run.S().WaitUntil([&] { return !run.S().ScreenContains("shell-after-stop"); })) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForText(FirstLabelColumn, FirstLabelRow, FirstLabel)) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "Held")) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    std::optional<termios> continued = run.S().CurrentTermios();
+    ASSERT_TRUE(continued);
+    EXPECT_FALSE(continued->c_lflag & ICANON) << "raw mode not taken again";
+    EXPECT_FALSE(continued->c_lflag & ECHO);
+    EXPECT_EQ(run.S().PrivateMode(1003), ModeValue::On);
+    EXPECT_EQ(run.S().PrivateMode(1006), ModeValue::On);
+    EXPECT_EQ(run.S().PrivateMode(2004), ModeValue::On);
+    EXPECT_EQ(run.S().PrivateMode(7), ModeValue::Off);
+    ASSERT_TRUE(run.S().Send("On"));
+    EXPECT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "HeldOn")) << run.S().Dump();
+    run.S().SendSignalToForeground(SIGTERM);
+    EXPECT_TRUE(run.S().WaitForExit()) << run.S().Dump();
+}
+
 // A terminal left non-blocking takes the screen more slowly than the
 // program writes it while its reader stalls: what it could not take yet is
 // written when it can, and nothing is taken as drawn that was not.
@@ -139,6 +182,23 @@ TEST_F(TerminalState, ANonBlockingTerminalWithAStalledReaderGetsTheWholeScreen) 
     ASSERT_NO_FATAL_FAILURE(run.FinishForm());
     ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("NON"));
     ASSERT_NO_FATAL_FAILURE(run.Quit());
+}
+
+// Started in the background by a shell with job control, the program
+// waits, stopped, until it is brought to the foreground, then runs as if
+// started there: the title, the menu, the end, and the terminal given back.
+TEST_F(TerminalState, StartedInTheBackgroundItWaitsForTheForeground) {
+    AppRun run(ShellIn(folder_, "set -m; " + Quoted(APPGEN_PATH) +
+                                    " & sleep 0.5; jobs -l >jobs.txt; fg %1 >/dev/null; echo \"status $?\""));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    EXPECT_NE(FileBytes(folder_.Path() / "jobs.txt").find("Stopped"), std::string::npos)
+        << "not stopped in the background: " << FileBytes(folder_.Path() / "jobs.txt");
+    ASSERT_TRUE(run.S().Send("q"));
+    ASSERT_TRUE(run.S().WaitForText(ClosingColumn, ClosingRow, ClosingText)) << run.S().Dump();
+    ASSERT_TRUE(run.S().Send(" "));
+    ASSERT_TRUE(run.S().WaitForScreenContaining("status 0")) << run.S().Dump();
+    EXPECT_EQ(run.S().WaitForExit(), ExitedWith(0)) << run.S().Dump();
+    EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
 }
 
 // --- What the terminal says of itself -------------------------------------------
@@ -317,5 +377,38 @@ TEST_F(TerminalState, ALateAnswerAtTheTitleIsNoKeyPress) {
     ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
+
+}  // namespace
+
+namespace {
+
+struct MouseBefore {
+    const char* Name;
+    const char* SetUp;  // what another program left on
+    int ModeAfter;      // libvterm's VTERM_PROP_MOUSE_*
+};
+void PrintTo(const MouseBefore& c, std::ostream* out) { *out << c.Name; }
+
+class MouseModesBefore : public TerminalState, public ::testing::WithParamInterface<MouseBefore> {};
+
+// Mouse reporting that the terminal had on before the program, in each of
+// its three tracking modes and either encoding, is on again after it, as
+// the terminal said it was.
+TEST_P(MouseModesBefore, AreGivenBackEachAsItWas) {
+    SessionOptions options = ProgramIn(folder_.Path());
+    options.SetUpBefore = GetParam().SetUp;
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    EXPECT_EQ(run.S().MouseMode(), 3) << "any motion, while it runs";
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+    EXPECT_EQ(run.S().MouseMode(), GetParam().ModeAfter);
+    EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, MouseModesBefore,
+    ::testing::Values(MouseBefore{"Buttons", "\x1b[?1000h", 1}, MouseBefore{"DragInSgr", "\x1b[?1002h\x1b[?1006h", 2},
+                      MouseBefore{"Motion", "\x1b[?1003h", 3}, MouseBefore{"None", "", 0}),
+    [](const ::testing::TestParamInfo<MouseBefore>& info) { return std::string(info.param.Name); });
 
 }  // namespace
