@@ -19,6 +19,16 @@ constexpr int UsageStatus = 2;
     std::exit(UsageStatus);
 }
 
+// A board's door: the drop file read and checked before anything is sent
+// to the caller, its names kept for the form.
+void PrepareDoor(const ProgramOptions& options) {
+    DropFile drop;
+    std::string error;
+    if (!ReadChosenDropFile(options.Door, drop, error)) EndWithUsageError(error, false);
+    ChooseDoor(options.Door, drop, options.Terminal);
+    PresetCallerNames(drop.Alias, drop.RealName);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -39,5 +49,6 @@ int main(int argc, char* argv[]) {
         ApplicationFolder = *options.Directory;
     }
     SetTerminalOverrides(options.Terminal);
+    if (options.Door.On) PrepareDoor(options);
     RunApplicationGenerator();
 }

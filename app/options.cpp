@@ -23,6 +23,7 @@ constexpr char ShortOptions[] = "+:hVC:";
 
 // Long options without a letter of their own.
 constexpr int CharsetOption = 256, ColoursOption = 257;
+constexpr int DoorOption = 300, NoTelnetOption = 301;
 
 const option LongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -30,6 +31,8 @@ const option LongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
     {"charset", required_argument, nullptr, CharsetOption},
     {"colors", required_argument, nullptr, ColoursOption},
+    {"door", optional_argument, nullptr, DoorOption},
+    {"no-telnet", no_argument, nullptr, NoTelnetOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -75,8 +78,17 @@ bool ParseOptions(int argc, char* const argv[], ProgramOptions& options, std::st
         case ColoursOption:
             if (!ReadColours(optarg, options.Terminal, error)) return false;
             break;
+        case DoorOption:
+            options.Door.On = true;
+            if (optarg) options.Door.DropFilePath = optarg;
+            break;
+        case NoTelnetOption: options.Door.Telnet = false; break;
         default: error = RefusalReason(letter, argv[index]); return false;
         }
+    }
+    if (!options.Door.Telnet && !options.Door.On) {
+        error = "option '--no-telnet' is for a door: give --door too";
+        return false;
     }
     if (optind < argc) {
         error = std::string("unexpected argument '") + argv[optind] + "'";
@@ -96,6 +108,11 @@ std::string UsageText() {
            "                       locale and TERM say\n"
            "      --colors=N       16: the terminal's own palette; 24: the PC's exact\n"
            "                       colours in 24-bit, not as COLORTERM and TERM say\n"
+           "      --door[=DROPFILE]\n"
+           "                       run as a bulletin board's door on standard input and\n"
+           "                       output, or on the socket DROPFILE (DOOR32.SYS or\n"
+           "                       DOOR.SYS) names, its caller's names filled in\n"
+           "      --no-telnet      with --door: the board did the telnet part itself\n"
            "  -h, --help           show this help and exit\n"
            "  -V, --version        show the version and exit\n"
            "\n"

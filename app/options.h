@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "door/door.h"
 #include "terminal/termkind.h"
 
 struct ProgramOptions {
@@ -13,6 +14,7 @@ struct ProgramOptions {
     bool ShowVersion = false;
     std::optional<std::string> Directory;  // where the application file goes; none: the current folder
     TerminalOverrides Terminal;            // --charset, --colors: against what the environment says
+    DoorChoice Door;                       // --door[=DROPFILE], --no-telnet
 };
 
 // The options of argv[1..argc-1], or on a usage error its one-line reason

@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "door/door.h"
 #include "terminal/delivery.h"
 #include "pc/pc.h"
 #include "terminal/presenter.h"
@@ -22,8 +23,9 @@
 
 namespace {
 
-constexpr int InputFd = STDIN_FILENO;
-constexpr int OutputFd = STDOUT_FILENO;
+// Standard input and output, or the door's line (door/door.h).
+int InputFd = STDIN_FILENO;
+int OutputFd = STDOUT_FILENO;
 
 // Modes taken at start and given back at the end. Mouse any-motion tracking
 // comes last, since tmux keeps only the last mouse mode it was given.
@@ -110,7 +112,8 @@ void WriteSequence(const char* sequence) { WriteToTerminal(sequence, std::strlen
 
 // Keys typed ahead (while the program starts, or before a return from a
 // stop has been noticed) are kept: raw mode is set at once, not flushed.
-bool SetRawMode() { return tcsetattr(InputFd, TCSANOW, &Raw) == 0; }
+// A door's line is the board's: its modes are never set.
+bool SetRawMode() { return !DoorChosen() && tcsetattr(InputFd, TCSANOW, &Raw) == 0; }
 
 // False when the terminal refused raw mode; the modes are then not sent.
 bool EnterRawMode() {
@@ -121,7 +124,7 @@ bool EnterRawMode() {
 
 void LeaveRawMode() {
     WriteSequence(GiveBack[GiveBackShown]);
-    tcsetattr(InputFd, TCSAFLUSH, &Original);
+    if (!DoorChosen()) tcsetattr(InputFd, TCSAFLUSH, &Original);
 }
 
 // --- The terminal's own state ----------------------------------------------
@@ -136,11 +139,12 @@ char ToldState(const TerminalAnswers& answers, int mode) {
     return 0;
 }
 
+// What a door gives its caller's terminal back: only the colours and the
+// cursor, for it changed nothing else.
+std::string DoorGiveBack() { return std::string(ColoursGivenBack) + ShowCursor; }
+
 // Builds the give-back sequence from what the terminal has told so far.
-void BuildGiveBack() {
-    const TerminalAnswers& answers = AnswersHeard();
-    if (answers.Changes == AnswersBuiltFrom) return;
-    AnswersBuiltFrom = answers.Changes;
+std::string GiveBackFromAnswers(const TerminalAnswers& answers) {
     std::string text = GiveBackStart;
     for (const ModeGivenBack& mode : ModesGivenBack) {
         char state = ToldState(answers, mode.Mode);
@@ -151,6 +155,14 @@ void BuildGiveBack() {
     if (answers.CursorStyle >= 0) text += "\x1b[" + std::to_string(answers.CursorStyle) + " q";
     else text += Kind.LinuxConsole ? DefaultLinuxCursorShape : DefaultCursorShape;
     text += ShowCursor;
+    return text;
+}
+
+void BuildGiveBack() {
+    const TerminalAnswers& answers = AnswersHeard();
+    if (answers.Changes == AnswersBuiltFrom) return;
+    AnswersBuiltFrom = answers.Changes;
+    std::string text = DoorChosen() ? DoorGiveBack() : GiveBackFromAnswers(answers);
     int next = 1 - GiveBackShown;
     std::size_t size = std::min(text.size(), GiveBackRoom - 1);
     std::memcpy(GiveBack[next], text.data(), size);
@@ -175,12 +187,9 @@ void MoveBelowScreen() {
 
 // --- Size -------------------------------------------------------------------
 
-void ReadTerminalSize() {
-    winsize size{};
-    if (ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        TerminalColumns = size.ws_col;
-        TerminalRows = size.ws_row;
-    }
+void SetTerminalSize(int columns, int rows) {
+    TerminalColumns = columns;
+    TerminalRows = rows;
     TooSmall = TerminalColumns < MinimumTerminalColumns || TerminalRows < MinimumTerminalRows;
     Presenter.TerminalColumns = TerminalColumns;
     Presenter.TerminalRows = TerminalRows;
@@ -188,8 +197,35 @@ void ReadTerminalSize() {
     NoticeShown = false;
 }
 
+void ReadTerminalSize() {
+    winsize size{};
+    if (ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
+        SetTerminalSize(size.ws_col, size.ws_row);
+    else
+        SetTerminalSize(TerminalColumns, TerminalRows);
+}
+
 void TakeSignalFlags() {
     if (TakeResizeRequest()) ReadTerminalSize();
+}
+
+// --- The door's input --------------------------------------------------------
+
+bool DoorSizeTold = false;  // by NAWS
+
+// The caller's bytes as typed: the door's replies go back at once, and a
+// size the caller's client tells is taken as a resize.
+std::size_t TakeDoorInput(std::uint8_t* bytes, std::size_t size) {
+    DoorLine& line = ChosenDoorLine();
+    std::string replies;
+    size = UnframeDoorInput(line, bytes, size, replies);
+    if (!replies.empty()) WriteToTerminal(replies.data(), replies.size());
+    int columns = 0, rows = 0;
+    if (TakeToldSize(line, columns, rows)) {
+        DoorSizeTold = true;
+        SetTerminalSize(columns, rows);
+    }
+    return size;
 }
 
 // --- Input ------------------------------------------------------------------
@@ -269,21 +305,19 @@ bool ReadTerminal() {
         TerminalClosed();
     }
     LastByte = std::chrono::steady_clock::now();
-    DeliverBytes(bytes, static_cast<std::size_t>(n), KeptKeysNow());
+    std::size_t size = static_cast<std::size_t>(n);
+    if (DoorChosen()) size = TakeDoorInput(bytes, size);
+    DeliverBytes(bytes, size, KeptKeysNow());
     BuildGiveBack();  // answers that come late are used too
     return true;
 }
 
-// Asks the terminal of its state and reads until it has answered, or the
-// wait is over: keys typed meanwhile are kept, answers are never keys. The
-// Linux console answers none of these questions and would show some.
-void AskTerminalState() {
-    if (Kind.LinuxConsole) return;
-    WriteSequence(StateQuestions);
-    AwaitAnswers(true);
+// Reads until answered() or the wait is over: keys typed meanwhile are
+// kept, answers are never keys.
+void ReadUntilAnswered(bool (*answered)(), int waitMs) {
     AskedAt = std::chrono::steady_clock::now();
-    auto deadline = AskedAt + std::chrono::milliseconds(AnswerWaitMs);
-    while (!AnswersHeard().AttributesCame) {
+    auto deadline = AskedAt + std::chrono::milliseconds(waitMs);
+    while (!answered()) {
         int left = -MillisecondsSince(deadline);
         if (left <= 0) return;
         pollfd input{InputFd, POLLIN, 0};
@@ -295,9 +329,20 @@ void AskTerminalState() {
     }
 }
 
+// Asks the terminal of its state and reads until it has answered. The
+// Linux console answers none of these questions and would show some.
+void AskTerminalState() {
+    if (Kind.LinuxConsole) return;
+    WriteSequence(StateQuestions);
+    AwaitAnswers(true);
+    ReadUntilAnswered([] { return AnswersHeard().AttributesCame; }, AnswerWaitMs);
+}
+
 // A terminal that has not answered long after the start will not.
 void StopAwaitingAnswers() {
-    if (!AnswersHeard().AttributesCame && MillisecondsSince(AskedAt) > LateAnswersMs) AwaitAnswers(false);
+    if (MillisecondsSince(AskedAt) <= LateAnswersMs) return;
+    if (!AnswersHeard().AttributesCame) AwaitAnswers(false);
+    if (AnswersHeard().PositionRow == 0) AwaitPosition(false);
 }
 
 void HandlePollResult(const PollResult& result) {
@@ -306,6 +351,51 @@ void HandlePollResult(const PollResult& result) {
     bool got = result.Readable && ReadTerminal();
     if (!got && DecoderDue()) SettleDecoder(KeptKeysNow());
     StopAwaitingAnswers();
+}
+
+// --- The door's line -------------------------------------------------------
+
+// The caller's size: as the client told it, else as the cursor's position
+// answered, else the smallest the screen needs.
+void LearnDoorSize() {
+    if (DoorSizeTold) return;
+    const TerminalAnswers& answers = AnswersHeard();
+    if (answers.PositionRow > 0) SetTerminalSize(answers.PositionColumn, answers.PositionRow);
+    else SetTerminalSize(MinimumTerminalColumns, MinimumTerminalRows);
+}
+
+// A door learns the size once: a caller too small for the screen is told
+// so and the door ends, since it may never hear of a larger one.
+void EndIfCallerTooSmall() {
+    if (!TooSmall) return;
+    FlushScreen();
+    LeaveRawMode();
+    Taken = 0;
+    std::fprintf(stderr, "appgen: the caller's screen is %d x %d, smaller than %d x %d\n", TerminalColumns,
+                 TerminalRows, MinimumTerminalColumns, MinimumTerminalRows);
+    std::exit(1);
+}
+
+// The door on its line: no terminal modes, no questions but the size's.
+void StartDoorTerminal() {
+    const DoorLine& line = ChosenDoorLine();
+    InputFd = line.InputFd;
+    OutputFd = line.OutputFd;
+    Kind = DoorTerminalKind();
+    // A caller gone is a hang-up, seen by the next read, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    StartPc(PcConfig{});
+    ResetPresenter(Presenter, MinimumTerminalColumns, MinimumTerminalRows, Kind);
+    ResetDelivery(Kind.Characters);
+    InstallSignalHandlers();
+    BuildGiveBack();
+    Taken = 1;
+    std::string opening = DoorOpening();
+    WriteToTerminal(opening.data(), opening.size());
+    AwaitPosition(true);
+    ReadUntilAnswered([] { return DoorSizeTold || AnswersHeard().PositionRow > 0; }, DoorSizeWaitMs);
+    LearnDoorSize();
+    EndIfCallerTooSmall();
 }
 
 void BuildRawMode() {
@@ -322,6 +412,10 @@ void BuildRawMode() {
 }  // namespace
 
 void StartTerminal() {
+    if (DoorChosen()) {
+        StartDoorTerminal();
+        return;
+    }
     if (!isatty(InputFd) || !isatty(OutputFd) || tcgetattr(InputFd, &Original) != 0) {
         std::fputs("appgen: this program runs in a terminal; standard input and output must be one\n", stderr);
         std::exit(1);
@@ -375,6 +469,7 @@ void FlushScreen() {
         frame.CursorBlock = cursor.StartLine < CellHeight() / 2;
         out += RenderFrame(Presenter, frame);
     }
+    if (DoorChosen()) out = FrameDoorOutput(ChosenDoorLine(), std::move(out));
     if (!out.empty()) WriteToTerminal(out.data(), out.size());
 }
 

@@ -28,7 +28,7 @@ void CheckEvents(const DecodedEvent* events, int count) {
         } else if (e.Type == DecodedEvent::PasteEnd) {
             continue;
         } else if (e.Type == DecodedEvent::Reply) {
-            Require(e.Answer <= DecodedEvent::DeviceAttributes);
+            Require(e.Answer <= DecodedEvent::CursorPosition);
             Require(e.Mode >= 0 && e.Value >= 0);
         } else {
             Require(e.Type == DecodedEvent::Mouse);
