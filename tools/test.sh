@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
 install_missing_packages cmake g++ make pkg-config libgtest-dev libvterm-dev nlohmann-json3-dev clang libclang-rt-dev \
-    groff man-db dpkg-dev file libpng-dev console-data locales
+    groff man-db dpkg-dev file libpng-dev console-data locales \
+    socat inetutils-telnet
 jobs=$(nproc)
 
 # Runs a build folder's tests; then names every test that was skipped with

@@ -59,6 +59,18 @@ struct SessionOptions {
     // UTF-8, or one byte a character as in Latin-1 or code page 437 (as a
     // translator between the program and a UTF-8 terminal would).
     enum class Encoding { Utf8, Latin1, Cp437 } OutputEncoding = Encoding::Utf8;
+    // The program's connection: a pseudo-terminal, or a socket with no
+    // terminal anywhere (as a bulletin board hands its door the caller's
+    // connection): on standard input and output, or with SocketFd at that
+    // descriptor alone (standard input and output then /dev/null).
+    enum class Line { Terminal, Socket } Connection = Line::Terminal;
+    int SocketFd = -1;
+    // On a socket: the test's end is a telnet client. The program's IAC
+    // sequences are kept out of the emulator (TelnetCommands has them) and
+    // IAC IAC is one FFh; what the test sends goes as it is.
+    bool TelnetClient = false;
+    // Bold text brightens its colour, as a board's terminal shows it.
+    bool BoldIsBright = false;
 };
 
 SessionOptions ProgramOptions(std::string program, std::vector<std::string> arguments = {});
@@ -167,6 +179,8 @@ public:
 
     // Every byte the program wrote to the terminal.
     const std::string& Output() const { return output_; }
+    // With a telnet client: every IAC sequence the program sent, as sent.
+    const std::string& TelnetCommands() const { return telnetCommands_; }
 
     // --- The program ---
     pid_t Pid() const { return pid_; }
@@ -185,6 +199,9 @@ public:
 
 private:
     void Start();
+    void StartOnSocket();
+    // The telnet client's side: the program's bytes without its commands.
+    std::string Unframed(const char* bytes, std::size_t length);
     void SetUpEmulator();
     // One poll of at most timeoutMs for output, writable input and the
     // exit; false when nothing can happen any more.
@@ -219,6 +236,8 @@ private:
     VTerm* rawParser_ = nullptr;  // a second emulator, used only to see every sequence
 
     std::string output_;
+    std::string telnetCommands_;
+    std::string telnetPending_;  // an IAC sequence cut between two reads
     std::string pendingInput_;
     std::chrono::steady_clock::time_point lastOutput_;
 
