@@ -8,6 +8,8 @@
 #include "app/driver.h"
 #include "app/options.h"
 #include "app/record.h"
+#include "terminal/terminal.h"
+#include "terminal/idle.h"
 
 namespace {
 
@@ -20,13 +22,15 @@ constexpr int UsageStatus = 2;
 }
 
 // A board's door: the drop file read and checked before anything is sent
-// to the caller, its names kept for the form.
+// to the caller, its names kept for the form, the caller's time left on
+// the board the most the door waits for a key.
 void PrepareDoor(const ProgramOptions& options) {
     DropFile drop;
     std::string error;
     if (!ReadChosenDropFile(options.Door, drop, error)) EndWithUsageError(error, false);
     ChooseDoor(options.Door, drop, options.Terminal);
     PresetCallerNames(drop.Alias, drop.RealName);
+    SetIdleLimit(IdleLimitWithinTimeLeft(options.IdleTimeout, drop.MinutesLeft));
 }
 
 }  // namespace
@@ -48,7 +52,10 @@ int main(int argc, char* argv[]) {
         if (!problem.empty()) EndWithUsageError("cannot write into '" + *options.Directory + "': " + problem, false);
         ApplicationFolder = *options.Directory;
     }
+    NoReplace = options.NoReplace;
+    SetIdleLimit(options.IdleTimeout);
     SetTerminalOverrides(options.Terminal);
     if (options.Door.On) PrepareDoor(options);
+    StartTerminal(options.Machine);
     RunApplicationGenerator();
 }

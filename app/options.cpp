@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "support/commandline.h"
@@ -22,7 +24,8 @@ namespace {
 constexpr char ShortOptions[] = "+:hVC:";
 
 // Long options without a letter of their own.
-constexpr int CharsetOption = 256, ColoursOption = 257;
+constexpr int CharsetOption = 256, ColoursOption = 257, AdapterOption = 258, NoReplaceOption = 259,
+              IdleTimeoutOption = 260;
 constexpr int DoorOption = 300, NoTelnetOption = 301;
 
 const option LongOptions[] = {
@@ -31,6 +34,9 @@ const option LongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
     {"charset", required_argument, nullptr, CharsetOption},
     {"colors", required_argument, nullptr, ColoursOption},
+    {"adapter", required_argument, nullptr, AdapterOption},
+    {"no-replace", no_argument, nullptr, NoReplaceOption},
+    {"idle-timeout", required_argument, nullptr, IdleTimeoutOption},
     {"door", optional_argument, nullptr, DoorOption},
     {"no-telnet", no_argument, nullptr, NoTelnetOption},
     {nullptr, 0, nullptr, 0},
@@ -62,6 +68,42 @@ bool ReadColours(const std::string& value, TerminalOverrides& overrides, std::st
     return false;
 }
 
+// The words of --adapter: the machine the stand-in PC is started as. The
+// monochrome adapter starts in its own mode 7; the 43- and 50-line words
+// start an EGA or VGA already set to that many lines.
+struct AdapterName {
+    const char* Name;
+    PcConfig Machine;
+};
+constexpr AdapterName AdapterNames[] = {
+    {"vga", PcConfig{AdapterKind::Vga, 3, 25, true}},   {"ega", PcConfig{AdapterKind::Ega, 3, 25, true}},
+    {"cga", PcConfig{AdapterKind::Cga, 3, 25, true}},   {"mono", PcConfig{AdapterKind::Monochrome, 7, 25, true}},
+    {"ega43", PcConfig{AdapterKind::Ega, 3, 43, true}}, {"vga50", PcConfig{AdapterKind::Vga, 3, 50, true}},
+};
+
+bool ReadAdapter(const std::string& value, PcConfig& machine, std::string& error) {
+    for (const AdapterName& name : AdapterNames) {
+        if (value != name.Name) continue;
+        machine = name.Machine;
+        return true;
+    }
+    error = "option '--adapter' takes vga, ega, cga, mono, ega43 or vga50, not '" + value + "'";
+    return false;
+}
+
+// A whole number of seconds, written in decimal digits only: 0 is no limit.
+bool ReadIdleTimeout(const std::string& value, unsigned& seconds, std::string& error) {
+    bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+    errno = 0;
+    unsigned long number = digits ? std::strtoul(value.c_str(), nullptr, 10) : 0;
+    if (!digits || errno == ERANGE || number > UINT_MAX) {
+        error = "option '--idle-timeout' takes a whole number of seconds, not '" + value + "'";
+        return false;
+    }
+    seconds = static_cast<unsigned>(number);
+    return true;
+}
+
 }  // namespace
 
 bool ParseOptions(int argc, char* const argv[], ProgramOptions& options, std::string& error) {
@@ -77,6 +119,13 @@ bool ParseOptions(int argc, char* const argv[], ProgramOptions& options, std::st
             break;
         case ColoursOption:
             if (!ReadColours(optarg, options.Terminal, error)) return false;
+            break;
+        case AdapterOption:
+            if (!ReadAdapter(optarg, options.Machine, error)) return false;
+            break;
+        case NoReplaceOption: options.NoReplace = true; break;
+        case IdleTimeoutOption:
+            if (!ReadIdleTimeout(optarg, options.IdleTimeout, error)) return false;
             break;
         case DoorOption:
             options.Door.On = true;
@@ -108,6 +157,14 @@ std::string UsageText() {
            "                       locale and TERM say\n"
            "      --colors=N       16: the terminal's own palette; 24: the PC's exact\n"
            "                       colours in 24-bit, not as COLORTERM and TERM say\n"
+           "      --adapter=KIND   start the PC with a vga (the default), ega, cga (with\n"
+           "                       its snow guard) or mono display adapter, or with an\n"
+           "                       ega43 or vga50 already set to 43 or 50 lines\n"
+           "      --no-replace     never replace an application file: when the name is\n"
+           "                       taken, say so and ask for the acronym again\n"
+           "      --idle-timeout=SECONDS\n"
+           "                       end, as after the closing screen, when no key has\n"
+           "                       come for SECONDS (0: never, the default)\n"
            "      --door[=DROPFILE]\n"
            "                       run as a bulletin board's door on standard input and\n"
            "                       output, or on the socket DROPFILE (DOOR32.SYS or\n"
@@ -116,8 +173,9 @@ std::string UsageText() {
            "  -h, --help           show this help and exit\n"
            "  -V, --version        show the version and exit\n"
            "\n"
-           "Exit status: 0 after the closing screen or a form error report; 1 when there\n"
-           "is no terminal or it cannot be used; 2 for a wrong command line.\n"
+           "Exit status: 0 after the closing screen, the idle timeout or a form error\n"
+           "report; 1 when there is no terminal or it cannot be used; 2 for a wrong\n"
+           "command line.\n"
            "See appgen(1) for the keys.\n";
 }
 

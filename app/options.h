@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "pc/pc.h"
 #include "door/door.h"
 #include "terminal/termkind.h"
 
@@ -14,6 +15,9 @@ struct ProgramOptions {
     bool ShowVersion = false;
     std::optional<std::string> Directory;  // where the application file goes; none: the current folder
     TerminalOverrides Terminal;            // --charset, --colors: against what the environment says
+    bool NoReplace = false;                // --no-replace: an earlier application file is never replaced
+    unsigned IdleTimeout = 0;              // --idle-timeout: seconds without a key before the end; 0 none
+    PcConfig Machine;                      // --adapter: the stand-in PC's display adapter and mode
     DoorChoice Door;                       // --door[=DROPFILE], --no-telnet
 };
 

@@ -12,11 +12,13 @@
 #include "forms/tables.h"
 #include "text/cp437.h"
 #include "support/console.h"
+#include "support/recordfile.h"
 
 ApplicationRecord Application;
 ShortString Acronym;
 ShortString ApplicationFileName;
 std::string ApplicationFolder;
+bool NoReplace = false;
 
 namespace {
 
@@ -51,18 +53,17 @@ std::string SafeFileName(const ShortString& name) {
 // Create, position, write, close: false as soon as one step fails. The file
 // is closed after a failed step too, which discards what was written.
 bool WriteApplicationFile(const std::string& name) {
-    if (!CreateRecordFile(name, ApplicationRecordSize)) return false;
+    EarlierFile earlier = NoReplace ? EarlierFile::Keep : EarlierFile::Replace;
+    if (!CreateRecordFile(name, ApplicationRecordSize, earlier)) return false;
     ApplicationRecord record = RecordForFile();
     bool written = SeekRecord(ApplicationSlot) && WriteRecord(&record);
     bool closed = CloseRecordFile();
     return written && closed;
 }
 
-// "Could not write <name>: <reason> - press a key", kept within row 1 by
-// shortening the name if need be.
-std::string WriteFailureMessage(const std::string& name, const std::string& reason) {
-    const std::string prefix = "Could not write ";
-    const std::string suffix = ": " + reason + " - press a key";
+// prefix, the name and suffix, kept within row 1 by shortening the name if
+// need be.
+std::string MessageAboutName(const std::string& prefix, const std::string& name, const std::string& suffix) {
     const std::string ellipsis = "...";
     std::string shown = name;
     std::size_t fixed = prefix.size() + suffix.size();
@@ -73,13 +74,37 @@ std::string WriteFailureMessage(const std::string& name, const std::string& reas
     return (prefix + shown + suffix).substr(0, MessageWidth);
 }
 
+// The message on row 1 in light red, until a key is pressed.
+void ReportOnRowOne(const std::string& message) {
+    ClearScreen();
+    SetTextColor(WriteFailureColour);
+    WriteText(message);
+    ReadWholeKey();
+}
+
 // The applicant's work is still in the record: say so, and wait for a key
 // before the menu comes back.
 void ReportWriteFailure(const std::string& name) {
-    ClearScreen();
-    SetTextColor(WriteFailureColour);
-    WriteText(WriteFailureMessage(name, RecordFileError()));
-    ReadWholeKey();
+    ReportOnRowOne(MessageAboutName("Could not write ", name, ": " + RecordFileError() + " - press a key"));
+}
+
+// "ORZACODE.DUP is taken - press a key": another applicant's file has the name.
+void ReportNameTaken(const std::string& name) { ReportOnRowOne(MessageAboutName("", name, " is taken - press a key")); }
+
+// The acronym, and the file written under it. A name taken while earlier
+// files are kept is said so, and the acronym asked again: the answers stay
+// in the record.
+void WriteUnderAcronym(const char* stem) {
+    for (;;) {
+        AskAcronym();
+        ApplicationFileName = std::string(stem) + "." + Acronym.Str();
+        std::string name = FileSystemName(ApplicationFileName);
+        if (!ApplicationFolder.empty()) name = ApplicationFolder + "/" + name;
+        if (WriteApplicationFile(name)) return;
+        if (!RecordFileNameTaken()) break;
+        ReportNameTaken(SafeFileName(ApplicationFileName));
+    }
+    ReportWriteFailure(SafeFileName(ApplicationFileName));
 }
 
 std::string PresetHandle, PresetRealName;
@@ -133,11 +158,6 @@ std::string FileSystemName(const ShortString& name) {
 
 void CompleteApplication(const char* stem) {
     Run_Form(1);
-    AskAcronym();
-    ApplicationFileName = std::string(stem) + "." + Acronym.Str();
-    std::string name = FileSystemName(ApplicationFileName);
-    if (!ApplicationFolder.empty()) name = ApplicationFolder + "/" + name;
-    if (!WriteApplicationFile(name))
-        ReportWriteFailure(SafeFileName(ApplicationFileName));
+    WriteUnderAcronym(stem);
     Dispose_Tables();
 }

@@ -16,6 +16,9 @@ extern ShortString Acronym;
 extern ShortString ApplicationFileName;
 // The folder that the application file is written into; empty: the current one.
 extern std::string ApplicationFolder;
+// True: an application never takes the place of an earlier file; when its
+// name is taken the applicant is told and asked for the acronym again.
+extern bool NoReplace;
 
 constexpr char AcronymQuestion[] = "Which is your handles 3 letter acrynym : ";
 

@@ -1,10 +1,12 @@
 // The door's choice, its drop file and its line.
 #include "door/door.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +83,14 @@ void ChooseDoor(const DoorChoice& choice, const DropFile& drop, const TerminalOv
     Kind.BoardTerminal = true;
     Kind.Characters = overrides.Characters.value_or(Charset::Cp437);
     Kind.TrueColour = overrides.TrueColour.value_or(false);
+}
+
+unsigned IdleLimitWithinTimeLeft(unsigned idleSeconds, int minutesLeft) {
+    if (minutesLeft <= 0) return idleSeconds;
+    constexpr unsigned long long SecondsAMinute = 60;
+    unsigned long long seconds = static_cast<unsigned long long>(minutesLeft) * SecondsAMinute;
+    auto left = static_cast<unsigned>(std::min<unsigned long long>(seconds, std::numeric_limits<unsigned>::max()));
+    return idleSeconds == 0 ? left : std::min(idleSeconds, left);
 }
 
 bool DoorChosen() { return Chosen; }

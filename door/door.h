@@ -40,6 +40,10 @@ bool DoorChosen();
 DoorLine& ChosenDoorLine();
 const TerminalKind& DoorTerminalKind();
 
+// The idle limit (seconds, 0 none) within the caller's minutes left on the
+// board, which a drop file tells (0: not told).
+unsigned IdleLimitWithinTimeLeft(unsigned idleSeconds, int minutesLeft);
+
 // What the door sends first: the telnet negotiation where the line is
 // framed, then the question that tells the caller's screen size: the cursor
 // sent as far as it goes and its position asked.

@@ -16,6 +16,7 @@
 
 #include "door/door.h"
 #include "terminal/delivery.h"
+#include "terminal/idle.h"
 #include "pc/pc.h"
 #include "terminal/presenter.h"
 #include "posix/signals.h"
@@ -305,6 +306,7 @@ bool ReadTerminal() {
         TerminalClosed();
     }
     LastByte = std::chrono::steady_clock::now();
+    NoteInput();
     std::size_t size = static_cast<std::size_t>(n);
     if (DoorChosen()) size = TakeDoorInput(bytes, size);
     DeliverBytes(bytes, size, KeptKeysNow());
@@ -345,6 +347,16 @@ void StopAwaitingAnswers() {
     if (AnswersHeard().PositionRow == 0) AwaitPosition(false);
 }
 
+// Nothing came for the idle limit: the session ends as after the closing
+// screen, with status 0 and the terminal given back; an application not
+// yet written stays unwritten.
+[[noreturn]] void EndIdleSession() {
+    RestoreTerminal();
+    MoveBelowScreen();
+    std::fprintf(stderr, "appgen: ended after %u seconds without a key\n", IdleLimitSeconds());
+    std::exit(0);
+}
+
 void HandlePollResult(const PollResult& result) {
     if (result.Interrupted) return;
     if (result.HungUp) TerminalClosed();
@@ -377,14 +389,14 @@ void EndIfCallerTooSmall() {
 }
 
 // The door on its line: no terminal modes, no questions but the size's.
-void StartDoorTerminal() {
+void StartDoorTerminal(const PcConfig& machine) {
     const DoorLine& line = ChosenDoorLine();
     InputFd = line.InputFd;
     OutputFd = line.OutputFd;
     Kind = DoorTerminalKind();
     // A caller gone is a hang-up, seen by the next read, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
-    StartPc(PcConfig{});
+    StartPc(machine);
     ResetPresenter(Presenter, MinimumTerminalColumns, MinimumTerminalRows, Kind);
     ResetDelivery(Kind.Characters);
     InstallSignalHandlers();
@@ -411,9 +423,9 @@ void BuildRawMode() {
 
 }  // namespace
 
-void StartTerminal() {
+void StartTerminal(const PcConfig& machine) {
     if (DoorChosen()) {
-        StartDoorTerminal();
+        StartDoorTerminal(machine);
         return;
     }
     if (!isatty(InputFd) || !isatty(OutputFd) || tcgetattr(InputFd, &Original) != 0) {
@@ -425,7 +437,7 @@ void StartTerminal() {
         std::fprintf(stderr, "appgen: %s\n", Kind.Problem.c_str());
         std::exit(1);
     }
-    StartPc(PcConfig{});
+    StartPc(machine);
     ResetPresenter(Presenter, MinimumTerminalColumns, MinimumTerminalRows, Kind);
     ResetDelivery(Kind.Characters);
     BuildRawMode();
@@ -477,8 +489,9 @@ void WaitForInput(int timeoutMs) {
     TakeSignalFlags();
     bool released = ReleaseHeldEvents(KeptKeysNow());
     FlushScreen();
-    HandlePollResult(PollOnce(WaitLength(timeoutMs, released)));
+    HandlePollResult(PollOnce(WaitLength(IdleWaitLength(timeoutMs), released)));
     TakeSignalFlags();
+    if (IdleLimitReached()) EndIdleSession();
 }
 
 namespace {

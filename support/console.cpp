@@ -78,7 +78,6 @@ void EraseLastEchoed() {
 }  // namespace
 
 void StartConsole() {
-    StartTerminal();
     if (!IsTextMode(VideoMode())) SetVideoMode(3);
     StartMode = VideoMode();
     bool enhanced = CurrentPcConfig().Adapter == AdapterKind::Ega || CurrentPcConfig().Adapter == AdapterKind::Vga;

@@ -1,6 +1,7 @@
-// Console services: the text console, keyboard, speaker, heap, record files
-// and BIOS calls on which every other part rests. The console writes into the
-// same video memory that the screen writers use, at its own cursor and colour.
+// Console services: the text console, keyboard, speaker, heap and BIOS calls
+// on which every other part rests (the record file has support/recordfile.h).
+// The console writes into the same video memory that the screen writers use,
+// at its own cursor and colour.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,8 @@
 #include "pc/pc.h"  // CallInterrupt and RegisterSet
 #include "support/pstring.h"
 
-// Runs first at start-up: takes the terminal (or the headless stand-in that
-// tests start), leaves a text mode (any mode but 0-3 and 7 becomes 3),
+// Runs first at start-up, on the terminal that main has taken (or the
+// headless stand-in that tests start): leaves a text mode (any mode but 0-3 and 7 becomes 3),
 // records the mode and the screen's row count, and takes the text attribute
 // from the cell at the cursor, blink removed.
 void StartConsole();
@@ -63,11 +64,3 @@ void* AllocateBlock(std::uint32_t size);  // beyond LargestFreeBlock: ends the p
 void ReleaseBlock(void* block, std::uint32_t size);
 
 [[noreturn]] void EndProgram(int exitCode);
-
-// A file of fixed-size records. Each tells whether it succeeded; after a
-// failure RecordFileError names the reason.
-bool CreateRecordFile(const std::string& name, std::uint16_t recordSize);
-bool SeekRecord(std::uint32_t record);
-bool WriteRecord(const void* record);
-bool CloseRecordFile();
-std::string RecordFileError();

@@ -7,9 +7,13 @@
 // anywhere removes the temporary file and leaves an earlier file of the
 // target's name as it was.
 // A file replaced keeps its permission bits, and one the user may not write
-// is not replaced at all.
+// is not replaced at all. A file made to keep earlier ones takes its name
+// only while the name is free, in one step of the file system (a link, or a
+// rename that refuses to replace), so that of two writers finishing at the
+// same instant one wins and the other is told.
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +21,7 @@
 #include <unistd.h>
 
 #include "posix/signals.h"
-#include "support/console.h"
+#include "support/recordfile.h"
 
 namespace {
 
@@ -26,13 +30,18 @@ bool Unnamed = false;  // made without a name: linked to Temporary only at the c
 std::string Target;
 std::string Temporary;
 std::uint16_t RecordSize = 0;
+EarlierFile Earlier = EarlierFile::Replace;
 off_t Position = 0;
 std::string Error;
+int ErrorNumber = 0;
 bool Failed = false;
 char TemporaryForSignal[4096];
 
 void Fail(int error) {
-    if (!Failed) Error = std::strerror(error);
+    if (!Failed) {
+        Error = std::strerror(error);
+        ErrorNumber = error;
+    }
     Failed = true;
 }
 
@@ -79,6 +88,12 @@ EarlierTarget AskEarlierTarget(const std::string& name) {
     EarlierTarget target;
     target.Mode = NewFileMode();
     struct stat earlier {};
+    if (Earlier == EarlierFile::Keep) {
+        // Said at once when the name is plainly taken; the link at the close
+        // is what decides.
+        if (lstat(name.c_str(), &earlier) == 0) target.Refusal = EEXIST;
+        return target;
+    }
     if (stat(name.c_str(), &earlier) != 0 || !S_ISREG(earlier.st_mode)) return target;
     if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) target.Refusal = errno;
     target.Mode = earlier.st_mode & 0777;
@@ -158,6 +173,42 @@ bool LinkAndRename() {
     return placed;
 }
 
+// The complete unnamed file takes the target's name if no file has it.
+bool LinkIfFree() {
+    if (linkat(AT_FDCWD, DescriptorPath(File).c_str(), AT_FDCWD, Target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    Fail(errno);
+    return false;
+}
+
+// The named temporary file takes the target's name if no file has it: a
+// rename that refuses to replace, or on a file system without one, a link
+// and the temporary name's removal.
+bool RenameIfFree() {
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, Temporary.c_str(), AT_FDCWD, Target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        Fail(errno);
+        return false;
+    }
+#endif
+    if (link(Temporary.c_str(), Target.c_str()) != 0) {
+        Fail(errno);
+        return false;
+    }
+    unlink(Temporary.c_str());
+    return true;
+}
+
+// Puts the complete file in the target's place, the way asked for.
+bool PlaceUnnamed() { return Earlier == EarlierFile::Keep ? LinkIfFree() : LinkAndRename(); }
+
+bool PlaceNamed() {
+    if (Earlier == EarlierFile::Keep) return RenameIfFree();
+    if (rename(Temporary.c_str(), Target.c_str()) == 0) return true;
+    Fail(errno);
+    return false;
+}
+
 bool WriteAllAt(const std::uint8_t* bytes, std::size_t size, off_t at) {
     while (size > 0) {
         ssize_t n = pwrite(File, bytes, size, at);
@@ -175,24 +226,26 @@ bool WriteAllAt(const std::uint8_t* bytes, std::size_t size, off_t at) {
 
 }  // namespace
 
-bool CreateRecordFile(const std::string& name, std::uint16_t recordSize) {
+bool CreateRecordFile(const std::string& name, std::uint16_t recordSize, EarlierFile earlier) {
     Discard();
     Failed = false;
     Error.clear();
+    ErrorNumber = 0;
     Target = name;
     RecordSize = recordSize;
+    Earlier = earlier;
     Position = 0;
     std::string pattern = name + ".tmp-XXXXXX";
     if (pattern.size() >= sizeof TemporaryForSignal) {
         Fail(ENAMETOOLONG);
         return false;
     }
-    EarlierTarget earlier = AskEarlierTarget(name);
-    if (earlier.Refusal != 0) {
-        Fail(earlier.Refusal);
+    EarlierTarget target = AskEarlierTarget(name);
+    if (target.Refusal != 0) {
+        Fail(target.Refusal);
         return false;
     }
-    File = OpenUnnamed(name, earlier.Mode);
+    File = OpenUnnamed(name, target.Mode);
     Unnamed = File >= 0;
     if (!Unnamed) {
         std::memcpy(TemporaryForSignal, pattern.c_str(), pattern.size() + 1);
@@ -214,7 +267,7 @@ bool CreateRecordFile(const std::string& name, std::uint16_t recordSize) {
         Temporary = TemporaryForSignal;
     }
     // The mode exactly, whatever the process's mask made of it.
-    if (fchmod(File, earlier.Mode) != 0) {
+    if (fchmod(File, target.Mode) != 0) {
         // A file that stays private is not the file asked for.
         Fail(errno);
         Discard();
@@ -240,10 +293,10 @@ bool CloseRecordFile() {
     if (File < 0) return false;
     bool ok = !Failed;
     if (ok && fsync(File) != 0) { Fail(errno); ok = false; }
-    if (ok && Unnamed) ok = LinkAndRename();
+    if (ok && Unnamed) ok = PlaceUnnamed();
     if (close(File) != 0 && ok) { Fail(errno); ok = false; }
     File = -1;
-    if (ok && !Unnamed && rename(Temporary.c_str(), Target.c_str()) != 0) { Fail(errno); ok = false; }
+    if (ok && !Unnamed) ok = PlaceNamed();
     Unnamed = false;
     if (!ok) {
         Discard();
@@ -256,3 +309,5 @@ bool CloseRecordFile() {
 }
 
 std::string RecordFileError() { return Error; }
+
+bool RecordFileNameTaken() { return Failed && ErrorNumber == EEXIST && Earlier == EarlierFile::Keep; }

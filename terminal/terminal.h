@@ -4,11 +4,14 @@
 // stand-in of tests/support in its place, which has the same functions.
 #pragma once
 
-// Starts the stand-in PC and takes the terminal on standard input and
-// output: raw mode, mouse and paste reporting, auto-wrap off, signal
-// handlers. Without a terminal, or when raw mode cannot be set, it says so
-// on standard error and exits with status 1, the terminal untouched.
-void StartTerminal();
+#include "pc/pc.h"
+
+// Starts the stand-in PC as the machine given (its adapter, mode, rows and
+// mouse) and takes the terminal on standard input and output: raw mode,
+// mouse and paste reporting, auto-wrap off, signal handlers. Without a
+// terminal, or when raw mode cannot be set, it says so on standard error
+// and exits with status 1, the terminal untouched.
+void StartTerminal(const PcConfig& machine);
 // Gives the terminal back as it was found. Safe to call more than once.
 void RestoreTerminal();
 

@@ -83,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"FolderMissing", {"-C"}, std::string("appgen: option '-C' needs an argument\n") + Hint},
         UsageCase{"NoSuchFolder", {"-C", "DIR/missing"}, "appgen: cannot write into 'DIR/missing': No such file or directory\n"},
         UsageCase{"NotAFolder", {"--directory=DIR/file"}, "appgen: cannot write into 'DIR/file': Not a directory\n"},
+        UsageCase{"UnknownAdapter", {"--adapter=hercules"},
+                  std::string("appgen: option '--adapter' takes vga, ega, cga, mono, ega43 or vga50, not 'hercules'\n") + Hint},
         UsageCase{"EmptyFolderName", {"--directory="}, "appgen: cannot write into '': No such file or directory\n"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.Name; });
 

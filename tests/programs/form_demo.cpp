@@ -11,6 +11,7 @@
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "support/console.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ struct DemoStrings {
 DemoStrings Strings;
 
 void StartUp() {
+    StartTerminal(PcConfig{});
     StartSubsystems();
     SetTextMode(3);
     ClearScreen();

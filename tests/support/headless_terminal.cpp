@@ -51,7 +51,7 @@ std::uint64_t PausedMilliseconds() { return Paused; }
 
 // The terminal's functions, as the headless PC has them.
 
-void StartTerminal() {}
+void StartTerminal(const PcConfig&) {}
 void RestoreTerminal() {}
 void FlushScreen() {}
 void WaitForInput(int) { WaitForKeysGiven(); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "door/door.h"
 #include "door/dropfile.h"
 
 namespace {
@@ -140,6 +141,20 @@ TEST(DropFileTest, FormatOfName) {
     EXPECT_EQ(DropFormatOfName("node7/Door.Sys"), DropFormat::DoorSys);
     EXPECT_EQ(DropFormatOfName("DORINFO1.DEF"), std::nullopt);
     EXPECT_EQ(DropFormatOfName("DOOR.SYS/extra"), std::nullopt);
+}
+
+// The caller's minutes left on the board are the most the door waits for
+// a key: beside no idle limit, a longer one or a shorter one; never told,
+// or more than the limit can count.
+TEST(DropFileTest, TimeLeftCapsTheIdleLimit) {
+    struct Case {
+        unsigned Idle;
+        int Minutes;
+        unsigned Limit;
+    };
+    for (const Case& c : {Case{0, 10, 600}, Case{900, 10, 600}, Case{300, 10, 300}, Case{300, 0, 300},
+                          Case{0, 0, 0}, Case{0, 999999999, 4294967295U}, Case{120, 999999999, 120}})
+        EXPECT_EQ(IdleLimitWithinTimeLeft(c.Idle, c.Minutes), c.Limit) << c.Idle << " s, " << c.Minutes << " min";
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ long WaitUntilAsleepAgain(pid_t thread, long since) {
     }).detach();
     alarm(5);
 
+    StartTerminal(PcConfig{});
     StartConsole();
     StartVideoOutput();
     StartKeyInput();

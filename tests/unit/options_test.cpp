@@ -23,7 +23,8 @@ struct LineCase {
     const char* Name;
     std::vector<std::string> Arguments;  // argv[1] on
     // What the line parses to: "help", "version", "directory=DIR",
-    // "charset=SET" and "colors=N" in that order, or "error: " and the
+    // "charset=SET", "colors=N", "no-replace" and "idle=SECONDS" in that
+    // order, or "error: " and the
     // reason of the refusal.
     std::string Outcome;
 };
@@ -42,6 +43,8 @@ std::string Outcome(bool accepted, const ProgramOptions& options, const std::str
             : *set == Charset::Ascii ? "charset=ascii" : "charset=latin1");
     }
     if (options.Terminal.TrueColour) add(*options.Terminal.TrueColour ? "colors=24" : "colors=16");
+    if (options.NoReplace) add("no-replace");
+    if (options.IdleTimeout != 0) add("idle=" + std::to_string(options.IdleTimeout));
     return outcome;
 }
 
@@ -63,6 +66,8 @@ TEST_P(CommandLine, ParsesToItsOptionsOrItsReason) {
         options.Directory = "before";
         options.Terminal.Characters = Charset::Latin1;
         options.Terminal.TrueColour = true;
+        options.NoReplace = true;
+        options.IdleTimeout = 7;
         std::string error = "left over";
         bool accepted = ParseOptions(static_cast<int>(words.size()), argv.data(), options, error);
         EXPECT_EQ(Outcome(accepted, options, error), c.Outcome) << "round " << round;
@@ -101,6 +106,26 @@ const LineCase LineCases[] = {
     {"ColorsOther", {"--colors=256"}, "error: option '--colors' takes 16 or 24, not '256'"},
     {"ColorsEmpty", {"--colors="}, "error: option '--colors' takes 16 or 24, not ''"},
     {"EverythingAtOnce", {"-C", "out", "--colors=24", "--charset=cp437"}, "directory=out charset=cp437 colors=24"},
+    {"NoReplace", {"--no-replace"}, "no-replace"},
+    {"NoReplaceAbbreviated", {"--no-r"}, "no-replace"},
+    {"NoReplaceWithValue", {"--no-replace=yes"}, "error: option '--no-replace' takes no argument"},
+    {"IdleTimeout", {"--idle-timeout=600"}, "idle=600"},
+    {"IdleTimeoutSeparate", {"--idle-timeout", "30"}, "idle=30"},
+    {"IdleTimeoutZeroIsNone", {"--idle-timeout=0"}, ""},
+    {"IdleTimeoutLargest", {"--idle-timeout=4294967295"}, "idle=4294967295"},
+    {"IdleTimeoutTooLarge", {"--idle-timeout=4294967296"},
+     "error: option '--idle-timeout' takes a whole number of seconds, not '4294967296'"},
+    {"IdleTimeoutNegative", {"--idle-timeout=-5"},
+     "error: option '--idle-timeout' takes a whole number of seconds, not '-5'"},
+    {"IdleTimeoutWithUnit", {"--idle-timeout=10s"},
+     "error: option '--idle-timeout' takes a whole number of seconds, not '10s'"},
+    {"IdleTimeoutSigned", {"--idle-timeout=+10"},
+     "error: option '--idle-timeout' takes a whole number of seconds, not '+10'"},
+    {"IdleTimeoutEmpty", {"--idle-timeout="},
+     "error: option '--idle-timeout' takes a whole number of seconds, not ''"},
+    {"IdleTimeoutWithoutValue", {"--idle-timeout"}, "error: option '--idle-timeout' needs an argument"},
+    {"ServingLine", {"--no-replace", "--idle-timeout=600", "-C", "/srv/orza"},
+     "directory=/srv/orza no-replace idle=600"},
     {"EndOfOptions", {"--"}, ""},
     {"UnknownLong", {"--bogus"}, "error: unknown option '--bogus'"},
     {"UnknownLongWithValue", {"--bogus=1"}, "error: unknown option '--bogus'"},

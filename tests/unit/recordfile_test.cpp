@@ -1,24 +1,82 @@
 // The record file: records at their offsets, an earlier file replaced only
-// when the new one is complete, and failures that are named, leave what was
-// there alone and leave no temporary file behind.
+// when the new one is complete, or kept on each of the write's roads, and
+// failures that are named, leave what was there alone and leave no
+// temporary file behind.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "support/console.h"
+#include "support/recordfile.h"
 #include "tests/support/files.h"
+
+// The write's roads are chosen by what the system offers. This test stands
+// in front of the calls that decide, to take each road on any machine: no
+// unnamed files (O_TMPFILE refused, as on a file system without them), no
+// rename that refuses to replace (as where renameat2 has none); and it
+// writes down the calls that give the file its name.
+namespace road {
+bool NoUnnamedFiles = false;
+bool NoRenameWithoutReplace = false;
+std::string Calls;
+}  // namespace road
+
+template <typename Function>
+Function* Real(const char* name) {
+    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    bool hasMode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+    mode_t mode = hasMode ? static_cast<mode_t>(va_arg(arguments, unsigned int)) : 0;
+    va_end(arguments);
+    if (road::NoUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    static auto* real = Real<int(const char*, int, ...)>("open");
+    return real(path, flags, mode);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+    road::Calls += "renameat2 ";
+    if (road::NoRenameWithoutReplace && (flags & RENAME_NOREPLACE)) {
+        errno = EINVAL;
+        return -1;
+    }
+    static auto* real = Real<int(int, const char*, int, const char*, unsigned)>("renameat2");
+    return real(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    road::Calls += "linkat ";
+    static auto* real = Real<int(int, const char*, int, const char*, int)>("linkat");
+    return real(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int link(const char* from, const char* to) {
+    road::Calls += "link ";
+    static auto* real = Real<int(const char*, const char*)>("link");
+    return real(from, to);
+}
 
 namespace {
 
@@ -48,8 +106,9 @@ protected:
     std::vector<std::string> Entries() const { return FolderEntries(folder_.Path()); }
 
     // The application's way: create, go to record 1, write it, close.
-    bool WriteApplication(const std::string& name, const std::string& record) {
-        bool created = CreateRecordFile(name, RecordSize);
+    bool WriteApplication(const std::string& name, const std::string& record,
+                          EarlierFile earlier = EarlierFile::Replace) {
+        bool created = CreateRecordFile(name, RecordSize, earlier);
         bool sought = SeekRecord(1);
         bool written = WriteRecord(record.data());
         bool closed = CloseRecordFile();
@@ -211,6 +270,98 @@ TEST_F(RecordFileTest, SecondCreateDropsAnUnclosedFile) {
     ASSERT_TRUE(WriteRecord(record.data()));
     ASSERT_TRUE(WriteApplication(PathOf("kept"), record));
     EXPECT_EQ(Entries(), std::vector<std::string>{"kept"});
+}
+
+// --- Earlier files kept -------------------------------------------------------
+
+// One road of the write: what the system offers, and the calls that name
+// the file when the name is free.
+struct Road {
+    const char* Name;
+    bool NoUnnamedFiles, NoRenameWithoutReplace;
+    const char* NamingCalls;
+};
+
+class KeptEarlierFile : public RecordFileTest, public ::testing::WithParamInterface<Road> {
+protected:
+    void SetUp() override {
+        road::NoUnnamedFiles = GetParam().NoUnnamedFiles;
+        road::NoRenameWithoutReplace = GetParam().NoRenameWithoutReplace;
+        road::Calls.clear();
+    }
+    void TearDown() override { road::NoUnnamedFiles = road::NoRenameWithoutReplace = false; }
+
+    // The name is taken: said so, and only the other file is there, as it was.
+    void ExpectTakenAndKept(const std::string& name, const std::string& other) {
+        EXPECT_TRUE(RecordFileNameTaken());
+        EXPECT_EQ(RecordFileError(), std::strerror(EEXIST));
+        EXPECT_EQ(FileBytes(PathOf(name)), other);
+        EXPECT_EQ(Entries(), std::vector<std::string>{name});
+    }
+};
+
+TEST_P(KeptEarlierFile, AFreeNameIsWrittenByItsRoad) {
+    mode_t old = umask(027);
+    bool ok = WriteApplication(PathOf("ORZACODE.DUP"), Record(4), EarlierFile::Keep);
+    umask(old);
+    ASSERT_TRUE(ok) << RecordFileError();
+    ExpectOnlyApplication("ORZACODE.DUP", Record(4));
+    EXPECT_FALSE(RecordFileNameTaken());
+    EXPECT_EQ(road::Calls, GetParam().NamingCalls);
+    EXPECT_EQ(fs::status(PathOf("ORZACODE.DUP")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_P(KeptEarlierFile, ANameTakenBeforeTheStartIsRefusedAtOnce) {
+    WriteFile(PathOf("ORZACODE.DUP"), "another applicant's");
+    EXPECT_FALSE(CreateRecordFile(PathOf("ORZACODE.DUP"), RecordSize, EarlierFile::Keep));
+    ExpectTakenAndKept("ORZACODE.DUP", "another applicant's");
+}
+
+// Another session wins the name while this one writes: the name is taken
+// at the very end, and the loser's file is gone without a trace.
+TEST_P(KeptEarlierFile, ANameTakenWhileWritingIsRefusedAtTheClose) {
+    ASSERT_TRUE(CreateRecordFile(PathOf("ORZACODE.DUP"), RecordSize, EarlierFile::Keep));
+    ASSERT_TRUE(SeekRecord(1));
+    std::string record = Record(8);
+    ASSERT_TRUE(WriteRecord(record.data()));
+    WriteFile(PathOf("ORZACODE.DUP"), "the winner's");
+    EXPECT_FALSE(CloseRecordFile());
+    ExpectTakenAndKept("ORZACODE.DUP", "the winner's");
+}
+
+// A link that leads nowhere is a name taken too: nothing is made at its end.
+TEST_P(KeptEarlierFile, ADanglingLinkIsANameTaken) {
+    fs::create_symlink(PathOf("elsewhere"), PathOf("ORZACODE.DUP"));
+    EXPECT_FALSE(WriteApplication(PathOf("ORZACODE.DUP"), Record(1), EarlierFile::Keep));
+    EXPECT_TRUE(RecordFileNameTaken());
+    EXPECT_FALSE(fs::exists(PathOf("elsewhere")));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"ORZACODE.DUP"});
+}
+
+// After a name was taken the next one is free, and nothing of the first
+// try is left.
+TEST_P(KeptEarlierFile, TheNextNameAfterATakenOneIsWritten) {
+    WriteFile(PathOf("ORZACODE.DUP"), "taken");
+    EXPECT_FALSE(WriteApplication(PathOf("ORZACODE.DUP"), Record(2), EarlierFile::Keep));
+    ASSERT_TRUE(WriteApplication(PathOf("ORZACODE.DU2"), Record(2), EarlierFile::Keep)) << RecordFileError();
+    EXPECT_FALSE(RecordFileNameTaken());
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"ORZACODE.DU2", "ORZACODE.DUP"}));
+    EXPECT_EQ(Slice(FileBytes(PathOf("ORZACODE.DU2")), 972, 972), Record(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, KeptEarlierFile,
+                         ::testing::Values(Road{"UnnamedFileLinked", false, false, "linkat "},
+                                           Road{"NamedFileRenamedWithoutReplacing", true, false, "renameat2 "},
+                                           Road{"NamedFileLinkedWhereNoSuchRename", true, true, "renameat2 link "}),
+                         [](const ::testing::TestParamInfo<Road>& info) { return std::string(info.param.Name); });
+
+// Replacing is the default, and a file replaced is no name taken.
+TEST_F(RecordFileTest, AReplacedFileIsNoNameTaken) {
+    WriteFile(PathOf("ORZACODE.DUP"), "earlier");
+    ASSERT_TRUE(WriteApplication(PathOf("ORZACODE.DUP"), Record(3)));
+    EXPECT_FALSE(RecordFileNameTaken());
+    ExpectOnlyApplication("ORZACODE.DUP", Record(3));
 }
 
 }  // namespace
