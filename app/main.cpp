@@ -29,6 +29,7 @@ void PrepareDoor(const ProgramOptions& options) {
     std::string error;
     if (!ReadChosenDropFile(options.Door, drop, error)) EndWithUsageError(error, false);
     ChooseDoor(options.Door, drop, options.Terminal);
+    if (!drop.Ansi) TurnAwayCallerWithoutAnsi();
     PresetCallerNames(drop.Alias, drop.RealName);
     SetIdleLimit(IdleLimitWithinTimeLeft(options.IdleTimeout, drop.MinutesLeft));
 }

@@ -167,6 +167,7 @@ std::string ReadUntilQuiet(const Child& child, int quietMs, Clock::time_point* l
         if (n <= 0) break;
         if (lastByte) *lastByte = Clock::now();
         AnswerDeviceAttributes(child.Master, buffer, static_cast<std::size_t>(n));
+        AnswerCursorPosition(child.Master, buffer, static_cast<std::size_t>(n));
         out.append(buffer, static_cast<std::size_t>(n));
     }
     return out;

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -83,6 +86,19 @@ void ChooseDoor(const DoorChoice& choice, const DropFile& drop, const TerminalOv
     Kind.BoardTerminal = true;
     Kind.Characters = overrides.Characters.value_or(Charset::Cp437);
     Kind.TrueColour = overrides.TrueColour.value_or(false);
+}
+
+void TurnAwayCallerWithoutAnsi() {
+    static constexpr char Told[] = "Sorry: this door needs a terminal that shows ANSI graphics.\r\n";
+    std::signal(SIGPIPE, SIG_IGN);
+    for (std::size_t sent = 0; sent < sizeof Told - 1;) {
+        ssize_t n = write(Line.OutputFd, Told + sent, sizeof Told - 1 - sent);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    std::fputs("appgen: the drop file says the caller's terminal shows no ANSI\n", stderr);
+    std::exit(1);
 }
 
 unsigned IdleLimitWithinTimeLeft(unsigned idleSeconds, int minutesLeft) {

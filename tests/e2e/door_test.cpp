@@ -392,6 +392,80 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"Missing", "DOOR.SYS", {}, "No such file or directory"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// --- docs/door.md, as it is written -------------------------------------------
+
+// The lines of the document's sh blocks.
+std::vector<std::string> DocumentedCommands() {
+    std::ifstream doc(DOOR_DOC);
+    std::vector<std::string> commands;
+    bool inBlock = false;
+    for (std::string line; std::getline(doc, line);) {
+        if (line.rfind("```", 0) == 0) inBlock = line == "```sh";
+        else if (inBlock) commands.push_back(line);
+    }
+    return commands;
+}
+
+std::string Documented(const std::string& start) {
+    for (const std::string& command : DocumentedCommands())
+        if (command.rfind(start, 0) == 0) return command;
+    ADD_FAILURE() << "docs/door.md shows no command that starts with " << start;
+    return "";
+}
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+    std::size_t at = text.find(what);
+    EXPECT_NE(at, std::string::npos) << what << " in " << text;
+    if (at != std::string::npos) text.replace(at, what.size(), with);
+    return text;
+}
+
+// The PATH of a board's setup: appgen on it.
+std::string PathWithAppgen() { return fs::path(APPGEN_PATH).parent_path().string() + ":/usr/bin:/bin"; }
+
+// The board's command line of the document, its placeholder and folder
+// filled in, with DOOR32.SYS naming the caller's socket: an application,
+// and a second caller under the same acronym told that it is taken.
+TEST(DoorTest, TheDocumentsBoardCommandLineWorks) {
+    ScratchFolder applications, node;
+    WriteFile(node.Path() / "DOOR32.SYS", Lines(Door32Lines(std::to_string(BoardSocketFd))));
+    std::string command = Replaced(Documented("appgen --door"), "%P", node.Path().string());
+    command = Replaced(command, "/srv/orza/applications", applications.Path().string());
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second ? "the second caller" : "the first caller");
+        e2e::SessionOptions options = DoorIn(applications.Path());
+        options.Program = "/bin/sh";
+        options.Arguments = {"-c", command};
+        options.Environment = {{"PATH", PathWithAppgen()}};
+        options.SocketFd = BoardSocketFd;
+        AppRun run(options);
+        ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+        ASSERT_NO_FATAL_FAILURE(run.OpenForm('p'));
+        ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+        ASSERT_NO_FATAL_FAILURE(run.TypeAcronym("ADA"));
+        ASSERT_TRUE(run.S().Send(keys::Enter));
+        if (second) {
+            ASSERT_TRUE(run.S().WaitForRowContaining(1, "is taken")) << run.S().Dump();
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
+        ASSERT_NO_FATAL_FAILURE(QuitDoor(run));
+        EXPECT_EQ(HandleIn(applications.Path() / "ORZACODE.ADA"), "Countess");
+    }
+}
+
+// A caller whose terminal shows no ANSI is told so in one line.
+TEST(DoorTest, CallerWithoutAnsiIsToldAndTheDoorEnds) {
+    ScratchFolder folder, node;
+    fs::path drop = node.Path() / "DOOR.SYS";
+    WriteFile(drop, Lines(With(DoorSysLines(), 20, "NG")));
+    e2e::TerminalSession session(DoorIn(folder.Path(), {"--door=" + drop.string()}));
+    std::optional<e2e::ExitStatus> status = session.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, e2e::ExitedWith(1));
+    EXPECT_EQ(session.Output(), "Sorry: this door needs a terminal that shows ANSI graphics.\r\n");
+}
+
 // --- Debian's telnet through socat ---------------------------------------------
 
 // A free port on 127.0.0.1, as the system gives one.
@@ -410,49 +484,55 @@ int FreePort() {
     return ntohs(address.sin_port);
 }
 
-// socat listening on 127.0.0.1 for one caller, whom it hands to the door
-// as the door's standard input and output; ended with the test.
+// Whether something listens on 127.0.0.1 at port, as /proc/net/tcp says.
+bool Listening(int port) {
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+    std::ifstream table("/proc/net/tcp");
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (local == wanted && state == "0A") return true;
+    }
+    return false;
+}
+
+// The document's socat line, run by the shell in its own process group,
+// which the test ends.
 class SocatDoor {
 public:
-    SocatDoor(int port, const fs::path& folder) {
-        std::string listen = "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr";
-        std::string exec = std::string("EXEC:") + APPGEN_PATH + " --door -C " + folder.string() + ",nofork";
-        int errors[2];
-        if (pipe2(errors, O_CLOEXEC) < 0) return;
+    SocatDoor(const std::string& command, const fs::path& folder) {
+        std::string path = "PATH=" + PathWithAppgen();
+        char* environment[] = {path.data(), nullptr};
         pid_ = fork();
         if (pid_ == 0) {
-            dup2(errors[1], STDERR_FILENO);
-            execlp("socat", "socat", "-d", "-d", listen.c_str(), exec.c_str(), static_cast<char*>(nullptr));
+            setpgid(0, 0);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            if (chdir(folder.c_str()) != 0) _exit(127);
+            execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), environment);
             _exit(127);
         }
-        close(errors[1]);
-        errorFd_ = errors[0];
+        if (pid_ > 0) setpgid(pid_, pid_);
     }
     ~SocatDoor() {
         if (pid_ > 0 && !Exited(std::chrono::milliseconds(0))) {
-            kill(pid_, SIGTERM);
+            kill(-pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
-        if (errorFd_ >= 0) close(errorFd_);
     }
-    // Until socat says it listens.
-    bool WaitUntilListening() {
-        std::string said;
+    bool WaitUntilListening(int port) {
         auto deadline = std::chrono::steady_clock::now() + e2e::DefaultTimeout;
-        while (said.find("listening on") == std::string::npos) {
-            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            deadline - std::chrono::steady_clock::now())
-                                            .count());
-            pollfd input{errorFd_, POLLIN, 0};
-            if (left <= 0 || poll(&input, 1, left) <= 0) return false;
-            char buffer[512];
-            ssize_t got = read(errorFd_, buffer, sizeof buffer);
-            if (got <= 0) return false;
-            said.append(buffer, static_cast<std::size_t>(got));
+        while (!Listening(port)) {
+            if (std::chrono::steady_clock::now() > deadline || Exited(std::chrono::milliseconds(0))) return false;
+            usleep(20000);
         }
         return true;
     }
     bool Exited(std::chrono::milliseconds within) {
+        if (pid_ <= 0) return true;
         auto deadline = std::chrono::steady_clock::now() + within;
         do {
             if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
@@ -466,16 +546,18 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int errorFd_ = -1;
 };
 
+// The document's way to try the door: its socat line waits for one caller,
+// its telnet line is that caller; an application completed through both.
 TEST(DoorTest, DebiansTelnetThroughSocatCompletesAnApplication) {
     ScratchFolder folder;
+    fs::create_directory(folder.Path() / "applications");
     int port = FreePort();
     ASSERT_GT(port, 0);
-    SocatDoor socat(port, folder.Path());
-    ASSERT_TRUE(socat.WaitUntilListening());
-    e2e::SessionOptions options = e2e::ProgramOptions("/usr/bin/telnet", {"127.0.0.1", std::to_string(port)});
+    SocatDoor socat(Replaced(Documented("socat "), "2323", std::to_string(port)), folder.Path());
+    ASSERT_TRUE(socat.WaitUntilListening(port));
+    e2e::SessionOptions options = e2e::ShellOptions(Replaced(Documented("telnet "), "2323", std::to_string(port)));
     options.OutputEncoding = e2e::SessionOptions::Encoding::Cp437;
     options.BoldIsBright = true;
     AppRun run(options);
@@ -487,8 +569,8 @@ TEST(DoorTest, DebiansTelnetThroughSocatCompletesAnApplication) {
     EXPECT_TRUE(socat.Exited(e2e::DefaultTimeout));
     std::optional<e2e::ExitStatus> status = run.S().WaitForExit();
     ASSERT_TRUE(status.has_value()) << "telnet goes on after the door ended\n" << run.S().Dump();
-    EXPECT_EQ(HandleIn(folder.Path() / "ORZAANSI.TEL"), "Telnetter");
-    EXPECT_EQ(FolderProblems(folder.Path()), "");
+    EXPECT_EQ(HandleIn(folder.Path() / "applications" / "ORZAANSI.TEL"), "Telnetter");
+    EXPECT_EQ(FolderProblems(folder.Path() / "applications"), "");
 }
 
 }  // namespace
