@@ -16,8 +16,6 @@ char MenuChoice = 0;
 
 namespace {
 
-constexpr std::uint8_t MonochromeMode = 7;
-
 // One row per position: the key that chooses it in the menu, its code (also
 // the number that selects its screens), its requirements and form screens.
 // The stem of its file's name is in the record layout.
@@ -123,21 +121,6 @@ void StartSubsystems() {
     Init_Form_Engine();
 }
 
-void SetCursorKind(std::uint8_t kind) {
-    bool monochrome = PeekMemory(0x0040, 0x0049) == MonochromeMode;
-    RegisterSet r;
-    r.AX = 0x0100;
-    if (kind == HiddenCursor) r.CX = 0x2000;
-    else r.CX = monochrome ? 0x0C0D : 0x0607;
-    CallInterrupt(0x10, r);
-}
-
-char ReadWholeKey() {
-    char ch = static_cast<char>(ReadConsoleKey());
-    if (ch == 0) ReadConsoleKey();
-    return ch;
-}
-
 void ShowScreenAndWait(std::uint16_t screenNumber) {
     ClearAndDraw(InfoScreenOf(screenNumber));
     ReadWholeKey();
@@ -154,7 +137,7 @@ void ApplyVga() { Apply(*PositionNumbered(VgaArtistCode)); }
 
 void RunApplicationGenerator() {
     StartSubsystems();
-    SetTextMode(3);
+    SetTextMode(ColourTextMode);
     SetCursorKind(HiddenCursor);
     DrawScreen(TitleScreen);
     ReadWholeKey();

@@ -4,13 +4,10 @@
 
 #include <cstdint>
 
-constexpr std::uint8_t NormalCursor = 1;
-constexpr std::uint8_t HiddenCursor = 3;
 constexpr std::uint16_t ClosingScreenNumber = 7;
 
 extern char MenuChoice;
 
-void SetCursorKind(std::uint8_t kind);
 void ShowScreenAndWait(std::uint16_t screenNumber);
 void ShowFormScreen(std::uint16_t screenNumber);
 void ApplyAnsi();
@@ -18,10 +15,6 @@ void ApplyProgrammer();
 void ApplyCourier();
 void ApplyDistSite();
 void ApplyVga();
-
-// One whole key press of the driver's own screens: an extended key's scan
-// code is read and dropped. Returns the character (0 for an extended key).
-char ReadWholeKey();
 
 // The start-up routine of every subsystem, in their fixed order.
 void StartSubsystems();

@@ -76,9 +76,9 @@ struct AdapterName {
     PcConfig Machine;
 };
 constexpr AdapterName AdapterNames[] = {
-    {"vga", PcConfig{AdapterKind::Vga, 3, 25, true}},   {"ega", PcConfig{AdapterKind::Ega, 3, 25, true}},
-    {"cga", PcConfig{AdapterKind::Cga, 3, 25, true}},   {"mono", PcConfig{AdapterKind::Monochrome, 7, 25, true}},
-    {"ega43", PcConfig{AdapterKind::Ega, 3, 43, true}}, {"vga50", PcConfig{AdapterKind::Vga, 3, 50, true}},
+    {"vga", PcConfig{AdapterKind::Vga, ColourTextMode, 25, true}},   {"ega", PcConfig{AdapterKind::Ega, ColourTextMode, 25, true}},
+    {"cga", PcConfig{AdapterKind::Cga, ColourTextMode, 25, true}},   {"mono", PcConfig{AdapterKind::Monochrome, MonochromeTextMode, 25, true}},
+    {"ega43", PcConfig{AdapterKind::Ega, ColourTextMode, 43, true}}, {"vga50", PcConfig{AdapterKind::Vga, ColourTextMode, 50, true}},
 };
 
 bool ReadAdapter(const std::string& value, PcConfig& machine, std::string& error) {

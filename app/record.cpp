@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/driver.h"
 #include "record/layout.h"
 #include "forms/loop.h"
 #include "forms/tables.h"
+#include "screen/regions.h"
 #include "text/cp437.h"
 #include "support/console.h"
 #include "support/recordfile.h"

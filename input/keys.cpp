@@ -14,7 +14,6 @@ namespace {
 constexpr std::int16_t CentreColumn = 40, CentreRow = 13;
 constexpr std::int16_t RowThreshold = 1;
 constexpr unsigned ClickPauseMs = 200;
-constexpr std::uint8_t MouseInterrupt = 0x33;
 
 // The mouse's code of one pass, or 0.
 KeyCode PollMouse() {
@@ -74,7 +73,7 @@ KeyCode ScanToKeyCode(std::uint8_t s) {
 }
 
 bool DetectMouse() {
-    std::uint16_t vector = static_cast<std::uint16_t>(PeekMemory(0x0000, 0x00CC) | (PeekMemory(0x0000, 0x00CD) << 8));
+    std::uint16_t vector = static_cast<std::uint16_t>(PeekMemory(MouseVectorLow) | (PeekMemory(MouseVectorHigh) << 8));
     if (vector == 0) return false;
     RegisterSet r;
     r.AX = 0;

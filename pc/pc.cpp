@@ -13,7 +13,7 @@ PcConfig Config;
 std::uint8_t ColourMemory[VideoMemorySize];
 std::uint8_t MonoMemory[VideoMemorySize];
 std::uint64_t VideoWrites = 0;
-std::uint8_t Mode = 3;
+std::uint8_t Mode = ColourTextMode;
 
 std::uint64_t PortReads = 0;
 int RetracePhase = 0;
@@ -64,8 +64,6 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 // A driver that rounds to the cell: a set position lands on the nearest cell corner.
 int SnapToCell(int pixels) { return (pixels + PixelsPerCell / 2) / PixelsPerCell * PixelsPerCell; }
 
-bool IsEnhanced() { return Config.Adapter == AdapterKind::Ega || Config.Adapter == AdapterKind::Vga; }
-
 void VideoBios(RegisterSet& r) {
     auto ah = static_cast<std::uint8_t>(r.AX >> 8), al = static_cast<std::uint8_t>(r.AX & 0xFF);
     auto bl = static_cast<std::uint8_t>(r.BX & 0xFF);
@@ -90,7 +88,7 @@ void VideoBios(RegisterSet& r) {
     case 0x12:
         if (bl == 0x32 && Config.Adapter == AdapterKind::Vga) {
             r.AX = (r.AX & 0xFF00) | 0x12;
-        } else if (bl == 0x10 && IsEnhanced()) {
+        } else if (bl == 0x10 && IsEnhancedAdapter(Config.Adapter)) {
             r.BX = 0x0003;  // colour, 256 KiB
             r.CX = 0x0009;  // feature bits 0, switches 9
         }
@@ -153,7 +151,7 @@ void StartPc(const PcConfig& config) {
     InterruptsOff = false;
     Windows = 0;
     TheCursor = HardwareCursor{};
-    if (Mode == 7) {
+    if (Mode == MonochromeTextMode) {
         TheCursor.StartLine = 12;
         TheCursor.EndLine = 13;
     }
@@ -177,7 +175,7 @@ void PokeVideo(std::uint16_t segment, std::uint32_t offset, std::uint8_t value) 
 
 const std::uint8_t* VideoMemory(std::uint16_t segment) { return MemoryOf(segment); }
 
-const std::uint8_t* DisplayedCells() { return Mode == 7 ? MonoMemory : ColourMemory; }
+const std::uint8_t* DisplayedCells() { return Mode == MonochromeTextMode ? MonoMemory : ColourMemory; }
 
 std::uint64_t VideoWriteCount() { return VideoWrites; }
 
@@ -185,31 +183,31 @@ std::uint8_t VideoMode() { return Mode; }
 
 void SetVideoMode(std::uint8_t mode) {
     Mode = mode;
-    FillBlank(mode == 7 ? MonoMemory : ColourMemory);
+    FillBlank(mode == MonochromeTextMode ? MonoMemory : ColourMemory);
     ++VideoWrites;
     TheCursor = HardwareCursor{};
-    if (mode == 7) {
+    if (mode == MonochromeTextMode) {
         TheCursor.StartLine = 12;
         TheCursor.EndLine = 13;
     }
 }
 
-std::uint8_t PeekMemory(std::uint16_t segment, std::uint16_t offset) {
-    if (segment == 0x0040 && offset == 0x0049) return Mode;
-    if (segment == 0x0040 && offset == 0x0084) return static_cast<std::uint8_t>(Config.Rows - 1);
+std::uint8_t PeekMemory(LowMemoryAddress address) {
+    if (address == VideoModeByte) return Mode;
+    if (address == LastRowByte) return static_cast<std::uint8_t>(Config.Rows - 1);
     // The mouse driver's handler sits at offset 0x0120 of its segment.
-    if (segment == 0x0000 && offset == 0x00CC) return Config.Mouse ? 0x20 : 0;
-    if (segment == 0x0000 && offset == 0x00CD) return Config.Mouse ? 0x01 : 0;
+    if (address == MouseVectorLow) return Config.Mouse ? 0x20 : 0;
+    if (address == MouseVectorHigh) return Config.Mouse ? 0x01 : 0;
     return 0;
 }
 
 void CallInterrupt(std::uint8_t number, RegisterSet& regs) {
-    if (number == 0x10) VideoBios(regs);
-    else if (number == 0x33) MouseBios(regs);
+    if (number == VideoBiosInterrupt) VideoBios(regs);
+    else if (number == MouseInterrupt) MouseBios(regs);
 }
 
 std::uint8_t ReadPort(std::uint16_t port) {
-    if (port != 0x3DA) return 0xFF;
+    if (port != StatusPort) return 0xFF;
     ++PortReads;
     // Display, horizontal retrace, display, vertical retrace, over and over.
     static const std::uint8_t phases[4] = {0x00, 0x01, 0x00, 0x09};
@@ -238,7 +236,7 @@ void SetCursorPosition(int column, int row) {
     TheCursor.Row = row;
 }
 
-int CellHeight() { return Mode == 7 ? 14 : 8; }
+int CellHeight() { return Mode == MonochromeTextMode ? 14 : 8; }
 
 void PushKeyPair(KeyPair key) {
     // Bounded, so that a flood of input cannot grow it without end; the

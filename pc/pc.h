@@ -13,10 +13,19 @@ struct RegisterSet {
 };
 
 enum class AdapterKind { Monochrome, Cga, Ega, Vga };
+// An adapter of EGA class or better: it answers the enhanced BIOS queries
+// and keeps the row count of its many-line modes.
+constexpr bool IsEnhancedAdapter(AdapterKind adapter) {
+    return adapter == AdapterKind::Ega || adapter == AdapterKind::Vga;
+}
+
+// The BIOS video modes of text: 80 x 25 in colour, and the monochrome one.
+constexpr std::uint8_t ColourTextMode = 3;
+constexpr std::uint8_t MonochromeTextMode = 7;
 
 struct PcConfig {
     AdapterKind Adapter = AdapterKind::Vga;
-    std::uint8_t Mode = 3;      // the BIOS video mode at start
+    std::uint8_t Mode = ColourTextMode;  // the BIOS video mode at start
     std::uint8_t Rows = 25;     // text rows the BIOS reports
     bool Mouse = true;          // a mouse driver is installed
 };
@@ -61,15 +70,25 @@ std::uint64_t VideoWriteCount();
 std::uint8_t VideoMode();
 void SetVideoMode(std::uint8_t mode);
 
-// Low memory reads: 0040:0049 the video mode, 0000:00CC the offset word of
-// interrupt vector 33h (non-zero when a mouse driver is installed).
-std::uint8_t PeekMemory(std::uint16_t segment, std::uint16_t offset);
+// The bytes of low memory that the program reads, by segment and offset.
+struct LowMemoryAddress {
+    std::uint16_t Segment, Offset;
+    bool operator==(const LowMemoryAddress&) const = default;
+};
+constexpr LowMemoryAddress VideoModeByte{0x0040, 0x0049};    // the BIOS's current video mode
+constexpr LowMemoryAddress LastRowByte{0x0040, 0x0084};      // rows less one, kept by an EGA or VGA
+constexpr LowMemoryAddress MouseVectorLow{0x0000, 0x00CC};   // interrupt 33h's offset word, low byte
+constexpr LowMemoryAddress MouseVectorHigh{0x0000, 0x00CD};  // and high byte: non-zero with a mouse driver
+std::uint8_t PeekMemory(LowMemoryAddress address);
 
 // Interrupts 10h (01h, 0Fh, 1C00h, 1200h BL 32h, 12h BL 10h) and 33h (0, 3, 4, 5).
+constexpr std::uint8_t VideoBiosInterrupt = 0x10;
+constexpr std::uint8_t MouseInterrupt = 0x33;
 void CallInterrupt(std::uint8_t number, RegisterSet& regs);
 
 // Port 3DAh: bit 0 while any retrace runs, bit 3 in a vertical retrace.
 // The stand-in cycles through the retrace states, so every wait ends.
+constexpr std::uint16_t StatusPort = 0x3DA;
 std::uint8_t ReadPort(std::uint16_t port);
 std::uint64_t StatusPortReads();
 
@@ -83,6 +102,8 @@ struct HardwareCursor {
     int Column = 1, Row = 1;
     std::uint8_t StartLine = 6, EndLine = 7;
 };
+// Set in the start line, bit 5 turns the cursor off.
+constexpr std::uint8_t CursorOffBit = 0x20;
 const HardwareCursor& Cursor();
 void SetCursorPosition(int column, int row);
 int CellHeight();  // scan lines in a character cell: 14 in mode 7, 8 otherwise

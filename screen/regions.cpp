@@ -7,6 +7,12 @@
 
 std::uint8_t ScreenRows = PcScreenRows;
 
+namespace {
+
+void SetShape(CursorLines lines) { SetCursorShape(lines.Start, lines.End); }
+
+}  // namespace
+
 void CopyCellsFromVideo(std::uint16_t sourceOffset, std::uint8_t* destination, std::uint16_t count) {
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t at = sourceOffset + i * CellBytes;
@@ -69,17 +75,17 @@ void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
     RegisterSet r;
     r.AX = 0x0100;
     r.CX = static_cast<std::uint16_t>((startLine << 8) | endLine);
-    CallInterrupt(0x10, r);
+    CallInterrupt(VideoBiosInterrupt, r);
 }
 
-void BlockCursor() {
-    if (VideoBase == MonoSegment) SetCursorShape(0, 13);
-    else SetCursorShape(0, 7);
-}
+void BlockCursor() { SetShape(VideoBase == MonoSegment ? MonoBlockLines : ColourBlockLines); }
 
-void UnderlineCursor() {
-    if (VideoBase == MonoSegment) SetCursorShape(12, 13);
-    else SetCursorShape(6, 7);
+void UnderlineCursor() { SetShape(VideoBase == MonoSegment ? MonoUnderlineLines : ColourUnderlineLines); }
+
+void SetCursorKind(std::uint8_t kind) {
+    bool monochrome = PeekMemory(VideoModeByte) == MonochromeTextMode;
+    if (kind == HiddenCursor) SetShape(HiddenLines);
+    else SetShape(monochrome ? MonoUnderlineLines : ColourUnderlineLines);
 }
 
 void PromptKey(std::uint8_t x, std::uint8_t y, std::uint8_t foreground, std::uint8_t background,

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "input/keys.h"
+#include "pc/pc.h"
 #include "support/pstring.h"
 
 extern std::uint8_t ScreenRows;
@@ -16,10 +17,27 @@ void SaveRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t 
 void RestoreRegion(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
                    const std::uint8_t* buffer);
 
+// The cursor's shapes, in scan lines of the character cell: 8 lines on a
+// colour adapter, 14 on the monochrome one. A start line with the cursor's
+// off bit set turns it off.
+struct CursorLines {
+    std::uint8_t Start, End;
+};
+constexpr CursorLines ColourBlockLines{0, 7}, MonoBlockLines{0, 13};
+constexpr CursorLines ColourUnderlineLines{6, 7}, MonoUnderlineLines{12, 13};
+constexpr CursorLines HiddenLines{CursorOffBit, 0};
+
 void PlaceCursor(std::uint8_t x, std::uint8_t y);
 void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine);
+// The form engine's shapes, of the memory chosen at start-up.
 void BlockCursor();
 void UnderlineCursor();
+
+// The driver's cursor kinds: the underline of the display's current mode,
+// or none.
+constexpr std::uint8_t NormalCursor = 1;
+constexpr std::uint8_t HiddenCursor = 3;
+void SetCursorKind(std::uint8_t kind);
 
 void PromptKey(std::uint8_t x, std::uint8_t y, std::uint8_t foreground, std::uint8_t background,
                ShortString text, KeyCode& key);

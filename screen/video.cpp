@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::uint8_t RetraceAny = 0x01;
 constexpr std::uint8_t RetraceVertical = 0x08;
-constexpr std::uint16_t StatusPort = 0x3DA;
 
 void StoreCell(std::uint32_t offset, std::uint8_t ch, TextAttribute attribute) {
     PokeVideo(VideoBase, offset, ch);
@@ -42,28 +41,28 @@ bool DetectEnhancedAdapter() {
     RegisterSet r;
     r.AX = 0x1C00;
     r.CX = 7;
-    CallInterrupt(0x10, r);
+    CallInterrupt(VideoBiosInterrupt, r);
     if ((r.AX & 0xFF) == 0x1C) return true;
 
     r = RegisterSet{};
     r.AX = 0x1200;
     r.BX = 0x32;
-    CallInterrupt(0x10, r);
+    CallInterrupt(VideoBiosInterrupt, r);
     if ((r.AX & 0xFF) == 0x12) return true;
 
     r = RegisterSet{};
     r.AX = 0x1200;
     r.BX = 0x10;
     r.CX = 0xFFFF;
-    CallInterrupt(0x10, r);
+    CallInterrupt(VideoBiosInterrupt, r);
     return r.CX != 0xFFFF;
 }
 
 void StartVideoOutput() {
     RegisterSet r;
     r.AX = 0x0F00;
-    CallInterrupt(0x10, r);
-    if ((r.AX & 0xFF) == 7) {
+    CallInterrupt(VideoBiosInterrupt, r);
+    if ((r.AX & 0xFF) == MonochromeTextMode) {
         VideoBase = MonoSegment;
         SnowAvoidance = 0;
     } else {

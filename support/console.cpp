@@ -25,7 +25,7 @@ constexpr unsigned LowestTone = 19;
 // return from a stop end that wait too, and so does the Esc wait.
 constexpr int UntilInput = -1;
 
-std::uint16_t ConsoleSegment() { return VideoMode() == 7 ? MonoSegment : ColourSegment; }
+std::uint16_t ConsoleSegment() { return VideoMode() == MonochromeTextMode ? MonoSegment : ColourSegment; }
 
 std::uint32_t CellAt(int column, int row) { return CellByteOffset(column, row); }
 
@@ -50,7 +50,7 @@ void NewLine() {
     SetCursorPosition(Cursor().Column, row);
 }
 
-bool IsTextMode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
+bool IsTextMode(std::uint8_t mode) { return mode <= ColourTextMode || mode == MonochromeTextMode; }
 
 // Where only key presses count, a paste is none.
 void DropPastes() {
@@ -78,10 +78,10 @@ void EraseLastEchoed() {
 }  // namespace
 
 void StartConsole() {
-    if (!IsTextMode(VideoMode())) SetVideoMode(3);
+    if (!IsTextMode(VideoMode())) SetVideoMode(ColourTextMode);
     StartMode = VideoMode();
-    bool enhanced = CurrentPcConfig().Adapter == AdapterKind::Ega || CurrentPcConfig().Adapter == AdapterKind::Vga;
-    Rows = enhanced ? static_cast<std::uint8_t>(PeekMemory(0x0040, 0x0084) + 1) : PcScreenRows;
+    bool enhanced = IsEnhancedAdapter(CurrentPcConfig().Adapter);
+    Rows = enhanced ? static_cast<std::uint8_t>(PeekMemory(LastRowByte) + 1) : PcScreenRows;
     const HardwareCursor& cursor = Cursor();
     StartAttribute = PeekVideo(ConsoleSegment(), CellAt(cursor.Column, cursor.Row) + 1) & 0x7F;
     Attribute = StartAttribute;
@@ -211,6 +211,12 @@ std::uint8_t ReadConsoleKey() {
         ScanPending = true;
     }
     return key.Char;
+}
+
+char ReadWholeKey() {
+    char ch = static_cast<char>(ReadConsoleKey());
+    if (ch == 0) ReadConsoleKey();
+    return ch;
 }
 
 bool KeyWaiting() {

@@ -41,6 +41,9 @@ void ReadLine(ShortString& line);
 // Waits; the character, or 0 for an extended key whose scan code the next
 // call returns. A paste is no key press: it is dropped.
 std::uint8_t ReadConsoleKey();
+// One whole key press of the driver's own screens: an extended key's scan
+// code is read and dropped. Returns the character (0 for an extended key).
+char ReadWholeKey();
 // True while a key or a pending scan code waits; consumes nothing but the
 // pastes before it. When nothing waits it blocks briefly on the terminal,
 // so a polling loop idles.

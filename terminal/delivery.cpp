@@ -38,6 +38,7 @@ void NoteAnswer(const DecodedEvent& event) {
         Answers.PositionRow = event.Mode;
         Answers.PositionColumn = event.Value;
         break;
+    case DecodedEvent::DirectColour: Answers.DirectColour = event.Value; break;
     case DecodedEvent::ModeState:
         for (std::size_t i = 0; i < Answers.ModeCount; ++i)
             if (Answers.Modes[i].Mode == event.Mode) {

@@ -30,7 +30,7 @@ TEST(StartConsole, LeavesATextModeAndRecordsIt) {
         StartConsole();
         EXPECT_EQ(VideoMode(), c.mode) << "started in mode " << int(c.startMode);
         EXPECT_EQ(ConsoleStartMode(), c.mode) << "started in mode " << int(c.startMode);
-        EXPECT_EQ(PeekMemory(0x0040, 0x0049), c.mode) << "started in mode " << int(c.startMode);
+        EXPECT_EQ(PeekMemory(VideoModeByte), c.mode) << "started in mode " << int(c.startMode);
     }
 }
 

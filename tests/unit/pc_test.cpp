@@ -77,7 +77,7 @@ TEST(StandInPc, ModeSetBlanksItsMemoryAndResetsTheCursor) {
     SetCursorPosition(30, 12);
     SetVideoMode(3);
     EXPECT_EQ(VideoMode(), 3);
-    EXPECT_EQ(PeekMemory(0x0040, 0x0049), 3);
+    EXPECT_EQ(PeekMemory(VideoModeByte), 3);
     EXPECT_EQ(PeekVideo(ColourSegment, 10), ' ');
     EXPECT_EQ(Cursor().Column, 1);
     EXPECT_EQ(Cursor().Row, 1);
@@ -142,12 +142,12 @@ TEST(VideoBios, AnswersTheAdapterQueriesByKind) {
 
 TEST(LowMemory, HoldsTheModeAndTheMouseVector) {
     StartPc(Machine(AdapterKind::Monochrome, 7, true));
-    EXPECT_EQ(PeekMemory(0x0040, 0x0049), 7);
-    EXPECT_NE(PeekMemory(0x0000, 0x00CC) | PeekMemory(0x0000, 0x00CD), 0);
+    EXPECT_EQ(PeekMemory(VideoModeByte), 7);
+    EXPECT_NE(PeekMemory(MouseVectorLow) | PeekMemory(MouseVectorHigh), 0);
     StartPc(Machine(AdapterKind::Vga, 3, false));
-    EXPECT_EQ(PeekMemory(0x0040, 0x0049), 3);
-    EXPECT_EQ(PeekMemory(0x0000, 0x00CC), 0);
-    EXPECT_EQ(PeekMemory(0x0000, 0x00CD), 0);
+    EXPECT_EQ(PeekMemory(VideoModeByte), 3);
+    EXPECT_EQ(PeekMemory(MouseVectorLow), 0);
+    EXPECT_EQ(PeekMemory(MouseVectorHigh), 0);
 }
 
 TEST(StatusPort, CyclesDisplayHorizontalDisplayVertical) {

@@ -309,3 +309,27 @@ TEST(PromptOnMonochrome, UsesTheMonochromeMemory) {
 }
 
 }  // namespace
+
+// The driver's cursor kinds follow the mode the display is in when they are
+// set, not the memory chosen at start-up: a monochrome start then the
+// program's colour mode gives the colour underline.
+TEST(CursorKinds, FollowTheCurrentMode) {
+    struct Case {
+        std::uint8_t startMode, modeNow, kind;
+        std::uint8_t start, end;
+    };
+    const Case cases[] = {
+        {ColourTextMode, ColourTextMode, NormalCursor, 6, 7},
+        {MonochromeTextMode, MonochromeTextMode, NormalCursor, 12, 13},
+        {MonochromeTextMode, ColourTextMode, NormalCursor, 6, 7},
+        {ColourTextMode, ColourTextMode, HiddenCursor, 0x20, 0},
+        {MonochromeTextMode, MonochromeTextMode, HiddenCursor, 0x20, 0},
+    };
+    for (const Case& c : cases) {
+        StartSystem(PcConfig{c.startMode == MonochromeTextMode ? AdapterKind::Monochrome : AdapterKind::Vga, c.startMode});
+        SetVideoMode(c.modeNow);
+        SetCursorKind(c.kind);
+        EXPECT_EQ(Cursor().StartLine, c.start) << "mode " << int(c.modeNow) << ", kind " << int(c.kind);
+        EXPECT_EQ(Cursor().EndLine, c.end) << "mode " << int(c.modeNow) << ", kind " << int(c.kind);
+    }
+}
