@@ -25,7 +25,7 @@ constexpr char ShortOptions[] = "+:hVC:";
 
 // Long options without a letter of their own.
 constexpr int CharsetOption = 256, ColoursOption = 257, AdapterOption = 258, NoReplaceOption = 259,
-              IdleTimeoutOption = 260;
+              IdleTimeoutOption = 260, PlainOption = 261;
 constexpr int DoorOption = 300, NoTelnetOption = 301;
 
 const option LongOptions[] = {
@@ -37,6 +37,7 @@ const option LongOptions[] = {
     {"adapter", required_argument, nullptr, AdapterOption},
     {"no-replace", no_argument, nullptr, NoReplaceOption},
     {"idle-timeout", required_argument, nullptr, IdleTimeoutOption},
+    {"plain", no_argument, nullptr, PlainOption},
     {"door", optional_argument, nullptr, DoorOption},
     {"no-telnet", no_argument, nullptr, NoTelnetOption},
     {nullptr, 0, nullptr, 0},
@@ -127,6 +128,7 @@ bool ParseOptions(int argc, char* const argv[], ProgramOptions& options, std::st
         case IdleTimeoutOption:
             if (!ReadIdleTimeout(optarg, options.IdleTimeout, error)) return false;
             break;
+        case PlainOption: options.Plain = true; break;
         case DoorOption:
             options.Door.On = true;
             if (optarg) options.Door.DropFilePath = optarg;
@@ -137,6 +139,10 @@ bool ParseOptions(int argc, char* const argv[], ProgramOptions& options, std::st
     }
     if (!options.Door.Telnet && !options.Door.On) {
         error = "option '--no-telnet' is for a door: give --door too";
+        return false;
+    }
+    if (options.Door.On && options.Plain) {
+        error = "options '--door' and '--plain' do not go together";
         return false;
     }
     if (optind < argc) {
@@ -165,6 +171,8 @@ std::string UsageText() {
            "      --idle-timeout=SECONDS\n"
            "                       end, as after the closing screen, when no key has\n"
            "                       come for SECONDS (0: never, the default)\n"
+           "      --plain          ask line by line on standard input and output, for\n"
+           "                       screen readers and scripts; no terminal needed\n"
            "      --door[=DROPFILE]\n"
            "                       run as a bulletin board's door on standard input and\n"
            "                       output, or on the socket DROPFILE (DOOR32.SYS or\n"

@@ -84,8 +84,8 @@ void ReportOnRowOne(const std::string& message) {
 
 // The applicant's work is still in the record: say so, and wait for a key
 // before the menu comes back.
-void ReportWriteFailure(const std::string& name) {
-    ReportOnRowOne(MessageAboutName("Could not write ", name, ": " + RecordFileError() + " - press a key"));
+void ReportWriteFailure(const ApplicationWrite& failure) {
+    ReportOnRowOne(MessageAboutName("Could not write ", failure.ShownName, ": " + failure.Reason + " - press a key"));
 }
 
 // "ORZACODE.DUP is taken - press a key": another applicant's file has the name.
@@ -97,14 +97,14 @@ void ReportNameTaken(const std::string& name) { ReportOnRowOne(MessageAboutName(
 void WriteUnderAcronym(const char* stem) {
     for (;;) {
         AskAcronym();
-        ApplicationFileName = std::string(stem) + "." + Acronym.Str();
-        std::string name = FileSystemName(ApplicationFileName);
-        if (!ApplicationFolder.empty()) name = ApplicationFolder + "/" + name;
-        if (WriteApplicationFile(name)) return;
-        if (!RecordFileNameTaken()) break;
-        ReportNameTaken(SafeFileName(ApplicationFileName));
+        ApplicationWrite outcome = WriteApplication(stem);
+        if (outcome.Written) return;
+        if (!outcome.Taken) {
+            ReportWriteFailure(outcome);
+            return;
+        }
+        ReportNameTaken(outcome.ShownName);
     }
-    ReportWriteFailure(SafeFileName(ApplicationFileName));
 }
 
 std::string PresetHandle, PresetRealName;
@@ -154,6 +154,20 @@ std::string FileSystemName(const ShortString& name) {
             utf8 += ch;
     }
     return utf8;
+}
+
+ApplicationWrite WriteApplication(const char* stem) {
+    ApplicationFileName = std::string(stem) + "." + Acronym.Str();
+    std::string name = FileSystemName(ApplicationFileName);
+    if (!ApplicationFolder.empty()) name = ApplicationFolder + "/" + name;
+    ApplicationWrite outcome;
+    outcome.ShownName = SafeFileName(ApplicationFileName);
+    outcome.Written = WriteApplicationFile(name);
+    if (!outcome.Written) {
+        outcome.Taken = RecordFileNameTaken();
+        outcome.Reason = RecordFileError();
+    }
+    return outcome;
 }
 
 void CompleteApplication(const char* stem) {

@@ -22,6 +22,15 @@ extern bool NoReplace;
 
 constexpr char AcronymQuestion[] = "Which is your handles 3 letter acrynym : ";
 
+// What became of the application's file: the name as this system knows it
+// (for a message) and, when it could not be written, why.
+struct ApplicationWrite {
+    bool Written = false;
+    bool Taken = false;  // not written: the name is another file's, and NoReplace keeps it
+    std::string ShownName;
+    std::string Reason;
+};
+
 void ClearApplication();
 // The caller's handle and real name as a bulletin board knows them (a
 // door's drop file): each fills its field at a form's start, before the
@@ -30,6 +39,9 @@ void PresetCallerNames(std::string_view handle, std::string_view realName);
 void FillCallerNames(std::uint8_t positionCode);
 void AskAcronym();
 void CompleteApplication(const char* stem);
+// ApplicationFileName made of the stem and Acronym, and the record written
+// into that file in ApplicationFolder, as CompleteApplication writes it.
+ApplicationWrite WriteApplication(const char* stem);
 
 // The name handed to the file system for ApplicationFileName: at most 79
 // characters, each "/" made "_", characters above 127 in their UTF-8 form.

@@ -13,6 +13,9 @@
 // Whether a picture character stands for content, and whether it takes a key.
 bool IsMaskChar(char pictureChar);
 bool MaskAccepts(char pictureChar, KeyCode key);
+// The character that a picture position stores for a typed one (upper-cased
+// under "!"), or -1 when the position refuses it: Type_Char's rule.
+int StoredUnder(char pictureChar, KeyCode key);
 
 PString<255> Build_Display(const FieldBuffer& buffer, const PString<255>& picture);
 void Draw_Field_Active(std::uint8_t id);

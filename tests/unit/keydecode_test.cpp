@@ -170,7 +170,7 @@ constexpr ModifierCase ModifierCases[] = {
 
 // rxvt's numbered keys end in ^ with Ctrl, $ with Shift and @ with both
 // (where Ctrl wins, as with xterm's parameter 6), instead of ~.
-constexpr HeldForm RxvtEndings[] = {{"^", CtrlColumn}, {"$", ShiftColumn}, {"@", CtrlColumn}};
+const HeldForm RxvtEndings[] = {{"^", CtrlColumn}, {"$", ShiftColumn}, {"@", CtrlColumn}};
 
 // The forms that say themselves which key is held: the row's own, and each
 // numbered form with rxvt's endings.

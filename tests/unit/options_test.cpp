@@ -44,7 +44,10 @@ std::string Outcome(bool accepted, const ProgramOptions& options, const std::str
     }
     if (options.Terminal.TrueColour) add(*options.Terminal.TrueColour ? "colors=24" : "colors=16");
     if (options.NoReplace) add("no-replace");
+    if (options.Plain) add("plain");
     if (options.IdleTimeout != 0) add("idle=" + std::to_string(options.IdleTimeout));
+    if (options.Door.On) add(options.Door.DropFilePath ? "door=" + *options.Door.DropFilePath : "door");
+    if (!options.Door.Telnet) add("no-telnet");
     return outcome;
 }
 
@@ -67,7 +70,9 @@ TEST_P(CommandLine, ParsesToItsOptionsOrItsReason) {
         options.Terminal.Characters = Charset::Latin1;
         options.Terminal.TrueColour = true;
         options.NoReplace = true;
+        options.Plain = true;
         options.IdleTimeout = 7;
+        options.Door = DoorChoice{true, "before", false};
         std::string error = "left over";
         bool accepted = ParseOptions(static_cast<int>(words.size()), argv.data(), options, error);
         EXPECT_EQ(Outcome(accepted, options, error), c.Outcome) << "round " << round;
@@ -107,6 +112,8 @@ const LineCase LineCases[] = {
     {"ColorsEmpty", {"--colors="}, "error: option '--colors' takes 16 or 24, not ''"},
     {"EverythingAtOnce", {"-C", "out", "--colors=24", "--charset=cp437"}, "directory=out charset=cp437 colors=24"},
     {"NoReplace", {"--no-replace"}, "no-replace"},
+    {"Plain", {"--plain", "-C", "out"}, "directory=out plain"},
+    {"PlainWithValue", {"--plain=yes"}, "error: option '--plain' takes no argument"},
     {"NoReplaceAbbreviated", {"--no-r"}, "no-replace"},
     {"NoReplaceWithValue", {"--no-replace=yes"}, "error: option '--no-replace' takes no argument"},
     {"IdleTimeout", {"--idle-timeout=600"}, "idle=600"},
@@ -126,6 +133,13 @@ const LineCase LineCases[] = {
     {"IdleTimeoutWithoutValue", {"--idle-timeout"}, "error: option '--idle-timeout' needs an argument"},
     {"ServingLine", {"--no-replace", "--idle-timeout=600", "-C", "/srv/orza"},
      "directory=/srv/orza no-replace idle=600"},
+    {"Door", {"--door"}, "door"},
+    {"DoorWithDropFile", {"--door=/bbs/node1/DOOR32.SYS"}, "door=/bbs/node1/DOOR32.SYS"},
+    {"DoorDropFileNeedsItsEquals", {"--door", "DOOR.SYS"}, "error: unexpected argument 'DOOR.SYS'"},
+    {"DoorBoardLine", {"--door=DOOR.SYS", "--no-telnet", "-C", "/srv/orza", "--no-replace"},
+     "directory=/srv/orza no-replace door=DOOR.SYS no-telnet"},
+    {"NoTelnetWithoutDoor", {"--no-telnet"}, "error: option '--no-telnet' is for a door: give --door too"},
+    {"DoorAndPlain", {"--plain", "--door"}, "error: options '--door' and '--plain' do not go together"},
     {"EndOfOptions", {"--"}, ""},
     {"UnknownLong", {"--bogus"}, "error: unknown option '--bogus'"},
     {"UnknownLongWithValue", {"--bogus=1"}, "error: unknown option '--bogus'"},
