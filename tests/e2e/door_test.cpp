@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "tests/e2e/app_run_support.h"
+#include "tests/support/servers.h"
 
 namespace {
 
@@ -468,23 +467,9 @@ TEST(DoorTest, CallerWithoutAnsiIsToldAndTheDoorEnds) {
 
 // --- Debian's telnet through socat ---------------------------------------------
 
-// A free port on 127.0.0.1, as the system gives one.
-int FreePort() {
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 ||
-        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) < 0) {
-        close(probe);
-        return -1;
-    }
-    close(probe);
-    return ntohs(address.sin_port);
-}
-
-// Whether something listens on 127.0.0.1 at port, as /proc/net/tcp says.
+// Whether something listens on 127.0.0.1 at port, as /proc/net/tcp says:
+// unlike a connection made to see, this takes nothing from a listener that
+// waits for one caller only.
 bool Listening(int port) {
     char wanted[32];
     std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
@@ -553,7 +538,7 @@ private:
 TEST(DoorTest, DebiansTelnetThroughSocatCompletesAnApplication) {
     ScratchFolder folder;
     fs::create_directory(folder.Path() / "applications");
-    int port = FreePort();
+    int port = servers::FreePort();
     ASSERT_GT(port, 0);
     SocatDoor socat(Replaced(Documented("socat "), "2323", std::to_string(port)), folder.Path());
     ASSERT_TRUE(socat.WaitUntilListening(port));
