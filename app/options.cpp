@@ -182,8 +182,8 @@ std::string UsageText() {
            "  -V, --version        show the version and exit\n"
            "\n"
            "Exit status: 0 after the closing screen, the idle timeout or a form error\n"
-           "report; 1 when there is no terminal or it cannot be used; 2 for a wrong\n"
-           "command line.\n"
+           "report; 1 when there is no terminal or it cannot be used or it goes away;\n"
+           "2 for a wrong command line or a -C folder that cannot be used.\n"
            "See appgen(1) for the keys.\n";
 }
 

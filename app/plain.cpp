@@ -390,7 +390,7 @@ void RunMenu() {
 
 int RunPlainMode(const PlainOptions& options) {
     State = PlainState{options};
-    InstallSignalHandlers();  // so that an ending signal leaves no unfinished file
+    InstallSignalHandlers(TerminalActions{});  // no terminal taken; an ending signal leaves no unfinished file
     ClearApplication();
     Say(TitleLine());
     try {

@@ -114,7 +114,9 @@ full screen of the form: ours the programmer form after the requirements
   same as --door on a raw pseudo-terminal (no telnet), its size answered.
 reader: appread --json on a folder of 10,000 programmer's applications,
   the output to /dev/null, the cache warm; cat -- ORZA* of the same folder
-  (the floor: listing, opening and reading the files) and
+  (a baseline, which also writes all it reads, not the floor; the
+  floor is the system calls the files need, a listing and an open, a read
+  and a close of each) and
   bench/reader_baseline.py (struct and json) timed in turn in each run.
 page: the page in headless Chromium (software WebGL), from a server on
   127.0.0.1; load: from the navigation to the emulator's first drawing of

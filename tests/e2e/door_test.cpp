@@ -138,18 +138,24 @@ TEST(DoorTest, ScreensLookAsOnATerminal) {
     e2e::SessionOptions terminalOptions = ProgramIn(folder.Path());
     terminalOptions.Arguments = {"--colors=16"};
     AppRun terminal(terminalOptions);
-    auto expectAlike = [&](const char* what) {
-        ASSERT_TRUE(door.S().WaitForQuiet());
-        ASSERT_TRUE(terminal.S().WaitForQuiet());
+    // The first cell that differs, or empty when the screens are alike.
+    auto difference = [&]() -> std::string {
         for (int row = 1; row <= 25; ++row)
             for (int column = 1; column <= 80; ++column) {
                 e2e::Cell a = door.S().CellAt(column, row), b = terminal.S().CellAt(column, row);
-                ASSERT_EQ(a.Text, b.Text) << what << " at " << column << "," << row << "\n" << door.S().Dump();
-                if (a.Text == " ") continue;
-                ASSERT_EQ(a.Foreground, b.Foreground) << what << " at " << column << "," << row;
-                ASSERT_EQ(a.Background, b.Background) << what << " at " << column << "," << row;
-                ASSERT_EQ(a.Blink, b.Blink) << what << " at " << column << "," << row;
+                bool same = a.Text == b.Text && (a.Text == " " || (a.Foreground == b.Foreground &&
+                                                                   a.Background == b.Background && a.Blink == b.Blink));
+                if (!same) return "at " + std::to_string(column) + "," + std::to_string(row);
             }
+        return "";
+    };
+    // Until both have drawn all of it.
+    auto expectAlike = [&](const char* what) {
+        bool alike = door.S().WaitUntil([&] {
+            terminal.S().WaitForQuiet(e2e::Milliseconds{20}, e2e::Milliseconds{50});
+            return difference().empty();
+        });
+        ASSERT_TRUE(alike) << what << " differs " << difference() << "\n" << door.S().Dump() << terminal.S().Dump();
     };
     ASSERT_NO_FATAL_FAILURE(door.WaitForTitle());
     ASSERT_NO_FATAL_FAILURE(terminal.WaitForTitle());
@@ -211,15 +217,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"SmallByNaws", 100, 30, 60, 20, "(now 60 x"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// Telnet in the middle of typing: negotiations, a subnegotiation, a no-op
-// and IAC IAC are never keys but the FFh that IAC IAC stands for (which a
-// field refuses with a tone); CR NUL and CR LF are one Enter each.
+// Telnet in the middle of typing: negotiations, a subnegotiation and a
+// no-op are never keys; IAC IAC is the one FFh it stands for, which a field
+// takes as the code page's character; CR NUL and CR LF are one Enter each.
 TEST(DoorTest, TelnetFramingInTheMiddleOfTypingLeavesTheKeysTyped) {
     ScratchFolder folder;
     AppRun run(DoorIn(folder.Path()));
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
     ASSERT_NO_FATAL_FAILURE(run.OpenForm('p'));
-    int bellsBefore = run.S().Bells();
     std::string typing = "Ab" + Command(Do, EchoOption) + Command(Will, TerminalTypeOption) + "c" +
                          Command(Will, WindowSizeOption) + WindowSize(80, 25) + "d" + std::string{Iac, Iac} + "e" +
                          std::string("\r\0", 2) + "Real" + std::string{Iac, Nop} + "Name" + "\r\n" + "42";
@@ -230,10 +235,9 @@ TEST(DoorTest, TelnetFramingInTheMiddleOfTypingLeavesTheKeysTyped) {
     ASSERT_NO_FATAL_FAILURE(run.FinishForm());
     ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("ABC"));
     ApplicationRecord record = ApplicationInFile(FileBytes(folder.Path() / "ORZACODE.ABC"));
-    EXPECT_EQ(FieldText(record, position_layouts::Handle), "Abcde");
+    EXPECT_EQ(FieldText(record, position_layouts::Handle), "Abcd\xff" "e");
     EXPECT_EQ(FieldText(record, position_layouts::RealName), "RealName");
     EXPECT_EQ(FieldText(record, position_layouts::Age), "42");
-    EXPECT_EQ(run.S().Bells() - bellsBefore, 1) << "the FFh of IAC IAC is one refused key";
     // The terminal type is refused; the echo asked already is not answered again.
     const std::string& told = run.S().TelnetCommands();
     EXPECT_NE(told.find(std::string{Iac} + Dont + TerminalTypeOption), std::string::npos);

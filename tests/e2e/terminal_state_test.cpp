@@ -141,6 +141,23 @@ TEST_F(TerminalState, ANonBlockingTerminalWithAStalledReaderGetsTheWholeScreen) 
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
 
+// Started in the background by a shell with job control, the program
+// waits, stopped, until it is brought to the foreground, then runs as if
+// started there: the title, the menu, the end, and the terminal given back.
+TEST_F(TerminalState, StartedInTheBackgroundItWaitsForTheForeground) {
+    AppRun run(ShellIn(folder_, "set -m; " + Quoted(APPGEN_PATH) +
+                                    " & sleep 0.5; jobs -l >jobs.txt; fg %1 >/dev/null; echo \"status $?\""));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    EXPECT_NE(FileBytes(folder_.Path() / "jobs.txt").find("Stopped"), std::string::npos)
+        << "not stopped in the background: " << FileBytes(folder_.Path() / "jobs.txt");
+    ASSERT_TRUE(run.S().Send("q"));
+    ASSERT_TRUE(run.S().WaitForText(ClosingColumn, ClosingRow, ClosingText)) << run.S().Dump();
+    ASSERT_TRUE(run.S().Send(" "));
+    ASSERT_TRUE(run.S().WaitForScreenContaining("status 0")) << run.S().Dump();
+    EXPECT_EQ(run.S().WaitForExit(), ExitedWith(0)) << run.S().Dump();
+    EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
+}
+
 // --- What the terminal says of itself -------------------------------------------
 
 struct AnsweringTerminal {
@@ -148,6 +165,8 @@ struct AnsweringTerminal {
     SessionOptions::StateAnswers Answers;
     ModeValue MetaSendsEscapeAfter;  // mode 1036
     int ShapeAfter;                  // the last DECSCUSR
+    std::vector<std::pair<int, int>> Told = {};  // DECRQM states told instead of the xterm's
+    ModeValue AutoWrapAfter = ModeValue::On;     // mode 7
 };
 
 void PrintTo(const AnsweringTerminal& terminal, std::ostream* out) { *out << terminal.Name; }
@@ -159,14 +178,15 @@ class StateAnswered : public TerminalState, public ::testing::WithParamInterface
 TEST_P(StateAnswered, TheTerminalIsGivenBackAsItSaidItWas) {
     SessionOptions options = ProgramIn(folder_.Path());
     options.Answers = GetParam().Answers;
+    options.ModeStatesTold = GetParam().Told;
     AppRun run(options);
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
-    EXPECT_EQ(run.S().PrivateMode(1036), ModeValue::On) << "taken while it runs";
+    EXPECT_EQ(run.S().PrivateMode(1036), ModeValue::On) << "taken while it runs" << run.S().Dump();
     ASSERT_NO_FATAL_FAILURE(run.Quit());
     EXPECT_EQ(run.S().PrivateMode(1036), GetParam().MetaSendsEscapeAfter);
     EXPECT_EQ(run.S().PrivateMode(1039), ModeValue::Off);
     EXPECT_EQ(run.S().PrivateMode(2004), ModeValue::Off);
-    EXPECT_EQ(run.S().PrivateMode(7), ModeValue::On);
+    EXPECT_EQ(run.S().PrivateMode(7), GetParam().AutoWrapAfter);
     EXPECT_EQ(run.S().Cursor().LastShapeRequest, GetParam().ShapeAfter);
     EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
 }
@@ -175,7 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, StateAnswered,
     ::testing::Values(AnsweringTerminal{"Xterm", SessionOptions::StateAnswers::LikeXterm, ModeValue::On, 2},
                       AnsweringTerminal{"Libvterm", SessionOptions::StateAnswers::Emulator, ModeValue::Off, 1},
-                      AnsweringTerminal{"Silent", SessionOptions::StateAnswers::Nothing, ModeValue::Off, 0}),
+                      AnsweringTerminal{"Silent", SessionOptions::StateAnswers::Nothing, ModeValue::Off, 0},
+                      // 3 is "permanently set", 4 "permanently reset": set and reset all the same
+                      AnsweringTerminal{"Permanent", SessionOptions::StateAnswers::LikeXterm, ModeValue::On, 2,
+                                        {{1036, 3}, {7, 4}}, ModeValue::Off}),
     [](const ::testing::TestParamInfo<AnsweringTerminal>& info) { return std::string(info.param.Name); });
 
 // Answers that come after the start stopped waiting for them, while the
@@ -288,5 +311,38 @@ TEST_F(TerminalState, ALateAnswerAtTheTitleIsNoKeyPress) {
     ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
+
+}  // namespace
+
+namespace {
+
+struct MouseBefore {
+    const char* Name;
+    const char* SetUp;  // what another program left on
+    int ModeAfter;      // libvterm's VTERM_PROP_MOUSE_*
+};
+void PrintTo(const MouseBefore& c, std::ostream* out) { *out << c.Name; }
+
+class MouseModesBefore : public TerminalState, public ::testing::WithParamInterface<MouseBefore> {};
+
+// Mouse reporting that the terminal had on before the program, in each of
+// its three tracking modes and either encoding, is on again after it, as
+// the terminal said it was.
+TEST_P(MouseModesBefore, AreGivenBackEachAsItWas) {
+    SessionOptions options = ProgramIn(folder_.Path());
+    options.SetUpBefore = GetParam().SetUp;
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    EXPECT_EQ(run.S().MouseMode(), 3) << "any motion, while it runs";
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+    EXPECT_EQ(run.S().MouseMode(), GetParam().ModeAfter);
+    EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, MouseModesBefore,
+    ::testing::Values(MouseBefore{"Buttons", "\x1b[?1000h", 1}, MouseBefore{"DragInSgr", "\x1b[?1002h\x1b[?1006h", 2},
+                      MouseBefore{"Motion", "\x1b[?1003h", 3}, MouseBefore{"None", "", 0}),
+    [](const ::testing::TestParamInfo<MouseBefore>& info) { return std::string(info.param.Name); });
 
 }  // namespace

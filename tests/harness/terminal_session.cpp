@@ -2,6 +2,8 @@
 // through libvterm.
 #include "tests/harness/terminal_session.h"
 
+#include "tests/harness/failure_report.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -439,9 +441,12 @@ struct SessionCallbacks {
                                 long firstArgument) {
         bool privateLeader = leader != nullptr && std::strcmp(leader, "?") == 0;
         bool dollar = intermed != nullptr && std::strcmp(intermed, "$") == 0;
-        if (privateLeader && dollar && command == 'p')
-            session.Answer("\x1b[?" + std::to_string(firstArgument) + ";" +
-                           std::to_string(XtermModeState(firstArgument)) + "$y");
+        if (privateLeader && dollar && command == 'p') {
+            int state = XtermModeState(firstArgument);
+            for (auto [mode, told] : session.options_.ModeStatesTold)
+                if (mode == firstArgument) state = told;
+            session.Answer("\x1b[?" + std::to_string(firstArgument) + ";" + std::to_string(state) + "$y");
+        }
         else if (leader == nullptr && intermed == nullptr && command == 'c' && firstArgument <= 0)
             session.Answer("\x1b[?64;1;2;6;9;15;18;21;22c");
     }
@@ -532,11 +537,14 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
         vterm_free(rawParser_);
         throw;
     }
+    SessionStarted(*this);
 }
 
 TerminalSession::~TerminalSession() {
+    SessionEnded(*this);
     if (!exit_ && pid_ > 0) KillAndReap(pid_);
     if (pidFd_ >= 0) close(pidFd_);
+    if (heldSlaveFd_ >= 0) close(heldSlaveFd_);
     if (masterFd_ >= 0) close(masterFd_);
     vterm_free(vterm_);
     vterm_free(rawParser_);
@@ -579,6 +587,12 @@ void TerminalSession::SetUpEmulator() {
         const char steadyBlock[] = "\x1b[2 q";
         vterm_input_write(vterm_, steadyBlock, sizeof steadyBlock - 1);
     }
+    if (!options_.SetUpBefore.empty()) {
+        vterm_input_write(vterm_, options_.SetUpBefore.data(), options_.SetUpBefore.size());
+        vterm_input_write(rawParser_, options_.SetUpBefore.data(), options_.SetUpBefore.size());
+    }
+    startModes_ = modes_;
+    startMouseMode_ = mouseMode_;
     startShape_ = cursorShape_;
     startBlink_ = cursorBlink_;
 }
@@ -701,6 +715,18 @@ void TerminalSession::ChangeMode(int mode, char command) {
     }
 }
 
+void TerminalSession::PauseReading(bool paused) {
+    readingPaused_ = paused;
+    if (paused && heldSlaveFd_ < 0 && masterFd_ >= 0) {
+        if (const char* slave = ptsname(masterFd_)) heldSlaveFd_ = open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    if (!paused) {
+        ReadAvailableOutput();
+        if (heldSlaveFd_ >= 0) close(heldSlaveFd_);
+        heldSlaveFd_ = -1;
+    }
+}
+
 void TerminalSession::ReadAvailableOutput() {
     char buffer[ReadChunk];
     while (masterFd_ >= 0 && !outputEnded_) {
@@ -749,6 +775,7 @@ void TerminalSession::ReapIfExited(bool block) {
 }
 
 void TerminalSession::DrainAfterExit() {
+    if (readingPaused_) return;
     auto deadline = Clock::now() + DrainLimit;
     ReadAvailableOutput();
     while (masterFd_ >= 0 && !outputEnded_ && Clock::now() < deadline) {
@@ -794,7 +821,11 @@ void TerminalSession::SendDueAnswers() {
 }
 
 ModeValue TerminalSession::ModeAtStart(int mode) const {
-    if (options_.Answers == SessionOptions::StateAnswers::LikeXterm && mode == 1036) return ModeValue::On;
+    if (auto set = startModes_.find(mode); set != startModes_.end()) return set->second;
+    if (options_.Answers != SessionOptions::StateAnswers::LikeXterm) return ModeValue::Untouched;
+    for (auto [told, state] : options_.ModeStatesTold)
+        if (told == mode && state != 0) return state == 1 || state == 3 ? ModeValue::On : ModeValue::Off;
+    if (mode == 1036) return ModeValue::On;
     return ModeValue::Untouched;
 }
 
@@ -811,7 +842,8 @@ bool TerminalSession::PumpOnce(int timeoutMs) {
     int masterIndex = -1, exitIndex = -1;
     if (masterFd_ >= 0 && !outputEnded_) {
         masterIndex = static_cast<int>(count);
-        fds[count++] = {masterFd_, static_cast<short>(POLLIN | (pendingInput_.empty() ? 0 : POLLOUT)), 0};
+        short wanted = static_cast<short>((readingPaused_ ? 0 : POLLIN) | (pendingInput_.empty() ? 0 : POLLOUT));
+        fds[count++] = {masterFd_, wanted, 0};
     }
     bool watchExit = !exit_ && pid_ > 0;
     if (watchExit && pidFd_ >= 0) {
@@ -825,7 +857,7 @@ bool TerminalSession::PumpOnce(int timeoutMs) {
     if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll failed: ") + std::strerror(errno));
     if (ready > 0 && masterIndex >= 0) {
         short events = fds[masterIndex].revents;
-        if (events & (POLLIN | POLLHUP | POLLERR)) ReadAvailableOutput();
+        if ((events & (POLLIN | POLLHUP | POLLERR)) && !readingPaused_) ReadAvailableOutput();
         if (events & POLLOUT) FlushPendingInput();
     }
     if (ready > 0 && exitIndex >= 0 && (fds[exitIndex].revents & POLLIN)) ReapIfExited(true);
@@ -1047,8 +1079,9 @@ std::string TerminalSession::TerminalGivenBack() const {
                            ", not the terminal's own");
     if (linuxCursor_ > 0)
         problems.push_back("the Linux console cursor is left as CSI ? " + std::to_string(linuxCursor_) + " c");
-    if (mouseMode_ != VTERM_PROP_MOUSE_NONE)
-        problems.push_back("mouse reporting is left on (libvterm mode " + std::to_string(mouseMode_) + ")");
+    if (mouseMode_ != startMouseMode_)
+        problems.push_back("mouse reporting is left as libvterm mode " + std::to_string(mouseMode_) + ", not " +
+                           std::to_string(startMouseMode_));
     if (altScreen_) problems.push_back("the alternate screen is left on");
     for (const ModeExpectation& expected : ModesGivenBack) {
         ModeValue value = PrivateMode(expected.Mode);

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -62,6 +63,9 @@ struct SessionOptions {
     // True: each answer comes in two parts, its first two bytes (Esc [ or
     // Esc P) and, 100 ms later, the rest, as over a slow line.
     bool SplitAnswers = false;
+    // LikeXterm only: DECRQM states (mode, state) that replace the xterm's
+    // own answer, such as 3 (permanently set) or 4 (permanently reset).
+    std::vector<std::pair<int, int>> ModeStatesTold;
     // What the emulated terminal reads the program's bytes above 127 as:
     // UTF-8, or one byte a character as in Latin-1 or code page 437 (as a
     // translator between the program and a UTF-8 terminal would).
@@ -78,6 +82,10 @@ struct SessionOptions {
     bool TelnetClient = false;
     // Bold text brightens its colour, as a board's terminal shows it.
     bool BoldIsBright = false;
+    // What the terminal had been told before the program starts (modes a
+    // shell or another program left on, such as mouse reporting): it
+    // starts in that state, and is given back as it was.
+    std::string SetUpBefore;
 };
 
 SessionOptions ProgramOptions(std::string program, std::vector<std::string> arguments = {});
@@ -147,6 +155,12 @@ public:
     // To the terminal's foreground process group, as the terminal's own
     // keys would send it (to a program that a job-control shell started).
     void SendSignalToForeground(int signal);
+    // While paused, nothing the program writes is read, as over a stalled
+    // link or on a paused terminal: its writes block once the terminal's
+    // buffer is full. The waits still see the program end; its output is
+    // read once reading goes on (the terminal's other side is held open
+    // meanwhile, so that what the program wrote last is kept for it).
+    void PauseReading(bool paused);
     // Closes the master side: the program sees a hung-up terminal.
     void CloseTerminal();
     bool TerminalClosed() const { return masterFd_ < 0; }
@@ -266,6 +280,10 @@ private:
     std::string directForeground_;  // the last 38;2 foreground's "r:g:b"; empty: none
     std::map<int, ModeValue> modes_;
     std::map<int, ModeValue> savedModes_;  // XTSAVE keeps one value a mode
+    bool readingPaused_ = false;
+    int heldSlaveFd_ = -1;
+    int startMouseMode_ = 0;               // the emulator's mouse reporting before the program
+    std::map<int, ModeValue> startModes_;  // what SetUpBefore set
     int startShape_ = 1;  // the emulator's cursor before the program
     bool startBlink_ = true;
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> delayedAnswers_;
