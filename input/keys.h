@@ -17,10 +17,10 @@ constexpr KeyCode F1 = 187, F10 = 196;
 constexpr KeyCode Home = 199, Up = 200, PgUp = 201, Left = 203, Right = 205;
 constexpr KeyCode End = 207, Down = 208, PgDn = 209, Ins = 210, Del = 211;
 constexpr KeyCode CtrlLeft = 243, CtrlRight = 244;
-// A character from 128 to 255 typed as text (an accented letter, a line
-// drawing character): one code that no key, mouse action or form key uses,
-// so that text never acts as a command. It is the code of scan code 26,
-// which has none of its own.
+// A character from 128 to 255 typed where only keys count (the one-line
+// question): one code that no key, mouse action or form key uses, so that
+// text never acts as a command. It is the code of scan code 26, which has
+// none of its own. A form gets the character itself, as text.
 constexpr KeyCode TypedHighCharacter = 154;
 }  // namespace Key
 
@@ -28,9 +28,12 @@ extern bool MouseFound;
 extern std::int16_t MouseColumnThreshold;
 
 void StartKeyInput();
-// A paste is no key press: ReadKeyCode drops it.
+// A paste is no key press: ReadKeyCode drops it. A character from 128 to
+// 255 typed on its own (an accented letter, a line), which shares its value
+// with the mouse and the extended keys, gives TypedHighCharacter.
 KeyCode ReadKeyCode();
-// The same, but a paste gives 0 and its text, for the form that types it in.
+// The same, but a paste, or a character from 128 to 255 typed on its own,
+// gives 0 and its text, for the form that types it in.
 KeyCode ReadKeyCodeOrPaste(std::string& pasted);
 
 // The KeyCode of an extended key's scan code; 0 when it has none.
