@@ -69,6 +69,9 @@ bool BlockFillsCell(const PresenterState& state) {
     return state.Kind.Characters == Charset::Utf8 || state.Kind.Characters == Charset::Cp437;
 }
 
+// A board's terminal, taking colours as the PC's ANSI driver did.
+bool BoardColours(const PresenterState& state) { return state.Kind.BoardTerminal && !state.Kind.TrueColour; }
+
 // What the terminal is sent for a PC cell. A steady full block goes as a
 // blank in reverse video, its colour shown as a background, wherever the
 // terminal has that background (the eight, or all sixteen in 24-bit
@@ -79,7 +82,8 @@ bool BlockFillsCell(const PresenterState& state) {
 TerminalCell ShownAs(const PresenterState& state, std::uint8_t glyph, int attribute, bool underCursor) {
     int colours = ColoursOf(attribute);
     int foreground = attribute & ForegroundBits;
-    if (ShowsOnlyForeground(glyph, attribute) && (foreground < EightColours || state.Kind.TrueColour)) {
+    bool asBackground = foreground < EightColours || state.Kind.TrueColour;
+    if (ShowsOnlyForeground(glyph, attribute) && asBackground && !BoardColours(state)) {
         colours |= ColourReverse;
         if (underCursor) return {BlankGlyph, colours, AllColourBits};
         return {BlankGlyph, colours, ColourForeground | ColourReverse, foreground};
@@ -158,9 +162,42 @@ void AddCode(std::string& codes, int code) {
     codes += std::to_string(code);
 }
 
+// A board's terminal takes colours as the PC's own ANSI driver did: a
+// bright foreground is the dark one made bold, and only the reset of all
+// ends bold or blink. It gets no reverse video (see ShownAs).
+constexpr int BrightBit = 0x08;
+constexpr int BoldOn = 1;
+
+void SetBoardColours(std::string& out, PresenterState& state, const TerminalCell& cell) {
+    bool known = state.Attribute != UnknownAttribute;
+    int differing = known ? (state.Attribute ^ cell.Colours) & cell.Visible : AllColourBits;
+    if (differing == 0) return;
+    int next = known ? state.Attribute ^ differing : cell.Colours;
+    int ended = known ? state.Attribute & ~next & (BrightBit | ColourBlink) : BrightBit | ColourBlink;
+    std::string codes;
+    if (ended != 0) {
+        codes = "0";
+        differing = AllColourBits;
+    }
+    if ((differing & next & BrightBit) != 0) AddCode(codes, BoldOn);
+    if ((differing & next & ColourBlink) != 0) AddCode(codes, BlinkOn);
+    if ((differing & ColourForeground & ~BrightBit) != 0) AppendSgrColour(codes, next & 7, false, false);
+    if ((differing & ColourBackground) != 0) AppendSgrColour(codes, BackgroundOf(next), true, false);
+    if (!codes.empty()) {
+        out += Csi;
+        out += codes;
+        out += 'm';
+    }
+    state.Attribute = next;
+}
+
 // Brings the terminal's colours to those the cell shows; the ones it does
 // not show are left as they are.
 void SetColours(std::string& out, PresenterState& state, const TerminalCell& cell) {
+    if (BoardColours(state) && cell.Shade < 0) {
+        SetBoardColours(out, state, cell);
+        return;
+    }
     std::string codes;
     int next = cell.Colours;
     if (cell.Shade >= 0 && state.Attribute != UnknownAttribute) {
@@ -168,7 +205,7 @@ void SetColours(std::string& out, PresenterState& state, const TerminalCell& cel
         // turned on or off where that shows it, else the cell's own way.
         if (ShadeOf(state.Attribute) == cell.Shade) return;
         int toggled = state.Attribute ^ ColourReverse;
-        if (ShadeOf(toggled) != cell.Shade) {
+        if (BoardColours(state) || ShadeOf(toggled) != cell.Shade) {
             toggled = state.Attribute ^ ((state.Attribute ^ cell.Colours) & cell.Visible);
         }
         TerminalCell exact = cell;
@@ -407,7 +444,9 @@ void SetShape(std::string& out, PresenterState& state, int shape) {
     } else {
         if (state.ShapeShown == ShapeHidden || state.ShapeShown == ShapeUnknown) out += sequence::ShowCursor;
         bool block = shape == ShapeBlock;
-        if (state.Kind.LinuxConsole) {
+        if (state.Kind.BoardTerminal) {
+            // the caller's own cursor, whatever its shape
+        } else if (state.Kind.LinuxConsole) {
             out += block ? sequence::ConsoleBlock : sequence::ConsoleUnderline;
         } else {
             out += block ? sequence::BlinkingBlock : sequence::BlinkingUnderline;
@@ -463,7 +502,7 @@ std::string RenderFrame(PresenterState& state, const ScreenFrame& frame) {
     PlaceHardwareCursor(out, state, frame);
     // Between frames the terminal is in ASCII, for whatever else it is sent.
     SwitchLineDrawing(out, state, false);
-    if (drawn <= SynchronizedUpdateCells) return out;
+    if (drawn <= SynchronizedUpdateCells || state.Kind.BoardTerminal) return out;
     std::string update(sequence::BeginUpdate);
     update += out;
     update += sequence::EndUpdate;
