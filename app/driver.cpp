@@ -65,6 +65,7 @@ const CrunchedScreen* FormScreenOf(std::uint16_t number) {
 // run of the form, the acronym and the file.
 void Apply(const Position& position) {
     ShowFormScreen(position.Code);
+    FillCallerNames(position.Code);
     DefinePositionForm(position.Code);
     CompleteApplication(PositionOfCode(position.Code)->Stem);
 }
