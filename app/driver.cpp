@@ -12,67 +12,25 @@
 #include "support/console.h"
 #include "support/strings.h"
 
-char MenuChoice = 0;
-
 namespace {
-
-// One row per position: the key that chooses it in the menu, its code (also
-// the number that selects its screens), its requirements and form screens.
-// The stem of its file's name is in the record layout.
-struct Position {
-    char MenuKey;
-    std::uint8_t Code;
-    const CrunchedScreen* RequirementsScreen;
-    const CrunchedScreen* FormScreen;
-};
-
-constexpr Position Positions[] = {
-    {'A', AnsiArtistCode, &AnsiInfoScreen, &AnsiFormScreen},
-    {'P', ProgrammerCode, &ProgrammerInfoScreen, &ProgrammerFormScreen},
-    {'C', CourierCode, &CourierInfoScreen, &CourierFormScreen},
-    {'D', DistSiteCode, &DistSiteInfoScreen, &DistSiteFormScreen},
-    {'V', VgaArtistCode, &VgaInfoScreen, &VgaFormScreen},
-};
-
-constexpr const Position* PositionNumbered(std::uint16_t number) {
-    for (const Position& position : Positions)
-        if (position.Code == number) return &position;
-    return nullptr;
-}
-
-constexpr bool HasRow(std::uint8_t code) {
-    for (const Position& position : Positions)
-        if (position.Code == code) return true;
-    return false;
-}
-
-// Every Apply routine below finds its row.
-static_assert(HasRow(AnsiArtistCode) && HasRow(ProgrammerCode) && HasRow(CourierCode) &&
-              HasRow(DistSiteCode) && HasRow(VgaArtistCode));
-
-const Position* PositionChosenBy(char key) {
-    for (const Position& position : Positions)
-        if (position.MenuKey == key) return &position;
-    return nullptr;
-}
 
 const CrunchedScreen* InfoScreenOf(std::uint16_t number) {
     if (number == ClosingScreenNumber) return &ClosingScreen;
     const Position* position = PositionNumbered(number);
-    return position ? position->RequirementsScreen : nullptr;
+    return position ? &position->RequirementsScreen : nullptr;
 }
 
 const CrunchedScreen* FormScreenOf(std::uint16_t number) {
     const Position* position = PositionNumbered(number);
-    return position ? position->FormScreen : nullptr;
+    return position ? &position->FormScreen : nullptr;
 }
 
 // One application: the form screen, the position's form over it, then the
 // run of the form, the acronym and the file.
 void Apply(const Position& position) {
-    ShowFormScreen(position.Code);
-    DefinePositionForm(position.Code);
-    CompleteApplication(PositionOfCode(position.Code)->Stem);
+    ShowFormScreen(position.Layout.Code);
+    DefinePositionForm(position.Layout.Code);
+    CompleteApplication(position.Layout.Stem);
 }
 
 void ClearAndDraw(const CrunchedScreen* screen) {
@@ -93,21 +51,22 @@ void WriteMenuPrompt() {
 void RunMenuChoice(char choice) {
     const Position* position = PositionChosenBy(choice);
     if (!position) return;
-    ShowScreenAndWait(position->Code);
+    ShowScreenAndWait(position->Layout.Code);
     Apply(*position);
 }
 
 void RunMenu() {
+    char choice = 0;
     do {
         ClearScreen();
         SetCursorKind(HiddenCursor);
         DrawScreen(MenuScreen);
         WriteMenuPrompt();
         SetTextColor(3);
-        MenuChoice = UpperCase(ReadWholeKey());
-        EchoKey(MenuChoice);
-        RunMenuChoice(MenuChoice);
-    } while (MenuChoice != 'Q');
+        choice = UpperCase(ReadWholeKey());
+        EchoKey(choice);
+        RunMenuChoice(choice);
+    } while (choice != 'Q');
 }
 
 }  // namespace
@@ -127,12 +86,6 @@ void ShowScreenAndWait(std::uint16_t screenNumber) {
 }
 
 void ShowFormScreen(std::uint16_t screenNumber) { ClearAndDraw(FormScreenOf(screenNumber)); }
-
-void ApplyAnsi() { Apply(*PositionNumbered(AnsiArtistCode)); }
-void ApplyProgrammer() { Apply(*PositionNumbered(ProgrammerCode)); }
-void ApplyCourier() { Apply(*PositionNumbered(CourierCode)); }
-void ApplyDistSite() { Apply(*PositionNumbered(DistSiteCode)); }
-void ApplyVga() { Apply(*PositionNumbered(VgaArtistCode)); }
 
 void RunApplicationGenerator() {
     StartSubsystems();

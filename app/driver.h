@@ -6,15 +6,8 @@
 
 constexpr std::uint16_t ClosingScreenNumber = 7;
 
-extern char MenuChoice;
-
 void ShowScreenAndWait(std::uint16_t screenNumber);
 void ShowFormScreen(std::uint16_t screenNumber);
-void ApplyAnsi();
-void ApplyProgrammer();
-void ApplyCourier();
-void ApplyDistSite();
-void ApplyVga();
 
 // The start-up routine of every subsystem, in their fixed order.
 void StartSubsystems();
