@@ -5,7 +5,7 @@
 //
 //   peer_bench [--runs N] [--step KEYS]... [--key KEY] [--undo KEY]
 //              [--redraw-keys KEYS | --redraw-signal SIGNAL] [--dump PREFIX]
-//              -- COMMAND [ARGUMENT...]
+//              [--silent] [--first-screen-only] -- COMMAND [ARGUMENT...]
 //
 // Each run starts COMMAND afresh in an 80 x 25 pseudo-terminal with
 // TERM=xterm-256color and reads its first screen. Each --step then sends its
@@ -17,6 +17,10 @@
 // Keys take C escapes: \e \r \n \t \\ \xHH. With --dump, the first run's
 // output is also written to PREFIX.first, PREFIX.step1, ..., PREFIX.key and
 // PREFIX.redraw, to see where the bytes go.
+//
+// --silent: the terminal answers no question (as a plain socket's pty, or
+// many a bulletin-board terminal). --first-screen-only: each run ends at its
+// first screen, and only the figures of that screen are printed.
 //
 // A screen is over when the program has been quiet for QuietMs. Prints one
 // line per figure, tab-separated: figure, value, unit; each value is the
@@ -57,6 +61,7 @@ struct Options {
     std::string RedrawKeys;
     int RedrawSignal = 0;    // 0: none
     std::string DumpPrefix;  // empty: no dump
+    bool FirstScreenOnly = false;
     std::vector<char*> Command;  // null-terminated, for execvp
 };
 
@@ -64,6 +69,9 @@ struct Child {
     pid_t Pid = -1;
     int Master = -1;
 };
+
+// The terminal answers the device-attributes question (not under --silent).
+bool Answering = true;
 
 // What one run saw.
 struct Run {
@@ -118,7 +126,7 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: peer_bench [--runs N] [--step KEYS]... [--key KEY] [--undo KEY]\n"
                  "                  [--redraw-keys KEYS | --redraw-signal SIGNAL] [--dump PREFIX]\n"
-                 "                  -- COMMAND [ARGUMENT...]\n");
+                 "                  [--silent] [--first-screen-only] -- COMMAND [ARGUMENT...]\n");
     std::exit(2);
 }
 
@@ -126,8 +134,16 @@ Options ParseOptions(int argc, char** argv) {
     Options options;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (i + 1 >= argc) Usage();
         std::string name = argv[i];
+        if (name == "--silent") {
+            Answering = false;
+            continue;
+        }
+        if (name == "--first-screen-only") {
+            options.FirstScreenOnly = true;
+            continue;
+        }
+        if (i + 1 >= argc) Usage();
         const char* value = argv[++i];
         if (name == "--runs") options.Runs = std::max(1, std::atoi(value));
         else if (name == "--step") options.Steps.push_back(Unescape(value));
@@ -166,7 +182,7 @@ std::string ReadUntilQuiet(const Child& child, int quietMs, Clock::time_point* l
         ssize_t n = read(child.Master, buffer, sizeof buffer);
         if (n <= 0) break;
         if (lastByte) *lastByte = Clock::now();
-        AnswerDeviceAttributes(child.Master, buffer, static_cast<std::size_t>(n));
+        if (Answering) AnswerDeviceAttributes(child.Master, buffer, static_cast<std::size_t>(n));
         out.append(buffer, static_cast<std::size_t>(n));
     }
     return out;
@@ -295,6 +311,10 @@ Run MeasureOnce(const Options& options, bool first) {
         std::exit(1);
     }
     Dump(dump, "first", ReadFirstScreen(child, started, run));
+    if (options.FirstScreenOnly) {
+        End(child);
+        return run;
+    }
     for (std::size_t i = 0; i < options.Steps.size(); ++i) {
         Send(child, options.Steps[i]);
         std::string screen = ReadUntilQuiet(child, QuietMs);
@@ -366,6 +386,7 @@ int main(int argc, char** argv) {
     Print("start to first output", MedianOver(runs, [](const Run& r) { return r.FirstOutputMs; }), "ms");
     Print("start to first full screen", MedianOver(runs, [](const Run& r) { return r.FirstScreenMs; }), "ms");
     Print("first full screen", MedianOver(runs, [&](const Run& r) { return bytes(r.FirstScreenBytes); }), "bytes");
+    if (options.FirstScreenOnly) return 0;
     Print("full screen of the form", MedianOver(runs, [&](const Run& r) { return bytes(r.LastScreenBytes); }), "bytes");
     Print("full redraw on request",
           Redraws(options) ? MedianOver(runs, [&](const Run& r) { return bytes(r.RedrawBytes); }) : -1, "bytes");

@@ -51,6 +51,12 @@ cd "$work"
 
 "$build/bench/presenter_bench" >presenter.txt
 
+# Ours on a terminal that answers nothing, to its first screen; beside it
+# cat of the very bytes of that screen (the floor: a program that waits for
+# nothing).
+"$build/bench/peer_bench" --runs "$runs" --silent --first-screen-only --dump silent -- "$build/appgen" >silent.txt
+"$build/bench/peer_bench" --runs "$runs" --silent --first-screen-only -- cat silent.first >silentcat.txt
+
 # Ours after a flood: a paste into HANDLE, then F10 (one run each).
 "$build/bench/paste_bench" --chars 5000 --limit 60 "$build/appgen" >paste.txt
 "$build/bench/paste_bench" --chars 5000 --raw --limit 60 "$build/appgen" >>paste.txt
@@ -73,6 +79,8 @@ awk 'NR > 1 && /redraw|typed/ {
         sub(/mostly blank screen/, "mostly blank")
         printf "%-44s %12s %12s  %s\n", "presenter: " $0, value, "-", unit
     }' presenter.txt
+paste silent.txt silentcat.txt | awk -F '\t' '$1 == "start to first full screen" {
+    printf "%-44s %12s %12s  %s\n", $1 ", no answer", $2, $5 " (cat)", $3 }'
 awk -F '\t' '{ printf "%-44s %12s %12s  %s\n", $1, $2, "-", $3 }' paste.txt
 awk '{ unit = $NF; value = $(NF - 1); $NF = ""; $(NF - 1) = ""; sub(/ +$/, "")
        printf "%-44s %12s %12s  %s\n", $0, value, "-", unit }' reader.txt
@@ -92,6 +100,8 @@ reader: appread --json on a folder of 10,000 programmer's applications,
   the output to /dev/null, the cache warm; cat -- ORZA* of the same folder
   (the floor: listing, opening and reading the files) and
   bench/reader_baseline.py (struct and json) timed in turn in each run.
+no answer: a terminal that answers none of the start-up questions, to the
+  first screen; beside it (cat) cat of the same bytes on the same terminal.
 paste: 5,000 characters into HANDLE (bracketed, or raw as a terminal without
   bracketed paste sends them), then F10; from the paste's last byte written
   to the acronym question on the screen.

@@ -16,6 +16,7 @@
 
 #include "terminal/delivery.h"
 #include "terminal/idle.h"
+#include "terminal/keydecode.h"
 #include "pc/pc.h"
 #include "terminal/presenter.h"
 #include "posix/signals.h"
@@ -50,15 +51,18 @@ constexpr char DefaultLinuxCursorShape[] = "\x1b[?0c";
 constexpr char ShowCursor[] = "\x1b[?25h";
 
 // What the terminal is asked of itself at the start: the modes the program
-// changes, the cursor's style (DECRQSS), then the primary device attributes,
-// which every terminal answers, and answers after the rest.
+// changes, the cursor's style (DECRQSS), whether it keeps a 24-bit colour
+// (one set, asked back with DECRQSS, reset), then the primary device
+// attributes, which every terminal answers, and answers after the rest.
+// Nothing waits for the answers: they decide only how the terminal is given
+// back and whether the screen is drawn again in the PC's own colours.
 constexpr char StateQuestions[] =
     "\x1b[?7$p\x1b[?1036$p\x1b[?1039$p\x1b[?2004$p\x1b[?1003$p\x1b[?1006$p"
-    "\x1bP$q q\x1b\\"
-    "\x1b[c";
-// How long a terminal that answers nothing is waited on at the start, and
-// how long after that its answers may still come cut between reads.
-constexpr int AnswerWaitMs = 500;
+    "\x1bP$q q\x1b\\";
+constexpr char DirectColourQuestion[] = "\x1bP$qm\x1b\\\x1b[0m";
+constexpr char AttributesQuestion[] = "\x1b[c";
+// How long after the start the terminal's answers may still come cut
+// between reads.
 constexpr int LateAnswersMs = 10000;
 
 volatile sig_atomic_t Taken = 0;
@@ -260,6 +264,16 @@ PollResult PollOnce(int waitMs) {
     return result;
 }
 
+// A terminal that said it keeps 24-bit colour gets the PC's own colours
+// from now on: the whole screen again.
+void TakeColourAnswer() {
+    if (!Kind.AsksTrueColour || AnswersHeard().DirectColour != 1) return;
+    Kind.AsksTrueColour = false;
+    Kind.TrueColour = true;
+    Presenter.Kind = Kind;
+    InvalidatePresenter(Presenter);
+}
+
 // Reads what the terminal has sent; false when nothing was there.
 bool ReadTerminal() {
     std::uint8_t bytes[4096];
@@ -272,29 +286,30 @@ bool ReadTerminal() {
     LastByte = std::chrono::steady_clock::now();
     NoteInput();
     DeliverBytes(bytes, static_cast<std::size_t>(n), KeptKeysNow());
-    BuildGiveBack();  // answers that come late are used too
+    BuildGiveBack();
+    TakeColourAnswer();
     return true;
 }
 
-// Asks the terminal of its state and reads until it has answered, or the
-// wait is over: keys typed meanwhile are kept, answers are never keys. The
-// Linux console answers none of these questions and would show some.
-void AskTerminalState() {
-    if (Kind.LinuxConsole) return;
-    WriteSequence(StateQuestions);
-    AwaitAnswers(true);
-    AskedAt = std::chrono::steady_clock::now();
-    auto deadline = AskedAt + std::chrono::milliseconds(AnswerWaitMs);
-    while (!AnswersHeard().AttributesCame) {
-        int left = -MillisecondsSince(deadline);
-        if (left <= 0) return;
-        pollfd input{InputFd, POLLIN, 0};
-        int ready = poll(&input, 1, left);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return;
-        if (input.revents & POLLIN) ReadTerminal();
-        else TerminalClosed();
+// Asks the terminal of its state, and takes the modes at once: the terminal
+// answers in the order it was asked, so the modes it tells are those it had
+// before. The answers are read with the keys, whenever they come. The Linux
+// console answers none of these questions and would show some.
+void AskTerminalStateAndTake() {
+    std::string out;
+    if (!Kind.LinuxConsole) {
+        out = StateQuestions;
+        if (Kind.AsksTrueColour) {
+            out += "\x1b[38;2;" + std::to_string(DirectColourProbe.Red) + ';' +
+                   std::to_string(DirectColourProbe.Green) + ';' + std::to_string(DirectColourProbe.Blue) + 'm';
+            out += DirectColourQuestion;
+        }
+        out += AttributesQuestion;
+        AwaitAnswers(true);
+        AskedAt = std::chrono::steady_clock::now();
     }
+    out += TakeSequence;
+    WriteToTerminal(out.data(), out.size());
 }
 
 // A terminal that has not answered long after the start will not.
@@ -357,8 +372,7 @@ void StartTerminal(const PcConfig& machine) {
         std::exit(1);
     }
     ReadTerminalSize();
-    AskTerminalState();
-    WriteSequence(TakeSequence);
+    AskTerminalStateAndTake();
 }
 
 void RestoreTerminal() {

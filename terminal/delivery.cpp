@@ -34,6 +34,7 @@ void NoteAnswer(const DecodedEvent& event) {
     switch (event.Answer) {
     case DecodedEvent::DeviceAttributes: Answers.AttributesCame = true; break;
     case DecodedEvent::CursorStyle: Answers.CursorStyle = event.Value; break;
+    case DecodedEvent::DirectColour: Answers.DirectColour = event.Value; break;
     case DecodedEvent::ModeState:
         for (std::size_t i = 0; i < Answers.ModeCount; ++i)
             if (Answers.Modes[i].Mode == event.Mode) {

@@ -18,6 +18,7 @@ enum class KeptKeys { All, None };
 struct TerminalAnswers {
     bool AttributesCame = false;  // the primary device attributes: every earlier answer is in
     int CursorStyle = -1;         // DECSCUSR's parameter; -1: not told
+    int DirectColour = -1;        // the direct-colour probe came back: 1 yes, 0 no, -1 not told
     static constexpr std::size_t MostModes = 16;
     struct ModeAnswer {
         int Mode = 0;

@@ -522,10 +522,48 @@ DecodedEvent CursorStyleReply(const Sequence& s) {
     return ReplyEvent(DecodedEvent::CursorStyle, 0, style);
 }
 
+// The terminal's colours as a DCS answer gives them: P 1 $ r, the SGR
+// parameters, m, then Esc \. The answer to the direct-colour probe says yes
+// when the probe's foreground comes back as itself: 38, 2, then (after an
+// empty colour-space field in the colon form, or none) the probe's red,
+// green and blue. Returns a None event for any other string.
+DecodedEvent DirectColourReply(const Sequence& s) {
+    constexpr std::uint8_t Answer[] = {'P', '1', '$', 'r'};
+    if (s.AltPrefix || s.Overlong || s.Length < sizeof Answer + 3 || s.Bytes[s.Length - 1] != '\\') return NoEvent;
+    std::size_t end = s.Length - 2;  // up to the string terminator
+    if (!std::equal(Answer, Answer + sizeof Answer, s.Bytes) || s.Bytes[end - 1] != 'm') return NoEvent;
+    // The fields, each a number or empty (-1), however separated.
+    constexpr std::size_t MostFields = 24;
+    int fields[MostFields];
+    std::size_t count = 0;
+    for (std::size_t at = sizeof Answer; at < end - 1 && count < MostFields;) {
+        int value = -1;
+        if (!ReadNumber(s.Bytes, end - 1, at, value)) value = -1;
+        fields[count++] = value;
+        if (at < end - 1 && s.Bytes[at] != ';' && s.Bytes[at] != ':') return NoEvent;
+        ++at;
+    }
+    auto probeAt = [&](std::size_t i) {
+        return i + 3 <= count && fields[i] == DirectColourProbe.Red && fields[i + 1] == DirectColourProbe.Green &&
+               fields[i + 2] == DirectColourProbe.Blue;
+    };
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        if (fields[i] != 38 || fields[i + 1] != 2) continue;
+        bool probe = probeAt(i + 2) || (i + 2 < count && fields[i + 2] == -1 && probeAt(i + 3));
+        return ReplyEvent(DecodedEvent::DirectColour, 0, probe ? 1 : 0);
+    }
+    return ReplyEvent(DecodedEvent::DirectColour, 0, 0);
+}
+
+DecodedEvent StateStringReply(const Sequence& s) {
+    DecodedEvent cursor = CursorStyleReply(s);
+    return cursor.Type == DecodedEvent::Reply ? cursor : DirectColourReply(s);
+}
+
 Reading ReadControlString(const Sequence& s) {
     if (s.Length == 1) return More();
     bool afterEsc = s.Length >= 3 && s.Bytes[s.Length - 2] == Ascii::Esc;
-    if (afterEsc) return Done(CursorStyleReply(s));
+    if (afterEsc) return Done(StateStringReply(s));
     if (s.Bytes[s.Length - 1] == Ascii::Bel) return Done();
     return More();
 }

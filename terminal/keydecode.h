@@ -26,11 +26,19 @@ struct DecodedEvent {
     bool Pasted = false;   // a key that came inside a bracketed paste
     // Reply: which answer; for a mode, its number and state as DECRPM gives
     // it (0 unknown, 1 set, 2 reset, 3 always set, 4 always reset); for the
-    // cursor, its DECSCUSR style.
-    enum ReplyKind : std::uint8_t { ModeState, CursorStyle, DeviceAttributes } Answer = ModeState;
+    // cursor, its DECSCUSR style; for the colours (DirectColour), 1 when
+    // the direct-colour probe came back as itself, else 0.
+    enum ReplyKind : std::uint8_t { ModeState, CursorStyle, DeviceAttributes, DirectColour } Answer = ModeState;
     int Mode = 0;
     int Value = 0;
 };
+
+// The foreground that the start-up questions set and ask back (DECRQSS for
+// SGR): a terminal that keeps 24-bit colour gives it back as these values.
+struct ProbeColour {
+    int Red, Green, Blue;
+};
+constexpr ProbeColour DirectColourProbe{1, 2, 3};
 
 struct KeyDecoder {
     // Bytes of an unfinished sequence; one that grows too long is dropped.

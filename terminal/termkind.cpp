@@ -29,9 +29,12 @@ bool SpeaksCp437(const char* term) {
 // COLORTERM is inherited from the outer terminal inside screen and tmux,
 // which do not all pass 24-bit colour on; the Linux console rounds it to its
 // eight hues.
+bool WithholdsTrueColour(const TerminalClues& clues) {
+    return NamedLike(clues.Term, "linux") || NamedLike(clues.Term, "screen") || NamedLike(clues.Term, "tmux");
+}
+
 bool TakesTrueColour(const TerminalClues& clues) {
-    if (NamedLike(clues.Term, "linux") || NamedLike(clues.Term, "screen") || NamedLike(clues.Term, "tmux"))
-        return false;
+    if (WithholdsTrueColour(clues)) return false;
     std::string_view says = clues.ColourTerm ? clues.ColourTerm : "";
     return says == "truecolor" || says == "24bit";
 }
@@ -97,6 +100,7 @@ TerminalKind KindOf(const TerminalClues& clues) {
     kind.LinuxConsole = NamedLike(clues.Term, "linux");
     kind.EraseKeepsColours = !NamedLike(clues.Term, "screen");
     kind.TrueColour = clues.Overrides.TrueColour.value_or(TakesTrueColour(clues));
+    kind.AsksTrueColour = !clues.Overrides.TrueColour && !kind.TrueColour && !WithholdsTrueColour(clues);
     Charset characters = SpeaksCp437(clues.Term) ? Charset::Cp437 : CharsetOfCodeset(clues.Codeset);
     kind.Characters = clues.Overrides.Characters.value_or(characters);
     return kind;

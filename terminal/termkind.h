@@ -21,6 +21,10 @@ struct TerminalKind {
     // Colours go as the VGA's own 24-bit values, not as the terminal's
     // palette of sixteen.
     bool TrueColour = false;
+    // Nothing has settled the colours yet (no --colors, no COLORTERM, not
+    // the Linux console, screen or tmux): the terminal's own answer to the
+    // direct-colour probe may turn TrueColour on.
+    bool AsksTrueColour = false;
     // What the glyphs are sent in, and typed characters read in.
     Charset Characters = Charset::Utf8;
 };

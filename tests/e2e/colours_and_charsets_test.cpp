@@ -49,6 +49,16 @@ std::uint8_t AttributeAt(const std::vector<std::uint8_t>& cells, int column, int
 
 std::string Where(int column, int row) { return "column " + std::to_string(column) + ", row " + std::to_string(row); }
 
+// Whether any colour went as a 24-bit value (the start-up's probe of
+// whether the terminal keeps one, 1;2;3, aside).
+bool SentDirectColour(const std::string& output) {
+    for (const char* introducer : {"38;2;", "48;2;"}) {
+        for (std::size_t at = output.find(introducer); at != std::string::npos; at = output.find(introducer, at + 1))
+            if (output.compare(at, 11, "38;2;1;2;3m") != 0) return true;
+    }
+    return false;
+}
+
 bool SameRgb(const VgaColour& a, const VgaColour& b) {
     return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue;
 }
@@ -66,6 +76,8 @@ struct ColourMode {
     std::vector<std::pair<std::string, std::string>> Environment;
     std::vector<std::string> Arguments;
     bool TrueColour;
+    // The terminal tells back a 24-bit colour as itself when asked.
+    bool KeepsDirectColour = false;
 };
 
 void PrintTo(const ColourMode& mode, std::ostream* out) { *out << mode.Name; }
@@ -76,6 +88,7 @@ protected:
         SessionOptions options = ProgramIn(folder_.Path());
         for (const auto& variable : GetParam().Environment) options.Environment.push_back(variable);
         options.Arguments = GetParam().Arguments;
+        options.KeepsDirectColour = GetParam().KeepsDirectColour;
         return options;
     }
     // A colour that shows, as the mode sends it: the VGA value itself, or
@@ -139,7 +152,7 @@ TEST_P(Colours, EveryColourOfTheTitleAndOfAFormIsThePcs) {
             }
         }
     }
-    EXPECT_EQ(s.Output().find("38;2;") != std::string::npos, GetParam().TrueColour);
+    EXPECT_EQ(SentDirectColour(s.Output()), GetParam().TrueColour);
     run.ExpectNoSanitizerReport();
 }
 
@@ -148,12 +161,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ColourMode{"Truecolor", {{"COLORTERM", "truecolor"}}, {}, true},
                       ColourMode{"TwentyFourBit", {{"COLORTERM", "24bit"}}, {}, true},
                       ColourMode{"Sixteen", {}, {}, false},
+                      // Without COLORTERM, the terminal's own answer decides.
+                      ColourMode{"AnsweredByTheTerminal", {}, {}, true, true},
                       ColourMode{"SixteenForced", {{"COLORTERM", "truecolor"}}, {"--colors=16"}, false},
+                      ColourMode{"SixteenForcedThoughAnswered", {}, {"--colors=16"}, false, true},
                       ColourMode{"ForcedInTmux", {{"TERM", "tmux-256color"}}, {"--colors=24"}, true}),
     [](const ::testing::TestParamInfo<ColourMode>& info) { return info.param.Name; });
 
 // Terminals that round 24-bit colour or do not pass it on, though COLORTERM
-// (inherited from the terminal outside) says it.
+// (inherited from the terminal outside) says it, and though the terminal
+// outside (here the emulator, which keeps 24-bit colour) says it when asked.
 TEST(TrueColourWithheld, NotOnTheLinuxConsoleNorInsideScreenOrTmuxUnlessForced) {
     struct Case {
         const char* Term;
@@ -167,9 +184,7 @@ TEST(TrueColourWithheld, NotOnTheLinuxConsoleNorInsideScreenOrTmuxUnlessForced) 
         if (c.Forced) options.Arguments = {"--colors=24"};
         AppRun run(options);
         ASSERT_NO_FATAL_FAILURE(run.ToMenu());
-        std::string output = run.S().Output();
-        bool direct = output.find("38;2;") != std::string::npos || output.find("48;2;") != std::string::npos;
-        EXPECT_EQ(direct, c.Forced) << "TERM=" << c.Term << (c.Forced ? " --colors=24" : "");
+        EXPECT_EQ(SentDirectColour(run.S().Output()), c.Forced) << "TERM=" << c.Term << (c.Forced ? " --colors=24" : "");
     }
 }
 

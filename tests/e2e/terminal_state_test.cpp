@@ -221,6 +221,60 @@ TEST_F(TerminalState, LateAnswersCutBetweenReadsAreStillAnswers) {
     EXPECT_EQ(run.S().Cursor().LastShapeRequest, 2);
 }
 
+// The first screen does not wait for the terminal's answers: with answers
+// that come a while after the questions (less than the half second the
+// start once waited), the whole title is out before the first of them, and
+// what is given back is still what they told.
+TEST_F(TerminalState, TheFirstScreenIsDrawnBeforeTheAnswersCome) {
+    SessionOptions options = ProgramIn(folder_.Path());
+    options.Answers = SessionOptions::StateAnswers::LikeXterm;
+    options.AnswerDelay = Milliseconds{400};
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.WaitForTitle());
+    ASSERT_TRUE(run.S().WaitUntil([&] { return run.S().OutputBeforeFirstAnswer() != std::string::npos; }));
+    std::string beforeAnswers = run.S().Output().substr(0, run.S().OutputBeforeFirstAnswer());
+    EXPECT_NE(beforeAnswers.find("Generator"), std::string::npos)
+        << "the title waited for the answers: " << beforeAnswers.size() << " bytes before them";
+    EXPECT_NE(beforeAnswers.find("\x1b[?2026l"), std::string::npos) << "the title's frame was not finished";
+    ASSERT_TRUE(run.S().Send(" "));
+    ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+    EXPECT_EQ(run.S().PrivateMode(1036), ModeValue::On);
+    EXPECT_EQ(run.S().Cursor().LastShapeRequest, 2);
+    EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
+}
+
+// A terminal that says, late, that it keeps 24-bit colour gets the screen
+// again in the PC's own colours; one that rounds it keeps its palette's;
+// inside screen the answer (the outer terminal's) is not taken.
+TEST_F(TerminalState, ALateAnswerOfDirectColourRedrawsInThePcsColours) {
+    struct Case {
+        const char* Name;
+        const char* Term;
+        bool Keeps;
+        bool Direct;
+    };
+    for (Case c : {Case{"keeps", "xterm-256color", true, true}, Case{"rounds", "xterm-256color", false, false},
+                   Case{"inside screen", "screen-256color", true, false}}) {
+        ScratchFolder folder;
+        SessionOptions options = ProgramIn(folder.Path(), c.Term);
+        options.Answers = SessionOptions::StateAnswers::LikeXterm;
+        options.AnswerDelay = Milliseconds{300};
+        options.KeepsDirectColour = c.Keeps;
+        AppRun run(options);
+        ASSERT_NO_FATAL_FAILURE(run.WaitForTitle());
+        ASSERT_TRUE(run.S().WaitUntil([&] { return run.S().OutputBeforeFirstAnswer() != std::string::npos; }));
+        ASSERT_TRUE(run.S().WaitForQuiet(Milliseconds{500}));
+        Cell logo = run.S().CellAt(TitleColumn, TitleRow);
+        EXPECT_EQ(logo.DirectForeground, c.Direct) << c.Name << "\n" << run.S().Dump();
+        EXPECT_TRUE(run.S().ScreenContains(TitleText)) << c.Name;
+        ASSERT_TRUE(run.S().Send(" "));
+        ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
+        ASSERT_NO_FATAL_FAILURE(run.Quit());
+        EXPECT_EQ(run.S().TerminalGivenBack(), "") << c.Name;
+    }
+}
+
 // An answer that comes while the title waits for a key is no key press.
 TEST_F(TerminalState, ALateAnswerAtTheTitleIsNoKeyPress) {
     SessionOptions options = ProgramIn(folder_.Path());

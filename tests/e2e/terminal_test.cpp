@@ -136,6 +136,7 @@ TEST_P(EndingSignal, GivesTheTerminalBack) {
     ASSERT_TRUE(WaitForTitle(session)) << session.Dump();
     ASSERT_TRUE(session.Send(" "));
     ASSERT_TRUE(WaitForMenu(session)) << session.Dump();
+    ASSERT_TRUE(session.WaitForQuiet()) << session.Dump();  // the whole menu is out
     session.SendSignal(GetParam());
     ASSERT_EQ(session.WaitForExit(), KilledBy(GetParam())) << session.Dump();
     EXPECT_EQ(session.TerminalGivenBack(), "") << session.Dump();

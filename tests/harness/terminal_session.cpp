@@ -381,7 +381,40 @@ struct SessionCallbacks {
     // terminal's would.
     static void EmulatorOutput(const char* bytes, std::size_t length, void* user) {
         auto& session = *static_cast<TerminalSession*>(user);
-        if (session.options_.Answers == SessionOptions::StateAnswers::Emulator) session.Answer(std::string(bytes, length));
+        if (session.options_.Answers != SessionOptions::StateAnswers::Emulator) return;
+        std::string answer(bytes, length);
+        if (IsColoursAnswer(answer) && !session.options_.KeepsDirectColour) answer = RoundedColoursAnswer;
+        session.Answer(std::move(answer));
+    }
+    // The emulator's own answer to DECRQSS for SGR, and what a terminal
+    // that rounds 24-bit colour to its palette says instead.
+    static bool IsColoursAnswer(std::string_view answer) {
+        return answer.starts_with("\x1bP1$r") && answer.ends_with("m\x1b\\");
+    }
+    static constexpr const char* RoundedColoursAnswer = "\x1bP1$r0;38:5:16m\x1b\\";
+    // The colours as an xterm tells them back: its direct foreground, or
+    // the rounded one.
+    static std::string XtermColoursAnswer(const TerminalSession& session) {
+        if (!session.options_.KeepsDirectColour) return RoundedColoursAnswer;
+        if (session.directForeground_.empty()) return "\x1bP1$r0m\x1b\\";
+        return "\x1bP1$r0;38:2::" + session.directForeground_ + "m\x1b\\";
+    }
+    // Follows the foreground that SGR sets directly (38;2;r;g;b or its
+    // colon form as one argument run); a reset or another foreground ends it.
+    static void FollowForeground(TerminalSession& session, const long args[], int argcount) {
+        for (int i = 0; i < argcount; ++i) {
+            long code = CSI_ARG_OR(args[i], 0);
+            if (code == 0 || code == 39 || (code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
+                session.directForeground_.clear();
+            } else if (code == 38 && i + 4 < argcount && CSI_ARG(args[i + 1]) == 2) {
+                session.directForeground_ = std::to_string(CSI_ARG(args[i + 2])) + ":" +
+                                            std::to_string(CSI_ARG(args[i + 3])) + ":" +
+                                            std::to_string(CSI_ARG(args[i + 4]));
+                i += 4;
+            } else if (code == 38 || code == 48) {
+                i += i + 1 < argcount && CSI_ARG(args[i + 1]) == 5 ? 2 : 4;
+            }
+        }
     }
 
     // As an xterm answers: each mode the program may ask of as such an
@@ -408,6 +441,8 @@ struct SessionCallbacks {
         if (session.options_.Answers == SessionOptions::StateAnswers::LikeXterm &&
             std::string_view(command, length) == "$q q")
             session.Answer("\x1bP1$r2 q\x1b\\");
+        if (session.options_.Answers == SessionOptions::StateAnswers::LikeXterm && std::string_view(command, length) == "$qm")
+            session.Answer(XtermColoursAnswer(session));
         return 1;
     }
 
@@ -447,6 +482,8 @@ struct SessionCallbacks {
             }
         } else if (privateLeader && intermed == nullptr && command == 'c') {
             session.linuxCursor_ = static_cast<int>(argument(0, 0));
+        } else if (leader == nullptr && intermed == nullptr && command == 'm') {
+            FollowForeground(session, args, argcount);
         } else if (leader == nullptr && spaceIntermediate && command == 'q') {
             session.lastShapeRequest_ = static_cast<int>(argument(0, 0));
         }
@@ -649,6 +686,7 @@ void TerminalSession::DrainAfterExit() {
 void TerminalSession::Answer(std::string bytes) {
     if (options_.Answers == SessionOptions::StateAnswers::Nothing) return;
     if (options_.AnswerDelay.count() <= 0 && !options_.SplitAnswers) {
+        NoteFirstAnswer();
         pendingInput_ += bytes;
         return;
     }
@@ -666,9 +704,14 @@ void TerminalSession::Answer(std::string bytes) {
     delayedAnswers_.emplace_back(due, std::move(bytes));
 }
 
+void TerminalSession::NoteFirstAnswer() {
+    if (outputBeforeFirstAnswer_ == std::string::npos) outputBeforeFirstAnswer_ = output_.size();
+}
+
 void TerminalSession::SendDueAnswers() {
     auto now = Clock::now();
     while (!delayedAnswers_.empty() && delayedAnswers_.front().first <= now) {
+        NoteFirstAnswer();
         pendingInput_ += delayedAnswers_.front().second;
         delayedAnswers_.erase(delayedAnswers_.begin());
     }

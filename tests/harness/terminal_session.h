@@ -52,6 +52,13 @@ struct SessionOptions {
     enum class StateAnswers { Emulator, LikeXterm, Nothing };
     StateAnswers Answers = StateAnswers::Emulator;
     Milliseconds AnswerDelay{0};
+    // How the colours are told back when asked (DECRQSS for SGR): true, as
+    // a terminal that keeps 24-bit colour (libvterm itself does), the
+    // direct foreground last set; false, as one that rounds it to its
+    // palette, a palette index in its place, so that the program stays in
+    // the sixteen colours unless a test says otherwise. (Nothing still
+    // answers nothing.)
+    bool KeepsDirectColour = false;
     // True: each answer comes in two parts, its first two bytes (Esc [ or
     // Esc P) and, 100 ms later, the rest, as over a slow line.
     bool SplitAnswers = false;
@@ -167,6 +174,9 @@ public:
 
     // Every byte the program wrote to the terminal.
     const std::string& Output() const { return output_; }
+    // How much of Output() had come when the terminal sent its first answer
+    // (std::string::npos: none sent yet).
+    std::size_t OutputBeforeFirstAnswer() const { return outputBeforeFirstAnswer_; }
 
     // --- The program ---
     pid_t Pid() const { return pid_; }
@@ -199,6 +209,7 @@ private:
     // An answer to the program, sent now or after the answer delay.
     void Answer(std::string bytes);
     void SendDueAnswers();
+    void NoteFirstAnswer();
     // What the terminal was before the program: the modes and the cursor
     // style it says it has.
     ModeValue ModeAtStart(int mode) const;
@@ -232,6 +243,8 @@ private:
     std::string title_;
     int linuxCursor_ = -1;
     int lastShapeRequest_ = -1;
+    std::size_t outputBeforeFirstAnswer_ = std::string::npos;
+    std::string directForeground_;  // the last 38;2 foreground's "r:g:b"; empty: none
     std::map<int, ModeValue> modes_;
     std::map<int, ModeValue> savedModes_;  // XTSAVE keeps one value a mode
     int startShape_ = 1;  // the emulator's cursor before the program

@@ -434,6 +434,14 @@ TEST(KeyDecoderReplies, TheTerminalsAnswersAreRecognised) {
         {E + "[?64;1;2;6;9;15;18;21;22c", DecodedEvent::DeviceAttributes, 0, 0},
         {E + "P1$r2 q" + E + "\\", DecodedEvent::CursorStyle, 0, 2},
         {E + "P1$r0 q" + E + "\\", DecodedEvent::CursorStyle, 0, 0},
+        // The direct-colour probe (1, 2, 3) told back in each form, or not.
+        {E + "P1$r0;38:2::1:2:3m" + E + "\\", DecodedEvent::DirectColour, 0, 1},
+        {E + "P1$r0;38:2:1:2:3m" + E + "\\", DecodedEvent::DirectColour, 0, 1},
+        {E + "P1$r38;2;1;2;3m" + E + "\\", DecodedEvent::DirectColour, 0, 1},
+        {E + "P1$r0;38:2::0:0:0m" + E + "\\", DecodedEvent::DirectColour, 0, 0},
+        {E + "P1$r0;38:5:16m" + E + "\\", DecodedEvent::DirectColour, 0, 0},
+        {E + "P1$r2m" + E + "\\", DecodedEvent::DirectColour, 0, 0},
+        {E + "P1$r0m" + E + "\\", DecodedEvent::DirectColour, 0, 0},
     };
     for (const Case& c : cases) {
         Decoder d;
@@ -474,7 +482,7 @@ TEST(KeyDecoderReplies, AnAnswersStartWaitsLongerWhileAnswersAreAwaited) {
 
 // What looks like an answer but is not one gives no answer, and no key.
 TEST(KeyDecoderReplies, NearAnswersAreDropped) {
-    for (const std::string& bytes : {E + "P0$r" + E + "\\", E + "P1$r q" + E + "\\", E + "P1$r2m" + E + "\\",
+    for (const std::string& bytes : {E + "P0$r" + E + "\\", E + "P1$r q" + E + "\\", E + "P1$r2;x1m" + E + "\\",
                                      E + "[?1036$y", E + "[?1036;1;2$y", E + "[1036;1$y"}) {
         Decoder d;
         std::vector<DecodedEvent> events = d.Feed(bytes + "z");
