@@ -24,8 +24,6 @@ bool IsAlphabetic(KeyCode key) {
            key == '.' || key == ':' || key == ';';
 }
 
-bool IsPrintable(KeyCode key) { return key >= 32 && key <= 126; }
-
 InputField* CurrentInput() {
     FieldTable* table = ActiveFieldTable();
     return table ? FieldOf(table->CurrentField) : nullptr;
@@ -51,16 +49,12 @@ void DrawField(std::uint8_t id, std::uint8_t fg, std::uint8_t bg) {
 
 }  // namespace
 
-bool IsMaskChar(char pictureChar) {
-    return pictureChar == '#' || pictureChar == '@' || pictureChar == '*' || pictureChar == '!';
-}
-
 bool MaskAccepts(char pictureChar, KeyCode key) {
     switch (pictureChar) {
-    case '#': return IsNumeric(key);
-    case '@': return IsAlphabetic(key);
-    case '*':
-    case '!': return IsPrintable(key);
+    case Picture::Numeric: return IsNumeric(key);
+    case Picture::Alphabetic: return IsAlphabetic(key);
+    case Picture::Any:
+    case Picture::Upper: return Ascii::IsPrintable(key);
     default: return false;
     }
 }
@@ -146,7 +140,7 @@ bool TypeQuietly(KeyCode key) {
     InputField* field = CurrentInput();
     if (!table || !field) return false;
     char mask = PictureAt(*field, PicturePosition(*field));
-    if (mask == '!') key = static_cast<KeyCode>(UpperCase(static_cast<char>(key)));
+    if (mask == Picture::Upper) key = static_cast<KeyCode>(UpperCase(static_cast<char>(key)));
     if (!MaskAccepts(mask, key)) return false;
     return table->InsertMode ? InsertQuietly(static_cast<char>(key)) : OverwriteQuietly(static_cast<char>(key));
 }

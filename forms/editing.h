@@ -8,10 +8,11 @@
 
 #include "forms/tables.h"
 #include "input/keys.h"
+#include "record/picture.h"
 #include "support/pstring.h"
 
-// Whether a picture character stands for content, and whether it takes a key.
-bool IsMaskChar(char pictureChar);
+// Whether a picture character takes a key (IsMaskChar: whether it stands
+// for content at all).
 bool MaskAccepts(char pictureChar, KeyCode key);
 
 PString<255> Build_Display(const FieldBuffer& buffer, const PString<255>& picture);

@@ -48,7 +48,7 @@ struct FieldTable {
     char FillCharacter = ' ';
     std::uint8_t PromptRow = 24;
     bool InsertMode = true;
-    KeyCode FinishKey = 196;
+    KeyCode FinishKey = Key::F10;
 };
 
 // Engine state.

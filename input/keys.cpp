@@ -64,14 +64,6 @@ KeyCode ReadKeyboardOrPaste(std::string& pasted) {
 
 }  // namespace
 
-KeyCode ScanToKeyCode(std::uint8_t s) {
-    bool plain = s == 15 || (s >= 16 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50) ||
-                 (s >= 59 && s <= 68) || (s >= 71 && s <= 73) || s == 75 || s == 77 || (s >= 79 && s <= 127);
-    if (plain) return static_cast<KeyCode>(s + 128);
-    if (s >= 128 && s <= 140) return static_cast<KeyCode>(s + 6);
-    return 0;
-}
-
 bool DetectMouse() {
     std::uint16_t vector = static_cast<std::uint16_t>(PeekMemory(MouseVectorLow) | (PeekMemory(MouseVectorHigh) << 8));
     if (vector == 0) return false;

@@ -5,24 +5,7 @@
 #include <cstdint>
 #include <string>
 
-using KeyCode = std::uint8_t;
-
-// The codes the system names.
-namespace Key {
-constexpr KeyCode Backspace = 8, Tab = 9, Enter = 13, Esc = 27;
-constexpr KeyCode MouseUp = 128, MouseDown = 129, MouseLeft = 130, MouseRight = 131;
-constexpr KeyCode MouseRightButton = 132, MouseLeftButton = 133;
-constexpr KeyCode ShiftTab = 143, AltE = 146, AltD = 160;
-constexpr KeyCode F1 = 187, F10 = 196;
-constexpr KeyCode Home = 199, Up = 200, PgUp = 201, Left = 203, Right = 205;
-constexpr KeyCode End = 207, Down = 208, PgDn = 209, Ins = 210, Del = 211;
-constexpr KeyCode CtrlLeft = 243, CtrlRight = 244;
-// A character from 128 to 255 typed as text (an accented letter, a line
-// drawing character): one code that no key, mouse action or form key uses,
-// so that text never acts as a command. It is the code of scan code 26,
-// which has none of its own.
-constexpr KeyCode TypedHighCharacter = 154;
-}  // namespace Key
+#include "input/keynames.h"  // KeyCode, Key:: and ScanToKeyCode
 
 extern bool MouseFound;
 extern std::int16_t MouseColumnThreshold;
@@ -32,9 +15,6 @@ void StartKeyInput();
 KeyCode ReadKeyCode();
 // The same, but a paste gives 0 and its text, for the form that types it in.
 KeyCode ReadKeyCodeOrPaste(std::string& pasted);
-
-// The KeyCode of an extended key's scan code; 0 when it has none.
-KeyCode ScanToKeyCode(std::uint8_t scan);
 
 bool DetectMouse();
 void ReadMouse(std::uint8_t& buttons, std::int16_t& column, std::int16_t& row);
