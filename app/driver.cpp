@@ -27,10 +27,10 @@ const CrunchedScreen* FormScreenOf(std::uint16_t number) {
 
 // One application: the form screen, the position's form over it, then the
 // run of the form, the acronym and the file.
-void Apply(const Position& position) {
+void Apply(const Position& position, const ApplicationFileOptions& file) {
     ShowFormScreen(position.Layout.Code);
     DefinePositionForm(position.Layout.Code);
-    CompleteApplication(position.Layout.Stem);
+    CompleteApplication(position.Layout.Stem, file);
 }
 
 void ClearAndDraw(const CrunchedScreen* screen) {
@@ -48,14 +48,14 @@ void WriteMenuPrompt() {
     WriteText("Your Choice : ");
 }
 
-void RunMenuChoice(char choice) {
+void RunMenuChoice(char choice, const ApplicationFileOptions& file) {
     const Position* position = PositionChosenBy(choice);
     if (!position) return;
     ShowScreenAndWait(position->Layout.Code);
-    Apply(*position);
+    Apply(*position, file);
 }
 
-void RunMenu() {
+void RunMenu(const ApplicationFileOptions& file) {
     char choice = 0;
     do {
         ClearScreen();
@@ -65,7 +65,7 @@ void RunMenu() {
         SetTextColor(3);
         choice = UpperCase(ReadWholeKey());
         EchoKey(choice);
-        RunMenuChoice(choice);
+        RunMenuChoice(choice, file);
     } while (choice != 'Q');
 }
 
@@ -87,7 +87,7 @@ void ShowScreenAndWait(std::uint16_t screenNumber) {
 
 void ShowFormScreen(std::uint16_t screenNumber) { ClearAndDraw(FormScreenOf(screenNumber)); }
 
-void RunApplicationGenerator() {
+void RunApplicationGenerator(const ApplicationFileOptions& file) {
     StartSubsystems();
     SetTextMode(ColourTextMode);
     SetCursorKind(HiddenCursor);
@@ -96,7 +96,7 @@ void RunApplicationGenerator() {
     ClearScreen();
     SetCursorKind(NormalCursor);
     ClearApplication();
-    RunMenu();
+    RunMenu(file);
     ShowScreenAndWait(ClosingScreenNumber);
     PlaceCursor(1, 5);
     EndProgram(0);

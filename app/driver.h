@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "app/record.h"
+
 constexpr std::uint16_t ClosingScreenNumber = 7;
 
 void ShowScreenAndWait(std::uint16_t screenNumber);
@@ -12,4 +14,6 @@ void ShowFormScreen(std::uint16_t screenNumber);
 // The start-up routine of every subsystem, in their fixed order.
 void StartSubsystems();
 
-[[noreturn]] void RunApplicationGenerator();
+// The whole run, on the terminal that main has taken; the application
+// files are written as file says.
+[[noreturn]] void RunApplicationGenerator(const ApplicationFileOptions& file);

@@ -35,14 +35,15 @@ int main(int argc, char* argv[]) {
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     }
+    ApplicationFileOptions file;
     if (options.Directory) {
         std::string problem = FolderProblem(*options.Directory);
         if (!problem.empty()) EndWithUsageError("cannot write into '" + *options.Directory + "': " + problem, false);
-        ApplicationFolder = *options.Directory;
+        file.Folder = *options.Directory;
     }
-    NoReplace = options.NoReplace;
+    file.NoReplace = options.NoReplace;
     SetIdleLimit(options.IdleTimeout);
     SetTerminalOverrides(options.Terminal);
     StartTerminal(options.Machine);
-    RunApplicationGenerator();
+    RunApplicationGenerator(file);
 }

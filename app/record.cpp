@@ -17,8 +17,6 @@
 ApplicationRecord Application;
 ShortString Acronym;
 ShortString ApplicationFileName;
-std::string ApplicationFolder;
-bool NoReplace = false;
 
 namespace {
 
@@ -52,8 +50,8 @@ std::string SafeFileName(const ShortString& name) {
 
 // Create, position, write, close: false as soon as one step fails. The file
 // is closed after a failed step too, which discards what was written.
-bool WriteApplicationFile(const std::string& name) {
-    EarlierFile earlier = NoReplace ? EarlierFile::Keep : EarlierFile::Replace;
+bool WriteApplicationFile(const std::string& name, bool noReplace) {
+    EarlierFile earlier = noReplace ? EarlierFile::Keep : EarlierFile::Replace;
     if (!CreateRecordFile(name, ApplicationRecordSize, earlier)) return false;
     ApplicationRecord record = RecordForFile();
     bool written = SeekRecord(ApplicationSlot) && WriteRecord(&record);
@@ -94,13 +92,13 @@ void ReportNameTaken(const std::string& name) { ReportOnRowOne(MessageAboutName(
 // The acronym, and the file written under it. A name taken while earlier
 // files are kept is said so, and the acronym asked again: the answers stay
 // in the record.
-void WriteUnderAcronym(const char* stem) {
+void WriteUnderAcronym(const char* stem, const ApplicationFileOptions& file) {
     for (;;) {
         AskAcronym();
         ApplicationFileName = std::string(stem) + "." + Acronym.Str();
         std::string name = FileSystemName(ApplicationFileName);
-        if (!ApplicationFolder.empty()) name = ApplicationFolder + "/" + name;
-        if (WriteApplicationFile(name)) return;
+        if (!file.Folder.empty()) name = file.Folder + "/" + name;
+        if (WriteApplicationFile(name, file.NoReplace)) return;
         if (!RecordFileNameTaken()) break;
         ReportNameTaken(SafeFileName(ApplicationFileName));
     }
@@ -135,8 +133,8 @@ std::string FileSystemName(const ShortString& name) {
     return utf8;
 }
 
-void CompleteApplication(const char* stem) {
+void CompleteApplication(const char* stem, const ApplicationFileOptions& file) {
     Run_Form(1);
-    WriteUnderAcronym(stem);
+    WriteUnderAcronym(stem, file);
     Dispose_Tables();
 }

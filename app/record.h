@@ -13,17 +13,20 @@
 extern ApplicationRecord Application;
 extern ShortString Acronym;
 extern ShortString ApplicationFileName;
-// The folder that the application file is written into; empty: the current one.
-extern std::string ApplicationFolder;
-// True: an application never takes the place of an earlier file; when its
-// name is taken the applicant is told and asked for the acronym again.
-extern bool NoReplace;
+
+// Where and how the application file is written, as the command line says.
+struct ApplicationFileOptions {
+    std::string Folder;      // empty: the current one
+    // True: an application never takes the place of an earlier file; when
+    // its name is taken the applicant is told and asked for the acronym again.
+    bool NoReplace = false;
+};
 
 constexpr char AcronymQuestion[] = "Which is your handles 3 letter acrynym : ";
 
 void ClearApplication();
 void AskAcronym();
-void CompleteApplication(const char* stem);
+void CompleteApplication(const char* stem, const ApplicationFileOptions& file = {});
 
 // The name handed to the file system for ApplicationFileName: at most 79
 // characters, each "/" made "_", characters above 127 in their UTF-8 form.

@@ -6,10 +6,11 @@
 #include "pc/pc.h"
 #include "support/console.h"
 
-bool MouseFound = false;
-std::int16_t MouseColumnThreshold = 1;
-
 namespace {
+
+KeyInputState State;
+// How far from the centre the mouse must move, in cells, to count.
+constexpr std::int16_t MouseColumnThreshold = 1;
 
 constexpr std::int16_t CentreColumn = 40, CentreRow = 13;
 constexpr std::int16_t RowThreshold = 1;
@@ -39,7 +40,7 @@ KeyCode PollMouse() {
     return code;
 }
 
-KeyCode MouseCode() { return MouseFound ? PollMouse() : 0; }
+KeyCode MouseCode() { return State.MouseFound ? PollMouse() : 0; }
 
 // The keyboard's next key that has a KeyCode, or 0 and a paste's text; a
 // key without a code is dropped, and the reader then waits on the keyboard
@@ -99,12 +100,13 @@ bool MousePressesPending(std::uint16_t button) {
 }
 
 void StartKeyInput() {
-    MouseFound = DetectMouse();
-    if (MouseFound) MouseColumnThreshold = 1;
+    State.MouseFound = DetectMouse();
 }
 
+const KeyInputState& KeyInput() { return State; }
+
 KeyCode ReadKeyCodeOrPaste(std::string& pasted) {
-    if (MouseFound) PlaceMouse(CentreColumn, CentreRow);
+    if (State.MouseFound) PlaceMouse(CentreColumn, CentreRow);
     for (;;) {
         KeyCode mouse = MouseCode();
         if (mouse != 0) return mouse;

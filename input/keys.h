@@ -7,8 +7,11 @@
 
 #include "input/keynames.h"  // KeyCode, Key:: and ScanToKeyCode
 
-extern bool MouseFound;
-extern std::int16_t MouseColumnThreshold;
+// What StartKeyInput found.
+struct KeyInputState {
+    bool MouseFound = false;
+};
+const KeyInputState& KeyInput();
 
 void StartKeyInput();
 // A paste is no key press: ReadKeyCode drops it.

@@ -46,7 +46,7 @@ TEST_P(PositionFormTest, DefinitionPlacesLinksAndBindsEveryField) {
     EXPECT_EQ(Application.PositionCode, form.positionCode);
     FieldTable* table = ActiveFieldTable();
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(ActiveTable, 1);
+    EXPECT_EQ(FormEngine().ActiveTable, 1);
     EXPECT_EQ(table->FieldCount, form.fieldCount);
     EXPECT_TRUE(table->EscapeExit);
     EXPECT_EQ(table->ActiveFg, 11);

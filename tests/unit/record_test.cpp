@@ -115,7 +115,7 @@ TEST_F(RecordTest, ProgrammerApplicationMatchesTheGoldenFile) {
     EXPECT_EQ(FileBytes("ORZACODE.ABC"), expected);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ORZACODE.ABC"});
     EXPECT_EQ(ApplicationFileName, "ORZACODE.ABC");
-    EXPECT_EQ(TableCount, 0) << "the form is disposed of";
+    EXPECT_EQ(FormEngine().TableCount, 0) << "the form is disposed of";
 }
 
 struct NameCase {
@@ -275,7 +275,7 @@ TEST_F(RecordTest, DirectoryInTheWayIsReportedAndTheAnswersKept) {
     std::uint8_t attr = AttrAt(1, 1);
     EXPECT_NE(attr & 0x0F, (attr >> 4) & 0x07) << "readable";
     EXPECT_FALSE(KeyPairWaiting()) << "the whole key press is read";
-    EXPECT_EQ(TableCount, 0) << "the form is disposed of all the same";
+    EXPECT_EQ(FormEngine().TableCount, 0) << "the form is disposed of all the same";
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ORZACODE.ABC"}) << "no temporary file left";
     EXPECT_TRUE(fs::is_directory("ORZACODE.ABC"));
     EXPECT_TRUE(fs::is_empty("ORZACODE.ABC"));
@@ -356,7 +356,7 @@ TEST_F(RecordTest, FailedWriteKeepsTheEarlierFileUntouched) {
     EXPECT_EQ(FileBytes("ORZADIST.DS"), earlier);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ORZADIST.DS"}) << "no temporary file left";
     EXPECT_EQ(Application.Handle, "Before and after");
-    EXPECT_EQ(TableCount, 0);
+    EXPECT_EQ(FormEngine().TableCount, 0);
 
     // The run goes on: the next try writes.
     DefinePositionForm(DistSiteCode);
