@@ -241,6 +241,7 @@ void StartTone(unsigned hertz) {
     if (hertz >= LowestTone) RingBell();
 }
 
+// A terminal's bell ends by itself: there is no tone to stop.
 void StopTone() {}
 
 void Pause(unsigned milliseconds) { WaitForInputFor(milliseconds); }
