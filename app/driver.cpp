@@ -14,12 +14,6 @@
 
 namespace {
 
-const CrunchedScreen* InfoScreenOf(std::uint16_t number) {
-    if (number == ClosingScreenNumber) return &ClosingScreen;
-    const Position* position = PositionNumbered(number);
-    return position ? &position->RequirementsScreen : nullptr;
-}
-
 const CrunchedScreen* FormScreenOf(std::uint16_t number) {
     const Position* position = PositionNumbered(number);
     return position ? &position->FormScreen : nullptr;
@@ -45,7 +39,7 @@ void WriteMenuPrompt() {
     SetTextColor(9);
     WriteText("- ");
     SetTextColor(11);
-    WriteText("Your Choice : ");
+    WriteText(MenuQuestion);
 }
 
 void RunMenuChoice(char choice, const ApplicationFileOptions& file) {
@@ -70,6 +64,17 @@ void RunMenu(const ApplicationFileOptions& file) {
 }
 
 }  // namespace
+
+const CrunchedScreen* InfoScreenOf(std::uint16_t screenNumber) {
+    if (screenNumber == ClosingScreenNumber) return &ClosingScreen;
+    const Position* position = PositionNumbered(screenNumber);
+    return position ? &position->RequirementsScreen : nullptr;
+}
+
+std::uint8_t PositionCodeChosenBy(char key) {
+    const Position* position = PositionChosenBy(key);
+    return position ? position->Layout.Code : 0;
+}
 
 void StartSubsystems() {
     StartConsole();

@@ -8,6 +8,16 @@
 
 constexpr std::uint16_t ClosingScreenNumber = 7;
 
+constexpr char MenuQuestion[] = "Your Choice : ";
+
+struct CrunchedScreen;
+// The position code that a menu key (upper case) chooses; 0 for a key
+// that chooses none.
+std::uint8_t PositionCodeChosenBy(char key);
+// The screen that ShowScreenAndWait shows for a number: a position's
+// requirements, or the closing screen; null for any other number.
+const CrunchedScreen* InfoScreenOf(std::uint16_t screenNumber);
+
 void ShowScreenAndWait(std::uint16_t screenNumber);
 void ShowFormScreen(std::uint16_t screenNumber);
 

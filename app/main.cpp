@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "app/driver.h"
 #include "app/options.h"
+#include "app/plain.h"
 #include "app/record.h"
 #include "terminal/terminal.h"
 #include "terminal/idle.h"
@@ -44,6 +47,7 @@ int main(int argc, char* argv[]) {
     file.NoReplace = options.NoReplace;
     SetIdleLimit(options.IdleTimeout);
     SetTerminalOverrides(options.Terminal);
+    if (options.Plain) return RunPlainMode({ReadTerminalKind().Characters, isatty(STDIN_FILENO) == 0, file});
     StartTerminal(options.Machine);
     RunApplicationGenerator(file);
 }

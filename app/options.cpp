@@ -25,7 +25,7 @@ constexpr char ShortOptions[] = "+:hVC:";
 
 // Long options without a letter of their own.
 constexpr int CharsetOption = 256, ColoursOption = 257, AdapterOption = 258, NoReplaceOption = 259,
-              IdleTimeoutOption = 260;
+              IdleTimeoutOption = 260, PlainOption = 261;
 
 const option LongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -36,6 +36,7 @@ const option LongOptions[] = {
     {"adapter", required_argument, nullptr, AdapterOption},
     {"no-replace", no_argument, nullptr, NoReplaceOption},
     {"idle-timeout", required_argument, nullptr, IdleTimeoutOption},
+    {"plain", no_argument, nullptr, PlainOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -124,6 +125,7 @@ bool ParseOptions(int argc, char* const argv[], ProgramOptions& options, std::st
         case IdleTimeoutOption:
             if (!ReadIdleTimeout(optarg, options.IdleTimeout, error)) return false;
             break;
+        case PlainOption: options.Plain = true; break;
         default: error = RefusalReason(letter, argv[index]); return false;
         }
     }
@@ -153,12 +155,14 @@ std::string UsageText() {
            "      --idle-timeout=SECONDS\n"
            "                       end, as after the closing screen, when no key has\n"
            "                       come for SECONDS (0: never, the default)\n"
+           "      --plain          ask line by line on standard input and output, for\n"
+           "                       screen readers and scripts; no terminal needed\n"
            "  -h, --help           show this help and exit\n"
            "  -V, --version        show the version and exit\n"
            "\n"
            "Exit status: 0 after the closing screen, the idle timeout or a form error\n"
-           "report; 1 when there is no terminal or it cannot be used; 2 for a wrong\n"
-           "command line.\n"
+           "report; 1 when there is no terminal or it cannot be used or it goes away;\n"
+           "2 for a wrong command line or a -C folder that cannot be used.\n"
            "See appgen(1) for the keys.\n";
 }
 

@@ -16,6 +16,7 @@ struct ProgramOptions {
     TerminalOverrides Terminal;            // --charset, --colors: against what the environment says
     bool NoReplace = false;                // --no-replace: an earlier application file is never replaced
     unsigned IdleTimeout = 0;              // --idle-timeout: seconds without a key before the end; 0 none
+    bool Plain = false;                    // --plain: lines of text, no terminal needed
     PcConfig Machine;                      // --adapter: the stand-in PC's display adapter and mode
 };
 

@@ -82,8 +82,8 @@ void ReportOnRowOne(const std::string& message) {
 
 // The applicant's work is still in the record: say so, and wait for a key
 // before the menu comes back.
-void ReportWriteFailure(const std::string& name) {
-    ReportOnRowOne(MessageAboutName("Could not write ", name, ": " + RecordFileError() + " - press a key"));
+void ReportWriteFailure(const ApplicationWrite& failure) {
+    ReportOnRowOne(MessageAboutName("Could not write ", failure.ShownName, ": " + failure.Reason + " - press a key"));
 }
 
 // "ORZACODE.DUP is taken - press a key": another applicant's file has the name.
@@ -95,14 +95,14 @@ void ReportNameTaken(const std::string& name) { ReportOnRowOne(MessageAboutName(
 void WriteUnderAcronym(const char* stem, const ApplicationFileOptions& file) {
     for (;;) {
         AskAcronym();
-        ApplicationFileName = std::string(stem) + "." + Acronym.Str();
-        std::string name = FileSystemName(ApplicationFileName);
-        if (!file.Folder.empty()) name = file.Folder + "/" + name;
-        if (WriteApplicationFile(name, file.NoReplace)) return;
-        if (!RecordFileNameTaken()) break;
-        ReportNameTaken(SafeFileName(ApplicationFileName));
+        ApplicationWrite outcome = WriteApplication(stem, file);
+        if (outcome.Written) return;
+        if (!outcome.Taken) {
+            ReportWriteFailure(outcome);
+            return;
+        }
+        ReportNameTaken(outcome.ShownName);
     }
-    ReportWriteFailure(SafeFileName(ApplicationFileName));
 }
 
 }  // namespace
@@ -131,6 +131,20 @@ std::string FileSystemName(const ShortString& name) {
             utf8 += ch;
     }
     return utf8;
+}
+
+ApplicationWrite WriteApplication(const char* stem, const ApplicationFileOptions& file) {
+    ApplicationFileName = std::string(stem) + "." + Acronym.Str();
+    std::string name = FileSystemName(ApplicationFileName);
+    if (!file.Folder.empty()) name = file.Folder + "/" + name;
+    ApplicationWrite outcome;
+    outcome.ShownName = SafeFileName(ApplicationFileName);
+    outcome.Written = WriteApplicationFile(name, file.NoReplace);
+    if (!outcome.Written) {
+        outcome.Taken = RecordFileNameTaken();
+        outcome.Reason = RecordFileError();
+    }
+    return outcome;
 }
 
 void CompleteApplication(const char* stem, const ApplicationFileOptions& file) {

@@ -24,9 +24,21 @@ struct ApplicationFileOptions {
 
 constexpr char AcronymQuestion[] = "Which is your handles 3 letter acrynym : ";
 
+// What became of the application's file: the name as this system knows it
+// (for a message) and, when it could not be written, why.
+struct ApplicationWrite {
+    bool Written = false;
+    bool Taken = false;  // not written: the name is another file's, and NoReplace keeps it
+    std::string ShownName;
+    std::string Reason;
+};
+
 void ClearApplication();
 void AskAcronym();
 void CompleteApplication(const char* stem, const ApplicationFileOptions& file = {});
+// ApplicationFileName made of the stem and Acronym, and the record written
+// into that file as file says, as CompleteApplication writes it.
+ApplicationWrite WriteApplication(const char* stem, const ApplicationFileOptions& file);
 
 // The name handed to the file system for ApplicationFileName: at most 79
 // characters, each "/" made "_", characters above 127 in their UTF-8 form.

@@ -1,8 +1,10 @@
 #!/bin/sh
 # The reader's speed: 10,000 application files in one folder read to JSON
 # with a warm cache, the output to /dev/null, against two baselines in the
-# same runs: cat of the same files (the floor: opening and reading them)
-# and a straightforward Python reader (bench/reader_baseline.py). Each run
+# same runs: cat of the same files (a baseline, not the floor: the floor is
+# the system calls the files need, a listing and an open, a read and a
+# close of each, which appread comes nearer to than cat does) and a
+# straightforward Python reader (bench/reader_baseline.py). Each run
 # times the three in turn; prints "name value unit" lines for bench/run.sh.
 #
 #   reader_bench.sh APPREAD RUNS
@@ -73,7 +75,7 @@ awk -v runs="$runs" '
     }
     END {
         printf "reader: appread --json, 10,000 files %.3f s\n", median(ours) / 1000
-        printf "reader: cat of the same files (floor) %.3f s\n", median(cat) / 1000
+        printf "reader: cat of the same files (baseline) %.3f s\n", median(cat) / 1000
         printf "reader: Python struct+json reader %.3f s\n", median(py) / 1000
         printf "reader: appread / cat, median %.2f x\n", median(ours) / median(cat)
         printf "reader: appread / cat, worst run %.2f x\n", worst

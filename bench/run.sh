@@ -2,7 +2,8 @@
 # Benchmarks: the program and a peer doing the same job (an ncurses form of
 # the programmer form's fields, made with dialog) measured side by side in
 # the same kind of pseudo-terminal, the presenter alone, and the reader of
-# application files against cat and a Python reader. Builds what it needs
+# application files against cat and a Python reader, and the page in
+# headless Chromium (bench/web_bench.mjs). Builds what it needs
 # into build/, installs what it needs (the compiler, CMake, dialog, Python)
 # if it is missing, prints one table.
 #
@@ -14,10 +15,13 @@ build="$root/build"
 runs=${RUNS:-10}
 
 . "$root/tools/packages.sh"
-install_missing_packages cmake g++ make dialog python3
+install_missing_packages cmake g++ make dialog python3 emscripten nodejs chromium fonts-dejavu-core
 echo "Building the benchmarks in $build ..." >&2
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j8 --target appgen appread peer_bench presenter_bench terminal_bench paste_bench >/dev/null
+
+# The page (web/build.sh builds it into build-web/page), in headless Chromium.
+"$root/web/build.sh" >/dev/null
 
 # Both programs get the same locale, the terminal's sixteen colours (the
 # presenter's rows show 24-bit colour on its own), and a directory of their own.
@@ -61,6 +65,9 @@ cd "$work"
 "$build/bench/paste_bench" --chars 5000 --limit 60 "$build/appgen" >paste.txt
 "$build/bench/paste_bench" --chars 5000 --raw --limit 60 "$build/appgen" >>paste.txt
 
+# The page: its figures beside the terminal program's above.
+node "$root/bench/web_bench.mjs" "$root/build-web/page" "$runs" >page.txt
+
 # The reader: 10,000 files to JSON, beside cat and Python in the same runs.
 sh "$root/bench/reader_bench.sh" "$build/appread" "$runs" >reader.txt
 
@@ -82,6 +89,7 @@ awk 'NR > 1 && /redraw|typed/ {
 paste silent.txt silentcat.txt | awk -F '\t' '$1 == "start to first full screen" {
     printf "%-44s %12s %12s  %s\n", $1 ", no answer", $2, $5 " (cat)", $3 }'
 awk -F '\t' '{ printf "%-44s %12s %12s  %s\n", $1, $2, "-", $3 }' paste.txt
+awk -F '\t' '{ printf "%-44s %12s %12s  %s\n", $1, $2, "-", $3 }' page.txt
 awk '{ unit = $NF; value = $(NF - 1); $NF = ""; $(NF - 1) = ""; sub(/ +$/, "")
        printf "%-44s %12s %12s  %s\n", $0, value, "-", unit }' reader.txt
 
@@ -98,8 +106,15 @@ full screen of the form: ours the programmer form after the requirements
   character: one typed after another, its colours already set.
 reader: appread --json on a folder of 10,000 programmer's applications,
   the output to /dev/null, the cache warm; cat -- ORZA* of the same folder
-  (the floor: listing, opening and reading the files) and
+  (a baseline, which also writes all it reads, not the floor; the
+  floor is the system calls the files need, a listing and an open, a read
+  and a close of each) and
   bench/reader_baseline.py (struct and json) timed in turn in each run.
+page: the page in headless Chromium (software WebGL), from a server on
+  127.0.0.1; load: from the navigation to the emulator's first drawing of
+  the title; key: from the keydown of "a" in HANDLE to the drawing that
+  shows it (median of 20 in each run); sizes raw and gzipped (-9); memory:
+  the proportional set size of the page's renderer and of the GPU process.
 no answer: a terminal that answers none of the start-up questions, to the
   first screen; beside it (cat) cat of the same bytes on the same terminal.
 paste: 5,000 characters into HANDLE (bracketed, or raw as a terminal without

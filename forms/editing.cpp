@@ -59,6 +59,11 @@ bool MaskAccepts(char pictureChar, KeyCode key) {
     }
 }
 
+int StoredUnder(char pictureChar, KeyCode key) {
+    if (pictureChar == Picture::Upper) key = static_cast<KeyCode>(UpperCase(static_cast<char>(key)));
+    return MaskAccepts(pictureChar, key) ? key : -1;
+}
+
 PString<255> Build_Display(const FieldBuffer& buffer, const PString<255>& picture) {
     FieldTable* table = ActiveFieldTable();
     char fill = table ? table->FillCharacter : ' ';
@@ -139,10 +144,10 @@ bool TypeQuietly(KeyCode key) {
     FieldTable* table = ActiveFieldTable();
     InputField* field = CurrentInput();
     if (!table || !field) return false;
-    char mask = PictureAt(*field, PicturePosition(*field));
-    if (mask == Picture::Upper) key = static_cast<KeyCode>(UpperCase(static_cast<char>(key)));
-    if (!MaskAccepts(mask, key)) return false;
-    return table->InsertMode ? InsertQuietly(static_cast<char>(key)) : OverwriteQuietly(static_cast<char>(key));
+    int stored = StoredUnder(PictureAt(*field, PicturePosition(*field)), key);
+    if (stored < 0) return false;
+    char ch = static_cast<char>(stored);
+    return table->InsertMode ? InsertQuietly(ch) : OverwriteQuietly(ch);
 }
 
 bool InsertRoomLeft(const InputField& field) {

@@ -14,6 +14,9 @@
 // Whether a picture character takes a key (IsMaskChar: whether it stands
 // for content at all).
 bool MaskAccepts(char pictureChar, KeyCode key);
+// The character that a picture position stores for a typed one (upper-cased
+// under "!"), or -1 when the position refuses it: Type_Char's rule.
+int StoredUnder(char pictureChar, KeyCode key);
 
 PString<255> Build_Display(const FieldBuffer& buffer, const PString<255>& picture);
 void Draw_Field_Active(std::uint8_t id);

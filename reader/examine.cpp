@@ -92,7 +92,7 @@ std::optional<std::string_view> FieldText(const FileContents& file, const Record
     std::size_t at = RecordStart + field.Offset;
     if (at >= file.Head.size()) return std::nullopt;
     std::size_t length = std::min<std::size_t>(file.Head[at], field.MaxLength);
-    length = std::min(length, file.Head.size() - at - 1);
+    if (length > file.Head.size() - at - 1) return std::nullopt;  // cut short inside the text
     return std::string_view(reinterpret_cast<const char*>(file.Head.data() + at + 1), length);
 }
 

@@ -32,8 +32,8 @@ bool HoldsRecord(const FileContents& file);
 std::optional<std::uint8_t> PositionCode(const FileContents& file);
 
 // The text of a string field, its characters in code page 437: the first
-// min(length, maximum) characters, as far as the file holds them; nothing
-// when the file ends before the field's length byte.
+// min(length, maximum) characters; nothing when the file ends before the
+// last of them.
 std::optional<std::string_view> FieldText(const FileContents& file, const RecordFieldLayout& field);
 
 // The part of a file's name after its last "/".

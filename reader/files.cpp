@@ -4,6 +4,8 @@
 // application reaches.
 #include "reader/files.h"
 
+#include "record/record.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -42,25 +45,42 @@ bool ReadFully(int fd, std::vector<std::uint8_t>& buffer, std::size_t wanted, st
 
 }  // namespace
 
-bool ApplicationFilesIn(const std::string& folder, std::vector<std::string>& paths, std::string& reason) {
+std::optional<std::string_view> LeftoverOf(std::string_view name) {
+    constexpr std::size_t Mark = sizeof TemporaryMark - 1, Letters = sizeof TemporaryLetters - 1;
+    if (name.size() < 1 + PrefixLength + Mark + Letters || name[0] != '.') return std::nullopt;
+    std::string_view target = name.substr(1, name.size() - 1 - Mark - Letters);
+    if (name.substr(1 + target.size(), Mark) != TemporaryMark) return std::nullopt;
+    if (strncasecmp(target.data(), Prefix, PrefixLength) != 0) return std::nullopt;
+    for (char c : name.substr(name.size() - Letters))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+    return target;
+}
+
+bool ApplicationFilesIn(const std::string& folder, FolderListing& listing, std::string& reason) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) {
         reason = Reason();
         return false;
     }
-    std::vector<std::string> names;
+    std::vector<std::string> names, leftovers;
     errno = 0;
     while (dirent* entry = readdir(dir)) {
-        if (strncasecmp(entry->d_name, Prefix, PrefixLength) != 0) continue;
         if (entry->d_type == DT_DIR) continue;
-        names.emplace_back(entry->d_name);
+        if (strncasecmp(entry->d_name, Prefix, PrefixLength) == 0)
+            names.emplace_back(entry->d_name);
+        else if (LeftoverOf(entry->d_name))
+            leftovers.emplace_back(entry->d_name);
     }
     bool listed = errno == 0;
     if (!listed) reason = Reason();
     closedir(dir);
     if (!listed) return false;
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) paths.push_back(PathUnder(folder, name.c_str()));
+    auto underFolder = [&](std::vector<std::string>& bare, std::vector<std::string>& paths) {
+        std::sort(bare.begin(), bare.end());
+        for (const std::string& name : bare) paths.push_back(PathUnder(folder, name.c_str()));
+    };
+    underFolder(names, listing.Applications);
+    underFolder(leftovers, listing.Leftovers);
     return true;
 }
 

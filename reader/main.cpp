@@ -57,6 +57,7 @@ void Complain(const std::string& line) {
 
 struct Run {
     ReaderOutput Output;
+    CsvCells Cells;
     TerminalGlyphs Glyphs;
     std::vector<std::uint8_t> Buffer;
     std::size_t Shown = 0;  // applications written to standard output
@@ -79,7 +80,7 @@ void Show(Run& run, const std::string& path, const FileContents& file, const std
     case ReaderOutput::Json: AppendJsonLine(Output, path, file); break;
     case ReaderOutput::Csv:
         if (run.Shown == 0) AppendCsvHeader(Output);
-        AppendCsvRow(Output, path, file);
+        AppendCsvRow(Output, path, file, run.Cells);
         break;
     default:
         if (run.Shown > 0) Output += '\n';
@@ -103,17 +104,31 @@ void ReadOne(Run& run, const std::string& path) {
     FlushIfFull();
 }
 
+// A temporary file that an interrupted write left: a note, in --check's
+// lines or on standard error, since it is not an application.
+void NoteLeftover(Run& run, const std::string& path) {
+    std::string what = "note: left by an interrupted write of ";
+    what += NameForTerminal(*LeftoverOf(BaseName(path)), run.Glyphs);
+    what += ", not read";
+    std::string line = NameForTerminal(path, run.Glyphs) + ": " + what;
+    if (run.Output == ReaderOutput::Check)
+        Output += line + '\n';
+    else
+        Complain(line);
+}
+
 void ReadFolder(Run& run, const std::string& folder) {
-    std::vector<std::string> paths;
+    FolderListing listing;
     std::string reason;
-    if (!ApplicationFilesIn(folder, paths, reason)) {
+    if (!ApplicationFilesIn(folder, listing, reason)) {
         Complain(NameForTerminal(folder, run.Glyphs) + ": " + reason);
         Status = DamageStatus;
         return;
     }
-    if (paths.empty())
+    if (listing.Applications.empty())
         Complain(NameForTerminal(folder, run.Glyphs) + ": no application files (names starting with ORZA)");
-    for (const std::string& path : paths) ReadOne(run, path);
+    for (const std::string& path : listing.Applications) ReadOne(run, path);
+    for (const std::string& path : listing.Leftovers) NoteLeftover(run, path);
 }
 
 }  // namespace
@@ -130,7 +145,7 @@ int main(int argc, char* argv[]) {
         std::fputs(ReaderVersionText().c_str(), stdout);
         return SoundStatus;
     }
-    Run run{options.Output, GlyphsForTerminal(), {}, 0};
+    Run run{options.Output, options.CsvRaw ? CsvCells::Raw : CsvCells::Guarded, GlyphsForTerminal(), {}, 0};
     if (options.Paths.empty()) options.Paths.emplace_back(".");
     for (const std::string& path : options.Paths) {
         if (IsFolder(path))

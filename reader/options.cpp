@@ -18,11 +18,12 @@ namespace {
 // ":": a missing argument is ':'. Arguments may stand among the options.
 constexpr char ShortOptions[] = ":hV";
 
-enum : int { JsonOption = 256, CsvOption, CheckOption };
+enum : int { JsonOption = 256, CsvOption, CsvRawOption, CheckOption };
 
 const option LongOptions[] = {
     {"json", no_argument, nullptr, JsonOption},
     {"csv", no_argument, nullptr, CsvOption},
+    {"csv-raw", no_argument, nullptr, CsvRawOption},
     {"check", no_argument, nullptr, CheckOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -63,6 +64,10 @@ bool ParseReaderOptions(int argc, char* const argv[], ReaderOptions& options, st
         case CsvOption:
             if (!ChooseOutput(options, ReaderOutput::Csv, error)) return false;
             break;
+        case CsvRawOption:
+            if (!ChooseOutput(options, ReaderOutput::Csv, error)) return false;
+            options.CsvRaw = true;
+            break;
         case CheckOption:
             if (!ChooseOutput(options, ReaderOutput::Check, error)) return false;
             break;
@@ -80,7 +85,10 @@ std::string ReaderUsageText() {
            "for the current folder. Application files are only read, never changed.\n"
            "\n"
            "      --json       one JSON object per application, one per line (UTF-8)\n"
-           "      --csv        a header row and one row per application (RFC 4180, UTF-8)\n"
+           "      --csv        a header row and one row per application (RFC 4180, UTF-8);\n"
+           "                   a cell that a spreadsheet would take as a formula (starting\n"
+           "                   with = + - @, a tab or a carriage return) starts with '\n"
+           "      --csv-raw    the same, every cell as typed\n"
            "      --check      one line per finding: damage, and notes of unused bytes\n"
            "  -h, --help       show this help and exit\n"
            "  -V, --version    show the version and exit\n"

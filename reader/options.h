@@ -12,6 +12,7 @@ struct ReaderOptions {
     bool ShowHelp = false;
     bool ShowVersion = false;
     ReaderOutput Output = ReaderOutput::Text;
+    bool CsvRaw = false;  // --csv-raw: CSV cells as typed, formulas too
     std::vector<std::string> Paths;  // files and folders; none: the current folder
 };
 

@@ -54,6 +54,31 @@ void ForEachCodePoint(std::string_view name, Each each) {
     }
 }
 
+bool IsUtf8(std::string_view name) {
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t length = DecodeUtf8(name, i).second;
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+// A name that is not UTF-8 is shown with U+FFFD for its stray bytes, which
+// two names can share and which cannot open the file: its bytes go with it
+// in hex as well, two lower-case digits each.
+constexpr char HexKey[] = "file_hex";
+
+std::string NameBytesInHex(std::string_view name) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string hex;
+    for (char c : name) {
+        auto byte = static_cast<std::uint8_t>(c);
+        hex += Hex[byte >> 4];
+        hex += Hex[byte & 0xF];
+    }
+    return hex;
+}
+
 // C0, DEL and C1: code points that a terminal may act on.
 bool IsControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code < 0xA0); }
 
@@ -210,14 +235,21 @@ void AppendJsonField(std::string& out, std::optional<std::string_view> text) {
         out += "null";
 }
 
+// A spreadsheet takes a cell that starts with one of these as a formula
+// (a tab or a carriage return can hide one after it).
+constexpr std::string_view FormulaStarts = "=+-@\t\r";
+
 // A CSV field of UTF-8 text: quoted, its quotes doubled, when it holds a
-// quote, a comma or a line break.
-void AppendCsvField(std::string& out, std::string_view utf8) {
+// quote, a comma or a line break. Guarded, text that a spreadsheet would
+// take as a formula gets a leading "'", which makes it text there.
+void AppendCsvField(std::string& out, std::string_view utf8, CsvCells cells) {
+    bool formula = !utf8.empty() && FormulaStarts.find(utf8.front()) != std::string_view::npos;
+    std::string_view guard = formula && cells == CsvCells::Guarded ? "'" : "";
     if (utf8.find_first_of("\",\r\n") == std::string_view::npos) {
-        out += utf8;
+        (out += guard) += utf8;
         return;
     }
-    out += '"';
+    (out += '"') += guard;
     for (char ch : utf8) {
         if (ch == '"') out += '"';
         out += ch;
@@ -296,6 +328,11 @@ void AppendTextView(std::string& out, std::string_view path, const FileContents&
 void AppendJsonLine(std::string& out, std::string_view path, const FileContents& file) {
     out += "{\"file\":";
     AppendJsonName(out, path);
+    if (!IsUtf8(path)) {
+        out += ",\"";
+        out += HexKey;
+        out += "\":\"" + NameBytesInHex(path) + '"';
+    }
     std::optional<std::uint8_t> code = PositionCode(file);
     const PositionLayout* position = code ? PositionOfCode(*code) : nullptr;
     out += ",\"position_code\":";
@@ -328,11 +365,13 @@ void AppendCsvHeader(std::string& out) {
             out += static_cast<char>('0' + field.Line);
         }
     }
+    // Last, so that the columns before it stay where they were.
+    (out += ',') += HexKey;
     out += "\r\n";
 }
 
-void AppendCsvRow(std::string& out, std::string_view path, const FileContents& file) {
-    AppendCsvField(out, CsvName(path));
+void AppendCsvRow(std::string& out, std::string_view path, const FileContents& file, CsvCells cells) {
+    AppendCsvField(out, CsvName(path), cells);
     std::optional<std::uint8_t> code = PositionCode(file);
     const PositionLayout* position = code ? PositionOfCode(*code) : nullptr;
     out += ',';
@@ -346,8 +385,10 @@ void AppendCsvRow(std::string& out, std::string_view path, const FileContents& f
         if (!text) continue;
         utf8.clear();
         AppendGlyphs(utf8, *text, Utf8());
-        AppendCsvField(out, utf8);
+        AppendCsvField(out, utf8, cells);
     }
+    out += ',';
+    if (!IsUtf8(path)) out += NameBytesInHex(path);
     out += "\r\n";
 }
 

@@ -28,7 +28,11 @@ std::string NameForTerminal(std::string_view path, const TerminalGlyphs& glyphs)
 void AppendTextView(std::string& out, std::string_view path, const FileContents& file, const TerminalGlyphs& glyphs);
 void AppendJsonLine(std::string& out, std::string_view path, const FileContents& file);
 void AppendCsvHeader(std::string& out);
-void AppendCsvRow(std::string& out, std::string_view path, const FileContents& file);
+// Guarded: a cell that a spreadsheet would take as a formula (its text
+// starts with =, +, -, @, a tab or a carriage return) starts with "'".
+// Raw: every cell as typed.
+enum class CsvCells { Guarded, Raw };
+void AppendCsvRow(std::string& out, std::string_view path, const FileContents& file, CsvCells cells);
 // "NAME: byte OFFSET: damage|note: WHAT" and a line break.
 void AppendFinding(std::string& out, std::string_view path, const Finding& finding, const TerminalGlyphs& glyphs);
 

@@ -38,3 +38,10 @@ struct ApplicationRecord {
 
 constexpr std::size_t ApplicationRecordSize = 972;
 static_assert(sizeof(ApplicationRecord) == ApplicationRecordSize);
+
+// A file is written under a temporary name beside its own and renamed into
+// place when complete: a full stop, the file's name, this mark and six
+// letters or digits. A kill between the two can leave one behind; the full
+// stop hides it and keeps it out of the names that start with ORZA.
+constexpr char TemporaryMark[] = ".tmp-";
+constexpr char TemporaryLetters[] = "XXXXXX";  // mkstemp's pattern

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "posix/signals.h"
+#include "record/record.h"
 #include "support/recordfile.h"
 
 namespace {
@@ -57,6 +58,13 @@ void Discard() {
 std::string FolderOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The temporary file's name beside the target, its X's to be replaced.
+std::string TemporaryPattern(const std::string& target) {
+    std::size_t slash = target.rfind('/');
+    std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    return target.substr(0, base) + "." + target.substr(base) + TemporaryMark + TemporaryLetters;
 }
 
 // The rename is only lasting once the folder itself is on disk.
@@ -156,7 +164,7 @@ bool LinkToFreshName(int fd, std::string& name) {
 // Names the complete unnamed file and puts it in the target's place: the
 // ending signals wait from the link to the rename.
 bool LinkAndRename() {
-    std::string name = Target + ".tmp-XXXXXX";
+    std::string name = TemporaryPattern(Target);
     HeldSignals held = HoldEndingSignals();
     bool linked = LinkToFreshName(File, name);
     int error = errno;
@@ -235,7 +243,7 @@ bool CreateRecordFile(const std::string& name, std::uint16_t recordSize, Earlier
     RecordSize = recordSize;
     Earlier = earlier;
     Position = 0;
-    std::string pattern = name + ".tmp-XXXXXX";
+    std::string pattern = TemporaryPattern(name);
     if (pattern.size() >= sizeof TemporaryForSignal) {
         Fail(ENAMETOOLONG);
         return false;

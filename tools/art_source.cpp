@@ -50,6 +50,42 @@ bool Invisible(const Cell& cell) {
 
 namespace {
 
+bool IsPlainCharacter(std::uint8_t glyph) { return glyph >= 0x20 && glyph < 0x7F; }
+
+// The pieces of one row: each run of plain characters cut at every gap of
+// WordGap blanks, its own blanks at both ends dropped.
+void AddRowPieces(const Row& row, int screenRow, std::vector<TextPiece>& pieces) {
+    std::string text;
+    int start = 0, blanks = 0;
+    auto finish = [&] {
+        if (!text.empty()) pieces.push_back({screenRow, start, text});
+        text.clear();
+        blanks = 0;
+    };
+    for (std::size_t c = 0; c <= row.size(); ++c) {
+        bool plain = c < row.size() && IsPlainCharacter(row[c].Glyph);
+        if (!plain || row[c].Glyph == Blank) {
+            ++blanks;
+            if (!plain || blanks >= WordGap) finish();
+            continue;
+        }
+        if (text.empty()) start = static_cast<int>(c) + 1;
+        else text.append(static_cast<std::size_t>(blanks), ' ');
+        blanks = 0;
+        text += static_cast<char>(row[c].Glyph);
+    }
+}
+
+}  // namespace
+
+std::vector<TextPiece> TextPieces(const Source& source) {
+    std::vector<TextPiece> pieces;
+    for (std::size_t r = 0; r < source.Rows.size(); ++r) AddRowPieces(source.Rows[r], static_cast<int>(r) + 2, pieces);
+    return pieces;
+}
+
+namespace {
+
 // One block of a source: its lines and where each stood in the file.
 struct Block {
     std::vector<std::string> Lines;

@@ -67,4 +67,18 @@ bool ShowsOnlyForeground(std::uint8_t glyph);
 // A cell that looks like the cleared screen: a blank on black, or a black full block.
 bool Invisible(const Cell& cell);
 
+// A run of words on one row: what a reader of the screen takes for text.
+struct TextPiece {
+    int Row;     // on the screen, from 2
+    int Column;  // of its first character, from 1
+    std::string Text;
+};
+
+// The screen's words in reading order, row by row and left to right: the
+// runs of plain characters (32-126) between the art's glyphs, trimmed, a
+// gap of WordGap blanks or more parting two runs on one row (the form
+// screens' two columns of labels).
+constexpr int WordGap = 3;
+std::vector<TextPiece> TextPieces(const Source& source);
+
 }  // namespace art

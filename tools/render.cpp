@@ -73,22 +73,40 @@ TextScreen ScreenOfSource(const std::string& file) {
     return screen;
 }
 
-std::vector<std::uint8_t> FileBytes(const std::string& file) {
+// A screen comes from a regular file: a folder, a device or a pipe could
+// never end (/dev/zero) or not be read at all.
+void RefuseIfNotARegularFile(const std::string& file) {
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (!std::filesystem::exists(status)) art::Fail(file, 0, "cannot open");
+    if (!std::filesystem::is_regular_file(status)) art::Fail(file, 0, "not a regular file");
+}
+
+// At most a dump's bytes and one more, which is enough to tell that a file
+// is too long, however long it is.
+std::vector<std::uint8_t> DumpBytes(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) art::Fail(file, 0, "cannot open");
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes(DumpSize + 1);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) art::Fail(file, 0, "cannot read");
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 TextScreen ScreenOfDump(const std::string& file) {
-    std::vector<std::uint8_t> bytes = FileBytes(file);
+    std::vector<std::uint8_t> bytes = DumpBytes(file);
     if (bytes.size() != DumpSize)
-        art::Fail(file, 0, "a dump of the text memory holds 4000 bytes, this one " + std::to_string(bytes.size()));
+        art::Fail(file, 0,
+                  "a dump of the text memory holds 4000 bytes, this one " +
+                      (bytes.size() > DumpSize ? std::string("more") : std::to_string(bytes.size())));
     TextScreen screen{std::filesystem::path(file).stem().string(), {}};
     std::copy(bytes.begin(), bytes.end(), &screen.Cells[0][0][0]);
     return screen;
 }
 
 TextScreen ReadScreen(const std::string& file) {
+    RefuseIfNotARegularFile(file);
     return std::filesystem::path(file).extension() == ".scr" ? ScreenOfSource(file) : ScreenOfDump(file);
 }
 

@@ -5,7 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
 install_missing_packages cmake g++ make pkg-config libgtest-dev libvterm-dev nlohmann-json3-dev clang libclang-rt-dev \
-    groff man-db dpkg-dev file libpng-dev console-data locales
+    groff man-db dpkg-dev file libpng-dev console-data locales lintian \
+    openssh-server openssh-client inetutils-telnetd inetutils-telnet socat \
+    emscripten nodejs chromium fonts-dejavu-core
+# npm comes with some builds of node and apart with Debian's.
+command -v npm >/dev/null || install_missing_packages npm
 jobs=$(nproc)
 
 # Runs a build folder's tests; then names every test that was skipped with
@@ -35,8 +39,13 @@ check_test_names() {
     fi
 }
 
-echo "== plain build"
-cmake -S . -B build -DAPPGEN_TESTS=ON >/dev/null
+echo "== the page, built with emscripten, and the unit tests under node"
+npm ci --prefix web --no-audit --no-fund
+web/build.sh --target page node_tests
+run_tests build-web/web -L node
+
+echo "== plain build (with the page's tests in Chromium)"
+cmake -S . -B build -DAPPGEN_TESTS=ON -DAPPGEN_WEB_PAGE="$PWD/build-web/page" >/dev/null
 cmake --build build -j"$jobs"
 check_test_names build
 run_tests build -LE fuzz

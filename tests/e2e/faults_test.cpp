@@ -550,6 +550,7 @@ private:
 struct WriteMoment {
     const char* Name;
     FileGate::Kind Gate;
+    const char* Shim = nullptr;  // a shim setting for the road taken, or none
 };
 
 void PrintTo(const WriteMoment& moment, std::ostream* out) { *out << moment.Name; }
@@ -564,7 +565,9 @@ protected:
 // while its temporary file is being made or written, and the earlier file
 // must come through it whole.
 TEST_P(SignalDuringTheWrite, RemovesTheTemporaryFileAndKeepsTheEarlierOne) {
-    AppRun run(ProgramIn(folder_.Path()));
+    std::vector<std::pair<std::string, std::string>> settings;
+    if (Moment().Shim) settings.emplace_back(Moment().Shim, "1");
+    AppRun run(WithShim(ProgramIn(folder_.Path()), settings));
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
     ASSERT_NO_FATAL_FAILURE(NewApplicationToAcronym(run));
     ASSERT_NO_FATAL_FAILURE(run.TypeAcronym("ABC"));
@@ -604,10 +607,40 @@ TEST_F(EarlierFile, AKillDuringTheWriteLeavesNoFileBehind) {
     ExpectEarlierKept();
 }
 
+// Where the system makes no unnamed files the temporary file has a name
+// from the start, and a kill leaves it: hidden, and not named like an
+// application.
+TEST_F(EarlierFile, AKillDuringANamedWriteLeavesOnlyAHiddenTemporaryFile) {
+    AppRun run(WithShim(ProgramIn(folder_.Path()), {{"SHIM_NO_TMPFILE", "1"}}));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(NewApplicationToAcronym(run));
+    ASSERT_NO_FATAL_FAILURE(run.TypeAcronym("ABC"));
+    {
+        FileGate gate(folder_.Path(), FileGate::Write);
+        if (!gate.Works()) GTEST_SKIP() << "the kernel cannot hold a file operation here: " << gate.Reason();
+        ASSERT_TRUE(run.S().Send(keys::Enter));
+        ASSERT_TRUE(gate.HoldProgramAt(run.S().Pid(), folder_.Path().string() + "/", DefaultTimeout))
+            << "the write never came";
+        run.S().SendSignal(SIGKILL);
+    }
+    EXPECT_EQ(run.S().WaitForExit(PromptEnd), KilledBy(SIGKILL));
+    std::vector<std::string> entries = FolderEntries(folder_.Path());
+    ASSERT_EQ(entries.size(), 2u) << ::testing::PrintToString(entries);
+    std::string hidden = "." + std::string(EarlierName) + ".tmp-";
+    EXPECT_EQ(entries[0].substr(0, hidden.size()), hidden);
+    EXPECT_EQ(entries[0].size(), hidden.size() + 6) << entries[0];
+    EXPECT_EQ(entries[1], EarlierName);
+    EXPECT_TRUE(FileBytes(folder_.Path() / EarlierName) == earlier_) << "the earlier application changed";
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheWrite,
                          ::testing::Combine(::testing::ValuesIn(SomeEndingSignals()),
                                             ::testing::Values(WriteMoment{"Writing", FileGate::Write},
-                                                              WriteMoment{"JustMade", FileGate::Open})),
+                                                              WriteMoment{"JustMade", FileGate::Open},
+                                                              // a named temporary file from the start, where
+                                                              // the system makes no unnamed ones
+                                                              WriteMoment{"WritingNamed", FileGate::Write,
+                                                                          "SHIM_NO_TMPFILE"})),
                          [](const ::testing::TestParamInfo<std::tuple<int, WriteMoment>>& info) {
                              return NameOfSignal(std::get<0>(info.param)) + "_" + std::get<1>(info.param).Name;
                          });

@@ -2,10 +2,14 @@
 // known: cells, colours, the cursor, exit statuses, input, resizing,
 // signals, a closed terminal and the terminal-given-back check.
 #include "tests/harness/terminal_session.h"
+#include "tests/harness/failure_report.h"
 #include "tests/support/keys.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cerrno>
 #include <string>
@@ -341,6 +345,39 @@ TEST(Harness, CountsBellsAndScrolledLines) {
     EXPECT_EQ(run.Bells(), 2);
     EXPECT_EQ(run.ScrolledLines(), 7);  // 30 lines and the empty last one on 24 rows
     EXPECT_EQ(run.RowText(1), "line 7");
+}
+
+// Run only by the test below, in a process of its own: it fails twice.
+TEST(Harness, DISABLED_FailsOnPurposeWithATerminalOpen) {
+    FinishedCommand run("printf 'shown \\033[1mbold\\033[0m\\r\\n'");
+    ADD_FAILURE() << "the first failure on purpose";
+    ADD_FAILURE() << "the second failure on purpose";
+}
+
+// Every failure shows what the terminal showed and what it was sent, once
+// for each session however often the test fails, without a second run.
+TEST(Harness, AFailureShowsTheScreenAndTheBytesOfEachTerminal) {
+    std::string command = "/proc/" + std::to_string(getpid()) +
+                          "/exe --gtest_also_run_disabled_tests "
+                          "--gtest_filter=Harness.DISABLED_FailsOnPurposeWithATerminalOpen 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string report;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, child)) > 0;) report.append(buffer, n);
+    EXPECT_NE(pclose(child), 0) << "the test on purpose failed";
+    EXPECT_NE(report.find("the first failure on purpose"), std::string::npos) << report;
+    std::size_t screen = report.find("--- the terminal at this failure: screen 80x25");
+    ASSERT_NE(screen, std::string::npos) << report;
+    EXPECT_EQ(report.find("--- the terminal at this failure", screen + 1), std::string::npos) << "once: " << report;
+    EXPECT_NE(report.find(" 1|shown bold\n", screen), std::string::npos) << report;
+    // The line end as the terminal took it, its newline turned to CR LF.
+    EXPECT_NE(report.find("shown \\e[1mbold\\e[0m\\r\\r\\n", screen), std::string::npos) << report;
+}
+
+TEST(Harness, EscapedBytesKeepTheirTailAndShowEveryByte) {
+    EXPECT_EQ(EscapedTail("a\x1b[2J\r\n\x7f\\z", 100), "a\\e[2J\\r\\n\n\\x7f\\\\z");
+    EXPECT_EQ(EscapedTail("0123456789", 4), "6789");
 }
 
 TEST(Harness, RunsWithoutAnyTerminal) {

@@ -148,6 +148,8 @@ struct AnsweringTerminal {
     SessionOptions::StateAnswers Answers;
     ModeValue MetaSendsEscapeAfter;  // mode 1036
     int ShapeAfter;                  // the last DECSCUSR
+    std::vector<std::pair<int, int>> Told = {};  // DECRQM states told instead of the xterm's
+    ModeValue AutoWrapAfter = ModeValue::On;     // mode 7
 };
 
 void PrintTo(const AnsweringTerminal& terminal, std::ostream* out) { *out << terminal.Name; }
@@ -159,14 +161,15 @@ class StateAnswered : public TerminalState, public ::testing::WithParamInterface
 TEST_P(StateAnswered, TheTerminalIsGivenBackAsItSaidItWas) {
     SessionOptions options = ProgramIn(folder_.Path());
     options.Answers = GetParam().Answers;
+    options.ModeStatesTold = GetParam().Told;
     AppRun run(options);
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
-    EXPECT_EQ(run.S().PrivateMode(1036), ModeValue::On) << "taken while it runs";
+    EXPECT_EQ(run.S().PrivateMode(1036), ModeValue::On) << "taken while it runs" << run.S().Dump();
     ASSERT_NO_FATAL_FAILURE(run.Quit());
     EXPECT_EQ(run.S().PrivateMode(1036), GetParam().MetaSendsEscapeAfter);
     EXPECT_EQ(run.S().PrivateMode(1039), ModeValue::Off);
     EXPECT_EQ(run.S().PrivateMode(2004), ModeValue::Off);
-    EXPECT_EQ(run.S().PrivateMode(7), ModeValue::On);
+    EXPECT_EQ(run.S().PrivateMode(7), GetParam().AutoWrapAfter);
     EXPECT_EQ(run.S().Cursor().LastShapeRequest, GetParam().ShapeAfter);
     EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
 }
@@ -175,7 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, StateAnswered,
     ::testing::Values(AnsweringTerminal{"Xterm", SessionOptions::StateAnswers::LikeXterm, ModeValue::On, 2},
                       AnsweringTerminal{"Libvterm", SessionOptions::StateAnswers::Emulator, ModeValue::Off, 1},
-                      AnsweringTerminal{"Silent", SessionOptions::StateAnswers::Nothing, ModeValue::Off, 0}),
+                      AnsweringTerminal{"Silent", SessionOptions::StateAnswers::Nothing, ModeValue::Off, 0},
+                      // 3 is "permanently set", 4 "permanently reset": set and reset all the same
+                      AnsweringTerminal{"Permanent", SessionOptions::StateAnswers::LikeXterm, ModeValue::On, 2,
+                                        {{1036, 3}, {7, 4}}, ModeValue::Off}),
     [](const ::testing::TestParamInfo<AnsweringTerminal>& info) { return std::string(info.param.Name); });
 
 // Answers that come after the start stopped waiting for them, while the

@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RequireNoControls(out, true);
 
     out.clear();
-    AppendCsvRow(out, name, file);
+    AppendCsvRow(out, name, file, CsvCells::Guarded);
+    AppendCsvRow(out, name, file, CsvCells::Raw);
     Require(out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0);
     RequireNoControls(out, true, "\r\n\t");
     return 0;

@@ -2,6 +2,8 @@
 // through libvterm.
 #include "tests/harness/terminal_session.h"
 
+#include "tests/harness/failure_report.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -430,9 +432,12 @@ struct SessionCallbacks {
                                 long firstArgument) {
         bool privateLeader = leader != nullptr && std::strcmp(leader, "?") == 0;
         bool dollar = intermed != nullptr && std::strcmp(intermed, "$") == 0;
-        if (privateLeader && dollar && command == 'p')
-            session.Answer("\x1b[?" + std::to_string(firstArgument) + ";" +
-                           std::to_string(XtermModeState(firstArgument)) + "$y");
+        if (privateLeader && dollar && command == 'p') {
+            int state = XtermModeState(firstArgument);
+            for (auto [mode, told] : session.options_.ModeStatesTold)
+                if (mode == firstArgument) state = told;
+            session.Answer("\x1b[?" + std::to_string(firstArgument) + ";" + std::to_string(state) + "$y");
+        }
         else if (leader == nullptr && intermed == nullptr && command == 'c' && firstArgument <= 0)
             session.Answer("\x1b[?64;1;2;6;9;15;18;21;22c");
     }
@@ -523,9 +528,11 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
         vterm_free(rawParser_);
         throw;
     }
+    SessionStarted(*this);
 }
 
 TerminalSession::~TerminalSession() {
+    SessionEnded(*this);
     if (!exit_ && pid_ > 0) KillAndReap(pid_);
     if (pidFd_ >= 0) close(pidFd_);
     if (masterFd_ >= 0) close(masterFd_);
@@ -718,7 +725,10 @@ void TerminalSession::SendDueAnswers() {
 }
 
 ModeValue TerminalSession::ModeAtStart(int mode) const {
-    if (options_.Answers == SessionOptions::StateAnswers::LikeXterm && mode == 1036) return ModeValue::On;
+    if (options_.Answers != SessionOptions::StateAnswers::LikeXterm) return ModeValue::Untouched;
+    for (auto [told, state] : options_.ModeStatesTold)
+        if (told == mode && state != 0) return state == 1 || state == 3 ? ModeValue::On : ModeValue::Off;
+    if (mode == 1036) return ModeValue::On;
     return ModeValue::Untouched;
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -62,6 +63,9 @@ struct SessionOptions {
     // True: each answer comes in two parts, its first two bytes (Esc [ or
     // Esc P) and, 100 ms later, the rest, as over a slow line.
     bool SplitAnswers = false;
+    // LikeXterm only: DECRQM states (mode, state) that replace the xterm's
+    // own answer, such as 3 (permanently set) or 4 (permanently reset).
+    std::vector<std::pair<int, int>> ModeStatesTold;
     // What the emulated terminal reads the program's bytes above 127 as:
     // UTF-8, or one byte a character as in Latin-1 or code page 437 (as a
     // translator between the program and a UTF-8 terminal would).

@@ -2,11 +2,13 @@
 # What the build installs: cmake --install into a scratch prefix, and the
 # Debian package of cpack unpacked with dpkg-deb into a scratch folder
 # (never installed on this machine); in both the programs run and tell
-# their version, and their manual pages are there.
-#   package_test.sh BUILD_DIR VERSION
+# their version, and their manual pages are there. lintian finds no error
+# and no warning in the package.
+#   package_test.sh BUILD_DIR VERSION HARDENED (yes when the build is hardened)
 set -eu
 build=$1
 version=$2
+hardened=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "$*" >&2; exit 1; }
@@ -17,7 +19,8 @@ expect_installed() {  # ROOT
         "$1/bin/$program" --version >"$scratch/version" || fail "$1/bin/$program --version failed"
         [ "$(cat "$scratch/version")" = "$program (Application Generator) $version" ] ||
             fail "$1/bin/$program --version says: $(cat "$scratch/version")"
-        [ -s "$1/share/man/man1/$program.1" ] || fail "no manual page $program.1 under $1/share/man/man1"
+        page="$1/share/man/man1/$program.1.gz"
+        gzip -t "$page" 2>/dev/null || fail "no compressed manual page $program.1.gz under $1/share/man/man1"
     done
 }
 
@@ -35,4 +38,16 @@ deb=$1
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no libc6 among the dependencies: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -x "$deb" "$scratch/root"
 expect_installed "$scratch/root/usr"
+copyright="$scratch/root/usr/share/doc/appgen/copyright"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
+    fail "the copyright file is not in the machine-readable format: $(head -3 "$copyright")"
+
+# Errors and warnings fail; the lintian of a build without it cannot say.
+command -v lintian >/dev/null || fail "lintian is not installed (bash tools/test.sh installs it)"
+lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+    fail "lintian: $(grep -v 'root privileges' "$scratch/lintian.log")"
+# The hardening that optimised builds carry (lintian only informs of it).
+if [ "$hardened" = yes ] && lintian -I "$deb" 2>&1 | grep 'hardening-no-' >"$scratch/hardening.log"; then
+    fail "not hardened: $(cat "$scratch/hardening.log")"
+fi
 echo "installed and packaged: $(basename "$deb")"

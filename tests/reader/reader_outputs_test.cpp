@@ -277,6 +277,23 @@ TEST(Json, FieldsPastTheEndOfAShortFileAreNull) {
     EXPECT_NE(r.Err.find("ORZACODE.CUT: byte 1822: damage"), std::string::npos) << r.Err;
 }
 
+// A string whose text the file holds only in part is missing as a whole,
+// not an empty or a shortened text.
+TEST(Json, AStringCutInsideItsTextIsNull) {
+    ScratchFolder folder;
+    for (std::size_t size : {RecordStart + 2, RecordStart + 3, RecordStart + 4}) {
+        ZedsApplication().Resize(size).WriteTo(folder.Path() / "ORZACODE.CUT");
+        RunResult r = RunAppread({"--json", "ORZACODE.CUT"}, folder.Path());
+        json application = json::parse(r.Out);
+        EXPECT_EQ(application["handle"], nullptr) << size;
+        EXPECT_EQ(application["real_name"], nullptr) << size;
+    }
+    ZedsApplication().Resize(RecordStart + 5).WriteTo(folder.Path() / "ORZACODE.CUT");
+    json whole = json::parse(RunAppread({"--json", "ORZACODE.CUT"}, folder.Path()).Out);
+    EXPECT_EQ(whole["handle"], "Zed");
+    EXPECT_EQ(whole["real_name"], nullptr);
+}
+
 // ---- CSV ----
 
 // RFC 4180 read back: rows of fields, each row ended by CRLF.
@@ -323,7 +340,7 @@ TEST(Csv, HeaderThenOneRowPerApplicationQuotedWhereNeeded) {
     EXPECT_EQ(r.Out.substr(0, r.Out.find('\r')),
               "file,position_code,position,handle,real_name,phone_number,city_state,age,years_active,work_count,"
               "can_animate,can_multi_page,affiliations,tools_used,bbs_name,nets_online,reserved,hd_space,bbs_phone,"
-              "description_1,description_2,description_3,description_4,description_5");
+              "description_1,description_2,description_3,description_4,description_5,file_hex");
     for (const auto& row : rows) EXPECT_EQ(row.size(), rows[0].size());
     auto column = [&](const std::string& name) {
         return static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), name) - rows[0].begin());
@@ -355,6 +372,109 @@ TEST(Csv, ControlCharactersOfANameShowAsPictures) {
     auto rows = ParseCsv(r.Out);
     ASSERT_EQ(rows.size(), 2u) << r.Out;
     EXPECT_EQ(rows[1][0], "ORZACODE.E\u2190[1m?");
+}
+
+// What applicants typed that a spreadsheet would run: guarded by default
+// with a leading "'", as typed with --csv-raw; JSON and the text view keep
+// it as typed either way.
+// The text's one tab, as the code page shows it.
+std::string Cp437(std::string text) {
+    std::size_t tab = text.find('\t');
+    return tab == std::string::npos ? text : text.replace(tab, 1, "\u25cb");
+}
+
+TEST(Csv, FormulasAreGuardedUnlessRawIsAsked) {
+    struct Cell {
+        RecordField Field;
+        const char* Column;
+        std::string Typed;
+        bool Guarded;
+    };
+    const Cell cells[] = {
+        {RecordField::Handle, "handle", "=HYPERLINK(\"http://x\",\"a\")", true},
+        {RecordField::RealName, "real_name", "@SUM(1+1)*cmd", true},
+        {RecordField::CityState, "city_state", "+1-2", true},
+        {RecordField::Age, "age", "-1", true},
+        // A tab in the record is the code page's ring, a letter.
+        {RecordField::ToolsUsed, "tools_used", "\t=1+1", false},
+        {RecordField::BbsName, "bbs_name", "a=1+1", false},
+        {RecordField::NetsOnline, "nets_online", " =1", false},
+        {RecordField::HdSpace, "hd_space", "'=1", false},
+    };
+    ScratchFolder folder;
+    ApplicationBuilder b = ZedsApplication();
+    for (const Cell& cell : cells) b.Set(cell.Field, cell.Typed);
+    b.WriteTo(folder.Path() / "ORZACODE.ZED");
+    b.WriteTo(folder.Path() / "ORZACODE.=1+1");
+
+    for (const char* option : {"--csv", "--csv-raw"}) {
+        bool raw = std::string(option) == "--csv-raw";
+        RunResult r = RunAppread({option}, folder.Path());
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        auto rows = ParseCsv(r.Out);
+        ASSERT_EQ(rows.size(), 3u) << r.Out;
+        auto column = [&](const std::string& name) {
+            return static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), name) - rows[0].begin());
+        };
+        for (const Cell& cell : cells)
+            EXPECT_EQ(rows[2][column(cell.Column)], (cell.Guarded && !raw ? "'" : "") + Cp437(cell.Typed))
+                << option << " " << cell.Column;
+        EXPECT_EQ(rows[1][column("file")], "ORZACODE.=1+1") << "starts with O";
+        EXPECT_EQ(rows[1][column("position_code")], "2");
+    }
+    json application = json::parse(Lines(RunAppread({"--json", "ORZACODE.ZED"}, folder.Path()).Out)[0]);
+    for (const Cell& cell : cells) EXPECT_EQ(application[cell.Column], Cp437(cell.Typed)) << cell.Column;
+    RunResult text = RunAppread({"ORZACODE.ZED"}, folder.Path());
+    EXPECT_NE(text.Out.find(Shown("HANDLE:", cells[0].Typed)), std::string::npos) << text.Out;
+}
+
+// A file's name is text too, and a tab or a carriage return in it is one.
+TEST(Csv, AFileNamedAsAFormulaIsGuardedToo) {
+    ScratchFolder folder;
+    for (std::string start : {"=cmd", "\t=cmd", "\r=cmd", "-cmd"}) {
+        fs::create_directory(folder.Path() / start);
+        ZedsApplication().WriteTo(folder.Path() / start / "ORZACODE.ZED");
+        auto rows = ParseCsv(RunAppread({"--csv", "--", start}, folder.Path()).Out);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1][0], "'" + start + "/ORZACODE.ZED");
+        rows = ParseCsv(RunAppread({"--csv-raw", "--", start}, folder.Path()).Out);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1][0], start + "/ORZACODE.ZED");
+    }
+}
+
+// Names that are not UTF-8: two that differ only in their stray bytes show
+// alike, and their bytes in hex tell them apart and open them again.
+TEST(Csv, ANameThatIsNotUtf8CarriesItsBytesInHex) {
+    ScratchFolder folder;
+    const std::string first = "ORZACODE.\xe9", second = "ORZACODE.\xe8";
+    ZedsApplication().WriteTo(folder.Path() / first);
+    ZedsApplication().WriteTo(folder.Path() / second);
+    ZedsApplication().WriteTo(folder.Path() / "ORZACODE.\u00e9");
+    RunResult csv = RunAppread({"--csv"}, folder.Path());
+    auto rows = ParseCsv(csv.Out);
+    ASSERT_EQ(rows.size(), 4u) << csv.Out;
+    EXPECT_EQ(rows[0].back(), "file_hex");
+    // Name order by bytes: C3 A9, E8, E9.
+    EXPECT_EQ(rows[1][0], "ORZACODE.\u00e9");
+    EXPECT_EQ(rows[1].back(), "") << "a UTF-8 name needs no hex";
+    EXPECT_EQ(rows[2][0], "ORZACODE.\uFFFD");
+    EXPECT_EQ(rows[2].back(), "4f525a41434f44452ee8");
+    EXPECT_EQ(rows[3].back(), "4f525a41434f44452ee9");
+
+    RunResult json_ = RunAppread({"--json"}, folder.Path());
+    std::vector<std::string> lines = Lines(json_.Out);
+    ASSERT_EQ(lines.size(), 3u) << json_.Out;
+    EXPECT_FALSE(json::parse(lines[0]).contains("file_hex")) << lines[0];
+    for (std::size_t i : {1u, 2u}) {
+        json application = json::parse(lines[i]);
+        std::string hex = application["file_hex"];
+        std::string name;
+        for (std::size_t k = 0; k + 1 < hex.size(); k += 2)
+            name += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+        EXPECT_EQ(name, i == 1 ? second : first);
+        EXPECT_TRUE(fs::exists(folder.Path() / name));
+    }
 }
 
 // ---- --check ----
@@ -456,14 +576,15 @@ TEST(Damaged, ShownAsFarAsItCanBeWithAWarningOnStandardError) {
               "appread: warning: ORZACODE.BAD: byte 973: damage: length 60 of Handle is above its maximum 50\n");
 }
 
-// A file cut short inside the record: the fields it holds, a field cut in
-// its text as far as it goes, and those after its end said to be missing.
+// A file cut short inside the record: the fields it holds, and those it
+// does not hold whole, a field cut in its text as well, said to be missing.
 TEST(Damaged, AShortFileShowsTheFieldsItHolds) {
     ScratchFolder folder;
     ZedsApplication().Resize(RecordStart + 52 + 1 + 3).WriteTo(folder.Path() / "ORZACODE.CUT");
     RunResult r = RunAppread({"ORZACODE.CUT"}, folder.Path());
     EXPECT_EQ(r.Out,
-              "ORZACODE.CUT: programmer (position code 2)\n" + Shown("HANDLE:", "Zed") + Shown("REAL NAME:", "Ann") +
+              "ORZACODE.CUT: programmer (position code 2)\n" + Shown("HANDLE:", "Zed") +
+                  Shown("REAL NAME:", "(not in the file)") +
                   Shown("AGE:", "(not in the file)") + Shown("PHONE NUMBER:", "(not in the file)") +
                   Shown("CITY,STATE:", "(not in the file)") + Shown("YEARS CODING:", "(not in the file)") +
                   Shown("PROGAMS MADE:", "(not in the file)") + Shown("LANGUGES USED:", "(not in the file)") +
@@ -541,6 +662,30 @@ TEST(Folder, ReadsItsOrzaFilesInNameOrderAndPassesOverTheRest) {
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[1].substr(0, 13), "ORZA-VGA.PIX,");
     EXPECT_EQ(rows[4].substr(0, 13), "orzaansi.ink,");
+}
+
+// What a kill between a write's start and its rename leaves: hidden, full
+// size, and not read as an application, but named in a note.
+TEST(Folder, LeftoversOfAnInterruptedWriteAreNotedNotRead) {
+    ScratchFolder folder;
+    ZedsApplication().WriteTo(folder.Path() / "ORZACODE.ABC");
+    ZedsApplication().WriteTo(folder.Path() / ".ORZACODE.ABC.tmp-7bXdEf");
+    ZedsApplication().WriteTo(folder.Path() / ".orzaansi.x.tmp-000000");
+    // Hidden files that are not a write's leftovers go unmentioned.
+    ZedsApplication().WriteTo(folder.Path() / ".ORZACODE.ABC.tmp-7bX");
+    ZedsApplication().WriteTo(folder.Path() / ".notes.tmp-7bXdEf");
+    RunResult check = RunAppread({"--check"}, folder.Path());
+    EXPECT_EQ(check.Out,
+              ".ORZACODE.ABC.tmp-7bXdEf: note: left by an interrupted write of ORZACODE.ABC, not read\n"
+              ".orzaansi.x.tmp-000000: note: left by an interrupted write of orzaansi.x, not read\n");
+    EXPECT_EQ(check.Status, 0) << check.Err;
+    RunResult json = RunAppread({"--json", "."}, folder.Path());
+    ASSERT_EQ(Lines(json.Out).size(), 1u) << json.Out;
+    EXPECT_EQ(json::parse(json.Out)["file"], "ORZACODE.ABC");
+    EXPECT_EQ(json.Err, "appread: .ORZACODE.ABC.tmp-7bXdEf: note: left by an interrupted write of ORZACODE.ABC, "
+                        "not read\nappread: .orzaansi.x.tmp-000000: note: left by an interrupted write of "
+                        "orzaansi.x, not read\n");
+    EXPECT_EQ(json.Status, 0);
 }
 
 TEST(Folder, WithoutApplicationsSaysSo) {

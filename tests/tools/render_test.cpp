@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -79,7 +81,8 @@ protected:
 
     // The renderer's exit status; its error output kept in Errors().
     int Render(const std::string& arguments, const std::string& environment = "") {
-        std::string command = environment + " '" RENDER_PATH "' " + arguments + " 2>'" + (folder_.Path() / "errors").string() + "'";
+        // Bounded: a renderer that never ends fails here in seconds.
+        std::string command = environment + " timeout -s KILL 10 '" RENDER_PATH "' " + arguments + " 2>'" + (folder_.Path() / "errors").string() + "'";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -259,6 +262,32 @@ TEST_F(RenderTest, FaultsOfTheScreenOrTheFontFailWithAReason) {
         SCOPED_TRACE(c.arguments);
         EXPECT_NE(Render(c.arguments), 0);
         EXPECT_NE(Errors().find(c.reason), std::string::npos) << Errors();
+    }
+    EXPECT_FALSE(fs::exists(Path("o.png")));
+}
+
+// What is not a regular file is refused at once with one line and status
+// 1, and a long file is read no further than tells it is too long.
+TEST_F(RenderTest, AFolderADeviceOrALongFileIsRefusedInOneLine) {
+    Dump dump;
+    WriteBytes(Path("long.bin"), dump.Bytes + dump.Bytes);
+    fs::create_directory(Path("folder.scr"));
+    ASSERT_EQ(mkfifo(Path("pipe.bin").c_str(), 0600), 0);
+    struct Case {
+        std::string screen, reason;
+    } cases[] = {
+        {folder_.Path().string(), "not a regular file"},
+        {Path("folder.scr").string(), "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {Path("pipe.bin").string(), "not a regular file"},
+        {Path("long.bin").string(), "holds 4000 bytes, this one more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        EXPECT_EQ(Render("--png '" + Path("o.png").string() + "' '" + c.screen + "'"), 1);
+        std::string errors = Errors();
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
     EXPECT_FALSE(fs::exists(Path("o.png")));
 }

@@ -1,5 +1,6 @@
 // The glyphs in each terminal character set, and typed bytes read back.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 
@@ -97,6 +98,25 @@ TEST(TypedBytes, ReadInTheTerminalsSet) {
         {'z', Charset::Ascii, 'z'},
     };
     for (const Case& c : cases) EXPECT_EQ(TypedByteToCp437(c.Byte, c.Set), c.Cp437) << int(c.Byte);
+}
+
+// The code page's upper half as the C library's own converter has it, byte
+// for byte: a table typed by hand can be wrong in one glyph (a cent sign
+// for a pound) and look right.
+TEST(CodePage, TheUpperHalfIsGlibcsIbm437) {
+    iconv_t converter = iconv_open("UTF-8", "IBM437");
+    ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1)) << "no IBM437 converter here";
+    for (int b = 128; b < 256; ++b) {
+        char in[1] = {static_cast<char>(b)}, out[8] = {};
+        char* from = in;
+        char* to = out;
+        std::size_t inLeft = 1, outLeft = sizeof out;
+        ASSERT_NE(iconv(converter, &from, &inLeft, &to, &outLeft), static_cast<std::size_t>(-1)) << b;
+        std::string ours;
+        AppendCp437AsUtf8(ours, static_cast<std::uint8_t>(b));
+        EXPECT_EQ(ours, std::string(out, sizeof out - outLeft)) << "byte " << b;
+    }
+    iconv_close(converter);
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ constexpr ModifierCase ModifierCases[] = {
 
 // rxvt's numbered keys end in ^ with Ctrl, $ with Shift and @ with both
 // (where Ctrl wins, as with xterm's parameter 6), instead of ~.
-constexpr HeldForm RxvtEndings[] = {{"^", CtrlColumn}, {"$", ShiftColumn}, {"@", CtrlColumn}};
+const HeldForm RxvtEndings[] = {{"^", CtrlColumn}, {"$", ShiftColumn}, {"@", CtrlColumn}};
 
 // The forms that say themselves which key is held: the row's own, and each
 // numbered form with rxvt's endings.
@@ -572,6 +572,13 @@ TEST(KeyDecoderUtf8, CharactersOutsideTheCodePageAndBrokenFormsAreDropped) {
         "\xf5\x80\x80\x80",      // a lead byte UTF-8 never uses
         "\xff",
         "\xc3",                  // cut short by the wait
+        // The code page's pictures of its control bytes are no keys: with
+        // their bytes 1, 8 and 13, the inverse bullet would be Backspace
+        // and the note Enter.
+        "\xe2\x98\xba",          // white smiling face, byte 1
+        "\xe2\x97\x98",          // inverse bullet, byte 8
+        "\xe2\x99\xaa",          // eighth note, byte 13
+        "\xe2\x86\x90",          // leftwards arrow, byte 27 (Esc)
     };
     for (const std::string& bytes : dropped) {
         Decoder d;

@@ -44,6 +44,7 @@ std::string Outcome(bool accepted, const ProgramOptions& options, const std::str
     }
     if (options.Terminal.TrueColour) add(*options.Terminal.TrueColour ? "colors=24" : "colors=16");
     if (options.NoReplace) add("no-replace");
+    if (options.Plain) add("plain");
     if (options.IdleTimeout != 0) add("idle=" + std::to_string(options.IdleTimeout));
     return outcome;
 }
@@ -67,6 +68,7 @@ TEST_P(CommandLine, ParsesToItsOptionsOrItsReason) {
         options.Terminal.Characters = Charset::Latin1;
         options.Terminal.TrueColour = true;
         options.NoReplace = true;
+        options.Plain = true;
         options.IdleTimeout = 7;
         std::string error = "left over";
         bool accepted = ParseOptions(static_cast<int>(words.size()), argv.data(), options, error);
@@ -107,6 +109,8 @@ const LineCase LineCases[] = {
     {"ColorsEmpty", {"--colors="}, "error: option '--colors' takes 16 or 24, not ''"},
     {"EverythingAtOnce", {"-C", "out", "--colors=24", "--charset=cp437"}, "directory=out charset=cp437 colors=24"},
     {"NoReplace", {"--no-replace"}, "no-replace"},
+    {"Plain", {"--plain", "-C", "out"}, "directory=out plain"},
+    {"PlainWithValue", {"--plain=yes"}, "error: option '--plain' takes no argument"},
     {"NoReplaceAbbreviated", {"--no-r"}, "no-replace"},
     {"NoReplaceWithValue", {"--no-replace=yes"}, "error: option '--no-replace' takes no argument"},
     {"IdleTimeout", {"--idle-timeout=600"}, "idle=600"},

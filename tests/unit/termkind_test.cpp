@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <ostream>
 #include <string>
 
@@ -117,5 +119,29 @@ INSTANTIATE_TEST_SUITE_P(
                       CharsetCase{"xterm", "ANSI_X3.4-1968", Charset::Utf8, Charset::Utf8},
                       CharsetCase{"pcansi", "UTF-8", Charset::Ascii, Charset::Ascii},
                       CharsetCase{"xterm", "UTF-8", Charset::Cp437, Charset::Cp437}));
+
+// A locale that is named but not installed says its set in its name, also
+// with a modifier after it; the set is what comes before the "@".
+TEST(LocaleNamedButNotInstalled, ItsNameSaysTheSetModifierOrNot) {
+    struct Case {
+        const char* Name;
+        Charset Expected;
+    } const cases[] = {
+        {"xx_YY.UTF-8", Charset::Utf8},
+        {"xx_YY.UTF-8@euro", Charset::Utf8},
+        {"xx_YY.utf8@euro", Charset::Utf8},
+        {"xx_YY.ISO-8859-1@euro", Charset::Latin1},
+        {"xx_YY@euro", Charset::Ascii},
+        {"xx_YY", Charset::Ascii},
+    };
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("LC_CTYPE");
+    unsetenv("LANG");
+    for (const Case& c : cases) {
+        setenv("LC_ALL", c.Name, 1);
+        EXPECT_EQ(static_cast<int>(ReadTerminalKind().Characters), static_cast<int>(c.Expected)) << c.Name;
+    }
+    unsetenv("LC_ALL");
+}
 
 }  // namespace

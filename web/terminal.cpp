@@ -1,0 +1,147 @@
+// The browser's terminal beneath the stand-in PC: the screen goes to the
+// page's terminal emulator through the same presenter as on a POSIX
+// terminal, and keys and mouse reports come back from it as the bytes a
+// terminal sends, read by the same decoder. Every wait yields to the
+// browser (asynchronous functions under Asyncify): the program sleeps until
+// the page has input or the wait's time is over, and a wait without a time
+// sets no timer at all.
+#include "terminal/terminal.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <string>
+
+#include "pc/pc.h"
+#include "posix/signals.h"  // what the shared code asks of signals
+#include "terminal/delivery.h"
+#include "terminal/presenter.h"
+#include "terminal/termkind.h"
+#include "web/page.h"
+
+namespace {
+
+// Modes taken at the start, as a POSIX terminal is asked for them: no
+// auto-wrap (the last cell never scrolls), bracketed paste, SGR mouse
+// reports of any motion. The page's emulator is never given back.
+constexpr char TakeSequence[] = "\x1b[?7l\x1b[?2004h\x1b[?1006h\x1b[?1003h";
+constexpr char EndSequence[] = "\x1b[0m\x1b[?25h\x1b[?1003l\x1b[?1006l\x1b[?2004l";
+
+// Bells rung since the last frame, sent with it: a flood of refused keys
+// rings a few, not one each.
+constexpr int MostBellsAFrame = 8;
+// The bell is the form's error tone: its pitch and length.
+constexpr unsigned ToneHertz = 750, ToneMilliseconds = 150;
+
+struct WebTerminalState {
+    bool Taken = false;
+    PresenterState Presenter;
+    int BellsPending = 0;
+    double LastByteMs = 0;  // when the last input came, for the decoder's wait
+};
+WebTerminalState Web;
+
+// The emulator of the page: the 80 x 25 screen of an xterm with 24-bit
+// colours that takes UTF-8.
+TerminalKind PageTerminalKind() {
+    TerminalClues clues;
+    clues.Term = "xterm-256color";
+    clues.ColourTerm = "truecolor";
+    clues.Codeset = "UTF-8";
+    return KindOf(clues);
+}
+
+bool ReadingInput() { return KeyPairsWaiting() < BiosKeyBufferKeys || DecoderWaitLength() >= 0; }
+
+int MillisecondsSinceLastByte() { return static_cast<int>(emscripten_get_now() - Web.LastByteMs); }
+
+// The wait asked for, cut to the decoder's deadline; none when held events
+// were just released, since they are what the caller waits for.
+int WaitLength(int timeoutMs, bool released) {
+    int wait = released ? 0 : timeoutMs;
+    int decoderWait = DecoderWaitLength();
+    if (decoderWait >= 0) {
+        int left = decoderWait - MillisecondsSinceLastByte();
+        if (left < 0) left = 0;
+        if (wait < 0 || wait > left) wait = left;
+    }
+    return wait;
+}
+
+// Takes what the page holds of input; false when it held nothing.
+bool TakePageInput() {
+    std::uint8_t bytes[4096];
+    int n = PageTakeInput(bytes, static_cast<int>(sizeof bytes));
+    if (n <= 0) return false;
+    Web.LastByteMs = emscripten_get_now();
+    DeliverBytes(bytes, static_cast<std::size_t>(n), KeptKeys::All);
+    return true;
+}
+
+void WriteToPage(const std::string& bytes) {
+    if (!bytes.empty()) PageWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+}
+
+void WaitUntil(double deadlineMs, bool endOnInput) {
+    for (;;) {
+        if (endOnInput && !KeyBufferEmpty()) return;
+        double left = deadlineMs - emscripten_get_now();
+        if (left <= 0) return;
+        WaitForInput(static_cast<int>(left + 0.999));
+    }
+}
+
+}  // namespace
+
+void StartTerminal(const PcConfig& machine) {
+    StartPc(machine);
+    ResetPresenter(Web.Presenter, ScreenColumns, PcScreenRows, PageTerminalKind());
+    ResetDelivery(Charset::Utf8);
+    Web.Taken = true;
+    WriteToPage(TakeSequence);
+}
+
+void RestoreTerminal() {
+    if (!Web.Taken) return;
+    FlushScreen();
+    WriteToPage(EndSequence);
+    Web.Taken = false;
+}
+
+void FlushScreen() {
+    if (!Web.Taken) return;
+    for (; Web.BellsPending > 0; --Web.BellsPending) PageBell(ToneHertz, ToneMilliseconds);
+    const HardwareCursor& cursor = Cursor();
+    ScreenFrame frame;
+    frame.Cells = DisplayedCells();
+    frame.CursorColumn = cursor.Column;
+    frame.CursorRow = cursor.Row;
+    frame.CursorVisible = (cursor.StartLine & CursorOffBit) == 0;
+    frame.CursorBlock = cursor.StartLine < CellHeight() / 2;
+    WriteToPage(RenderFrame(Web.Presenter, frame));
+}
+
+void WaitForInput(int timeoutMs) {
+    bool released = ReleaseHeldEvents(KeptKeys::All);
+    FlushScreen();
+    bool reading = ReadingInput();
+    if (reading && TakePageInput()) return;
+    int wait = WaitLength(timeoutMs, released);
+    if (wait != 0) PageWaitForInput(wait, reading);
+    bool got = reading && TakePageInput();
+    if (!got && DecoderWaitLength() >= 0 && MillisecondsSinceLastByte() >= DecoderWaitLength())
+        SettleDecoder(KeptKeys::All);
+}
+
+void WaitForInputFor(unsigned milliseconds) { WaitUntil(emscripten_get_now() + milliseconds, false); }
+
+void WaitForInputAtMost(unsigned milliseconds) { WaitUntil(emscripten_get_now() + milliseconds, true); }
+
+void RingBell() {
+    if (Web.BellsPending < MostBellsAFrame) ++Web.BellsPending;
+}
+
+// A page has no signals: nothing to install, nothing to give back.
+void InstallSignalHandlers() {}
+void GiveTerminalBackFromSignal(bool) {}
+void TakeTerminalAgainFromSignal() {}
