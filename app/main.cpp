@@ -13,13 +13,17 @@
 #include "app/record.h"
 #include "terminal/terminal.h"
 #include "terminal/idle.h"
+#include "terminal/termkind.h"
+#include "text/outside_text.h"
 
 namespace {
 
 constexpr int UsageStatus = 2;
 
+// The reason quotes what the user wrote: its control characters are shown
+// as pictures, never sent to the terminal.
 [[noreturn]] void EndWithUsageError(const std::string& reason, bool withHint) {
-    std::fprintf(stderr, "appgen: %s\n", reason.c_str());
+    std::fprintf(stderr, "appgen: %s\n", TextForTerminal(reason, ReadTerminalKind().Characters).c_str());
     if (withHint) std::fprintf(stderr, "%s\n", UsageHint);
     std::exit(UsageStatus);
 }

@@ -257,7 +257,7 @@ void SayDescriptionHeading(const PositionLayout& position) {
     std::string heading;
     for (const char* line : position.DescriptionHeading) heading += std::string(heading.empty() ? "" : " ") + line;
     Say(heading);
-    Say("Five lines follow.");
+    Say(std::to_string(DescriptionLines) + " lines follow.");
 }
 
 void SayField(const PositionLayout& position, const FormFieldLayout& field) {
@@ -390,7 +390,7 @@ void RunMenu() {
 
 int RunPlainMode(const PlainOptions& options) {
     State = PlainState{options};
-    InstallSignalHandlers();  // so that an ending signal leaves no unfinished file
+    InstallSignalHandlers(TerminalActions{});  // no terminal taken; an ending signal leaves no unfinished file
     ClearApplication();
     Say(TitleLine());
     try {

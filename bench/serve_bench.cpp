@@ -163,11 +163,12 @@ void Finish(Session& s) {
     s.Pid = -1;
 }
 
-// The processes' proportional set sizes in kB, and their processor time
-// in clock ticks, as /proc tells now.
+// A process's proportional set size in kB, and its processor time in
+// nanoseconds (the scheduler's own count, finer than the clock ticks of
+// stat), as /proc tells now.
 struct Usage {
     long PssKb = 0;
-    long Ticks = 0;
+    long long CpuNs = 0;
 };
 
 Usage UsageOf(pid_t pid) {
@@ -176,27 +177,19 @@ Usage UsageOf(pid_t pid) {
     std::string rollup = servers::ReadProcFile(path + "/smaps_rollup");
     std::size_t at = rollup.find("\nPss:");
     if (at != std::string::npos) usage.PssKb = std::atol(rollup.c_str() + at + 5);
-    std::string stat = servers::ReadProcFile(path + "/stat");
-    std::size_t close = stat.rfind(')');
-    if (close != std::string::npos) {
-        std::vector<std::string> fields;
-        std::size_t from = close + 2;
-        for (std::size_t space; (space = stat.find(' ', from)) != std::string::npos; from = space + 1)
-            fields.push_back(stat.substr(from, space - from));
-        if (fields.size() > 12) usage.Ticks = std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
-    }
+    usage.CpuNs = std::atoll(servers::ReadProcFile(path + "/schedstat").c_str());
     return usage;
 }
 
 // The last processor time seen of each program and server process: taken
 // while they run, since their times go when they end.
 struct Watch {
-    std::map<pid_t, long> ProgramTicks, ServerTicks;
+    std::map<pid_t, long long> ProgramNs, ServerNs;
     void Look(pid_t server, const std::string& program) {
         for (pid_t pid : servers::DescendantsOf(server)) {
             std::string exe = servers::ExecutableOf(pid);
-            if (exe == program) ProgramTicks[pid] = UsageOf(pid).Ticks;
-            else if (exe == servers::SshdPath) ServerTicks[pid] = UsageOf(pid).Ticks;
+            if (exe == program) ProgramNs[pid] = UsageOf(pid).CpuNs;
+            else if (exe == servers::SshdPath) ServerNs[pid] = UsageOf(pid).CpuNs;
         }
     }
 };
@@ -275,6 +268,7 @@ int main(int argc, char** argv) {
         }
         Watch watch;
         long programPssKb = 0, serverPssKb = 0;
+        int programsAtOnce = 0;
         bool measuredAtMenu = false;
         int started = 0;
         auto lastLook = Clock::now();
@@ -294,8 +288,10 @@ int main(int argc, char** argv) {
                 measuredAtMenu = true;
                 for (pid_t pid : servers::DescendantsOf(server.Pid())) {
                     std::string exe = servers::ExecutableOf(pid);
-                    if (exe == arguments.Appgen) programPssKb += UsageOf(pid).PssKb;
-                    else if (exe == servers::SshdPath) serverPssKb += UsageOf(pid).PssKb;
+                    if (exe == arguments.Appgen) {
+                        programPssKb += UsageOf(pid).PssKb;
+                        ++programsAtOnce;
+                    } else if (exe == servers::SshdPath) serverPssKb += UsageOf(pid).PssKb;
                 }
             }
             std::vector<pollfd> fds;
@@ -339,20 +335,21 @@ int main(int argc, char** argv) {
         }
         int kept = static_cast<int>(std::distance(fs::directory_iterator(applications), fs::directory_iterator{}));
         servers::CommandResult check = servers::RunCommand({arguments.Appread, "--check", applications.string()}, scratch);
-        double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-        long programTicks = 0, serverTicks = 0;
-        for (const auto& [pid, t] : watch.ProgramTicks) programTicks += t;
-        for (const auto& [pid, t] : watch.ServerTicks) serverTicks += t;
+        long long programNs = 0, serverNs = 0;
+        for (const auto& [pid, ns] : watch.ProgramNs) programNs += ns;
+        for (const auto& [pid, ns] : watch.ServerNs) serverNs += ns;
         double n = arguments.Sessions;
         std::printf("sessions\t%d\t\n", arguments.Sessions);
+        std::printf("programs running at once\t%d\t\n", programsAtOnce);
         std::printf("completed\t%d\t\n", completed);
         std::printf("files kept (appread --check %s)\t%d\t\n", check.Status == 0 ? "sound" : "FAILED", kept);
         std::printf("first screen, median\t%.0f\tms\n", Percentile(firstScreens, 0.5));
         std::printf("first screen, 95th percentile\t%.0f\tms\n", Percentile(firstScreens, 0.95));
-        std::printf("program memory per session (PSS)\t%.2f\tMB\n", programPssKb / 1024.0 / n);
-        std::printf("sshd memory per session (PSS)\t%.2f\tMB\n", serverPssKb / 1024.0 / n);
-        std::printf("program processor time per application\t%.1f\tms\n", programTicks * 1000.0 / ticks / n);
-        std::printf("sshd processor time per application\t%.1f\tms\n", serverTicks * 1000.0 / ticks / n);
+        double atOnce = std::max(programsAtOnce, 1);
+        std::printf("program memory per session (PSS)\t%.2f\tMB\n", programPssKb / 1024.0 / atOnce);
+        std::printf("sshd memory per session (PSS)\t%.2f\tMB\n", serverPssKb / 1024.0 / atOnce);
+        std::printf("program processor time per application\t%.1f\tms\n", static_cast<double>(programNs) / 1e6 / n);
+        std::printf("sshd processor time per application\t%.1f\tms\n", static_cast<double>(serverNs) / 1e6 / n);
         status = completed == arguments.Sessions && kept == arguments.Sessions && check.Status == 0 ? 0 : 1;
     }
     fs::remove_all(scratch);

@@ -9,6 +9,7 @@
 #include "screen/video.h"
 #include "support/console.h"
 #include "support/strings.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -19,10 +20,19 @@ bool IsNumeric(KeyCode key) {
     return (key >= '0' && key <= '9') || key == '-' || key == '.' || key == 'E' || key == 'e';
 }
 
+// A typed character and not a key: the printable ASCII characters, and the
+// code page's characters from 128 up (a byte there only ever reaches a
+// field as text, never as a key, whose codes share those values).
+constexpr std::uint8_t FirstCodePageCharacter = 128;
+
+bool IsCodePageCharacter(KeyCode key) { return key >= FirstCodePageCharacter; }
+
 bool IsAlphabetic(KeyCode key) {
     return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || key == ' ' || key == ',' ||
-           key == '.' || key == ':' || key == ';';
+           key == '.' || key == ':' || key == ';' || Cp437IsLetter(key);
 }
+
+bool IsPrintable(KeyCode key) { return Ascii::IsPrintable(key) || IsCodePageCharacter(key); }
 
 InputField* CurrentInput() {
     FieldTable* table = ActiveFieldTable();
@@ -54,7 +64,7 @@ bool MaskAccepts(char pictureChar, KeyCode key) {
     case Picture::Numeric: return IsNumeric(key);
     case Picture::Alphabetic: return IsAlphabetic(key);
     case Picture::Any:
-    case Picture::Upper: return Ascii::IsPrintable(key);
+    case Picture::Upper: return IsPrintable(key);
     default: return false;
     }
 }
@@ -179,7 +189,9 @@ void Paste_Text(const std::string& text) {
     FieldTable* table = ActiveFieldTable();
     InputField* field = CurrentInput();
     if (!table || !field) return;
-    bool refused = false;
+    // Typed text of which nothing could be kept (a character the code page
+    // lacks) is refused too.
+    bool refused = text.empty();
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto code = static_cast<std::uint8_t>(text[i]);
         if (code < 32) continue;  // never a command

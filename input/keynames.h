@@ -80,9 +80,10 @@ constexpr KeyCode Home = ScanToKeyCode(Scan::Home), Up = ScanToKeyCode(Scan::Up)
 constexpr KeyCode End = ScanToKeyCode(Scan::End), Down = ScanToKeyCode(Scan::Down), PgDn = ScanToKeyCode(Scan::PgDn),
                   Ins = ScanToKeyCode(Scan::Ins), Del = ScanToKeyCode(Scan::Del);
 constexpr KeyCode CtrlLeft = ScanToKeyCode(Scan::CtrlLeft), CtrlRight = ScanToKeyCode(Scan::CtrlRight);
-// A character from 128 to 255 typed as text (an accented letter, a line
-// drawing character): one code that no key, mouse action or form key uses,
-// so that text never acts as a command. Scan code 26 has none of its own.
+// A character from 128 to 255 typed where only keys count (the one-line
+// question): one code that no key, mouse action or form key uses, so that
+// text never acts as a command. Scan code 26 has none of its own. A form
+// gets the character itself, as text.
 constexpr KeyCode TypedHighCharacter = Scan::Unused + 128;
 static_assert(ScanToKeyCode(Scan::Unused) == 0);
 }  // namespace Key

@@ -15,6 +15,7 @@ constexpr std::int16_t MouseColumnThreshold = 1;
 constexpr std::int16_t CentreColumn = 40, CentreRow = 13;
 constexpr std::int16_t RowThreshold = 1;
 constexpr unsigned ClickPauseMs = 200;
+constexpr std::uint8_t FirstHighCharacter = 128;
 
 // The mouse's code of one pass, or 0.
 KeyCode PollMouse() {
@@ -42,10 +43,14 @@ KeyCode PollMouse() {
 
 KeyCode MouseCode() { return State.MouseFound ? PollMouse() : 0; }
 
+// Where a character typed from 128 up goes: into the text, or as the one
+// code of its own.
+enum class HighCharacters { AsText, AsCode };
+
 // The keyboard's next key that has a KeyCode, or 0 and a paste's text; a
 // key without a code is dropped, and the reader then waits on the keyboard
 // alone.
-KeyCode ReadKeyboardOrPaste(std::string& pasted) {
+KeyCode ReadKeyboardOrPaste(std::string& pasted, HighCharacters high) {
     for (;;) {
         while (!KeyOrPasteWaiting()) {
         }
@@ -55,8 +60,12 @@ KeyCode ReadKeyboardOrPaste(std::string& pasted) {
         }
         std::uint8_t ch = ReadConsoleKey();
         // Typed text above 127 shares its values with the mouse and the
-        // extended keys: it gets the one code of its own.
-        if (ch >= 128) return Key::TypedHighCharacter;
+        // extended keys: it is text, as a paste is, or the code of its own.
+        if (ch >= FirstHighCharacter && high == HighCharacters::AsCode) return Key::TypedHighCharacter;
+        if (ch >= FirstHighCharacter) {
+            pasted.assign(1, static_cast<char>(ch));
+            return 0;
+        }
         if (ch != 0) return ch;
         KeyCode code = ScanToKeyCode(ReadConsoleKey());
         if (code != 0) return code;
@@ -105,7 +114,9 @@ void StartKeyInput() {
 
 const KeyInputState& KeyInput() { return State; }
 
-KeyCode ReadKeyCodeOrPaste(std::string& pasted) {
+namespace {
+
+KeyCode ReadKeyCodeOrText(std::string& pasted, HighCharacters high) {
     if (State.MouseFound) PlaceMouse(CentreColumn, CentreRow);
     for (;;) {
         KeyCode mouse = MouseCode();
@@ -115,14 +126,18 @@ KeyCode ReadKeyCodeOrPaste(std::string& pasted) {
         // it may hold a movement sent before it: the mouse is asked once
         // more, and its code comes first while the key waits for the next call.
         mouse = MouseCode();
-        return mouse != 0 ? mouse : ReadKeyboardOrPaste(pasted);
+        return mouse != 0 ? mouse : ReadKeyboardOrPaste(pasted, high);
     }
 }
+
+}  // namespace
+
+KeyCode ReadKeyCodeOrPaste(std::string& pasted) { return ReadKeyCodeOrText(pasted, HighCharacters::AsText); }
 
 KeyCode ReadKeyCode() {
     for (;;) {
         std::string ignored;
-        KeyCode code = ReadKeyCodeOrPaste(ignored);
+        KeyCode code = ReadKeyCodeOrText(ignored, HighCharacters::AsCode);
         if (code != 0) return code;
     }
 }

@@ -14,9 +14,12 @@ struct KeyInputState {
 const KeyInputState& KeyInput();
 
 void StartKeyInput();
-// A paste is no key press: ReadKeyCode drops it.
+// A paste is no key press: ReadKeyCode drops it. A character from 128 to
+// 255 typed on its own (an accented letter, a line), which shares its value
+// with the mouse and the extended keys, gives TypedHighCharacter.
 KeyCode ReadKeyCode();
-// The same, but a paste gives 0 and its text, for the form that types it in.
+// The same, but a paste, or a character from 128 to 255 typed on its own,
+// gives 0 and its text, for the form that types it in.
 KeyCode ReadKeyCodeOrPaste(std::string& pasted);
 
 bool DetectMouse();

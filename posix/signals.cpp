@@ -8,10 +8,9 @@
 #include <initializer_list>
 #include <unistd.h>
 
-#include "terminal/terminal.h"
-
 namespace {
 
+TerminalActions Actions;
 int WakePipe[2] = {-1, -1};
 volatile sig_atomic_t ResizePending = 0;
 char RemoveOnSignal[4096];
@@ -21,6 +20,14 @@ void Wake() {
         char byte = 1;
         [[maybe_unused]] ssize_t n = write(WakePipe[1], &byte, 1);
     }
+}
+
+void GiveTerminalBack(bool ending) {
+    if (Actions.GiveBack) Actions.GiveBack(ending);
+}
+
+void TakeTerminalAgain() {
+    if (Actions.TakeAgain) Actions.TakeAgain();
 }
 
 void RequestRedraw() {
@@ -53,7 +60,7 @@ void Handle(int signal, void (*handler)(int), int flags = 0) {
 
 void OnEndingSignal(int signal) {
     RemoveUnfinishedFile();
-    GiveTerminalBackFromSignal(true);
+    GiveTerminalBack(true);
     // Raised again with its default action, it is delivered as soon as this
     // handler returns, and ends the program as it would have.
     std::signal(signal, SIG_DFL);
@@ -62,7 +69,7 @@ void OnEndingSignal(int signal) {
 
 void OnStop(int) {
     int saved = errno;
-    GiveTerminalBackFromSignal(false);
+    GiveTerminalBack(false);
     // Stop as the signal would: its default action, unblocked for the moment.
     std::signal(SIGTSTP, SIG_DFL);
     sigset_t stop;
@@ -71,14 +78,14 @@ void OnStop(int) {
     if (sigprocmask(SIG_UNBLOCK, &stop, nullptr) == 0) raise(SIGTSTP);
     // Continued: take the terminal again and draw everything anew.
     Handle(SIGTSTP, OnStop);
-    TakeTerminalAgainFromSignal();
+    TakeTerminalAgain();
     RequestRedraw();
     errno = saved;
 }
 
 void OnContinue(int) {
     int saved = errno;
-    TakeTerminalAgainFromSignal();
+    TakeTerminalAgain();
     RequestRedraw();
     errno = saved;
 }
@@ -113,7 +120,8 @@ void FillWithEndingSignals(sigset_t& set) {
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
 }
 
-void InstallSignalHandlers() {
+void InstallSignalHandlers(const TerminalActions& actions) {
+    Actions = actions;
     MakeWakePipe();
     for (int s : EndingSignals) Handle(s, OnEndingSignal);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) Handle(s, OnEndingSignal);

@@ -12,9 +12,16 @@
 // held back wherever an unfinished file is made and named.
 void FillWithEndingSignals(sigset_t& set);
 
-// Installs the handlers. The terminal side's GiveTerminalBackFromSignal and
-// TakeTerminalAgainFromSignal (terminal/terminal.h) do their part.
-void InstallSignalHandlers();
+// What the handlers ask of the terminal, each safe inside a handler: give
+// it back (ending: for good, else for a stop), and take it again after a
+// stop.
+struct TerminalActions {
+    void (*GiveBack)(bool ending) = nullptr;
+    void (*TakeAgain)() = nullptr;
+};
+
+// Installs the handlers, which call the given actions.
+void InstallSignalHandlers(const TerminalActions& actions);
 
 // True once after each resize, and once after each return from a stop.
 bool TakeResizeRequest();

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -35,7 +37,9 @@ constexpr char TakeSequence[] =
     "\x1b[?1036h\x1b[?1039h"    // Meta and Alt send Esc-prefixed keys
     "\x1b[?1006h\x1b[?1003h";   // SGR mouse reports, any motion
 // Given back: each mode as the terminal said it was at the start, or as a
-// terminal has it by default where it said nothing; mouse tracking first.
+// terminal has it by default where it said nothing. The modes turned off go
+// first: turning off any of the three mouse tracking modes turns off
+// whichever is on, so the one the terminal had must be turned on after.
 constexpr char GiveBackStart[] =
     "\x1b[?2026l"
     "\x1b(B";                   // ASCII, should a frame in line drawing be cut short
@@ -43,8 +47,8 @@ struct ModeGivenBack {
     int Mode;
     bool SetByDefault;
 };
-constexpr ModeGivenBack ModesGivenBack[] = {{1003, false}, {1006, false}, {2004, false},
-                                            {1036, false}, {1039, false}, {7, true}};
+constexpr ModeGivenBack ModesGivenBack[] = {{1000, false}, {1002, false}, {1003, false}, {1006, false},
+                                            {2004, false}, {1036, false}, {1039, false}, {7, true}};
 constexpr char ColoursGivenBack[] = "\x1b[0m";
 constexpr char DefaultCursorShape[] = "\x1b[0 q";
 constexpr char DefaultLinuxCursorShape[] = "\x1b[?0c";
@@ -57,7 +61,7 @@ constexpr char ShowCursor[] = "\x1b[?25h";
 // Nothing waits for the answers: they decide only how the terminal is given
 // back and whether the screen is drawn again in the PC's own colours.
 constexpr char StateQuestions[] =
-    "\x1b[?7$p\x1b[?1036$p\x1b[?1039$p\x1b[?2004$p\x1b[?1003$p\x1b[?1006$p"
+    "\x1b[?7$p\x1b[?1036$p\x1b[?1039$p\x1b[?2004$p\x1b[?1000$p\x1b[?1002$p\x1b[?1003$p\x1b[?1006$p"
     "\x1bP$q q\x1b\\";
 constexpr char DirectColourQuestion[] = "\x1bP$qm\x1b\\\x1b[0m";
 constexpr char AttributesQuestion[] = "\x1b[c";
@@ -109,24 +113,91 @@ void WriteToTerminal(const char* bytes, std::size_t size) {
     }
 }
 
-void WriteSequence(const char* sequence) { WriteToTerminal(sequence, std::strlen(sequence)); }
 
 // --- Taking and giving back (all of it safe inside a signal handler) -----
 
-// Keys typed ahead (while the program starts, or before a return from a
-// stop has been noticed) are kept: raw mode is set at once, not flushed.
-bool SetRawMode() { return tcsetattr(InputFd, TCSANOW, &Raw) == 0; }
+// A terminal that stopped reading (a stalled link, a paused terminal) must
+// not hold the program when it is given back or taken again: those writes
+// wait this long at most, all told. When the terminal has taken nothing for
+// the first half of it, what it has not read of the last frame is thrown
+// away to make room; what still does not fit is lost, and the program goes
+// on (or ends) regardless.
+constexpr long long GiveBackWriteMs = 300;
 
-// False when the terminal refused raw mode; the modes are then not sent.
-bool EnterRawMode() {
-    if (!SetRawMode()) return false;
-    WriteSequence(TakeSequence);
+long long NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Writes without ever blocking past the deadline: the descriptor is made
+// non-blocking for the while (and put back as it was, since the shell
+// shares it).
+void WriteBefore(long long deadline, const char* bytes, std::size_t size) {
+    int flags = fcntl(OutputFd, F_GETFL);
+    if (flags < 0 || fcntl(OutputFd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+    long long throwAwayAt = deadline - GiveBackWriteMs / 2;
+    bool staleThrownAway = false;
+    while (size > 0) {
+        ssize_t n = write(OutputFd, bytes, size);
+        if (n > 0) {
+            bytes += n;
+            size -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            long long now = NowMs();
+            if (now >= deadline) break;
+            if (!staleThrownAway && now >= throwAwayAt) {
+                tcflush(OutputFd, TCOFLUSH);
+                staleThrownAway = true;
+                continue;
+            }
+            pollfd writable{OutputFd, POLLOUT, 0};
+            poll(&writable, 1, static_cast<int>((staleThrownAway ? deadline : throwAwayAt) - now));
+            continue;
+        }
+        break;
+    }
+    fcntl(OutputFd, F_SETFL, flags);
+}
+
+void WriteSequenceBefore(long long deadline, const char* sequence) {
+    WriteBefore(deadline, sequence, std::strlen(sequence));
+}
+
+// termios calls that a signal may interrupt (a stop and a continue, say)
+// are made again.
+bool SetTerminalMode(int when, const termios& mode) {
+    while (tcsetattr(InputFd, when, &mode) != 0)
+        if (errno != EINTR) return false;
     return true;
 }
 
-void LeaveRawMode() {
-    WriteSequence(GiveBack[GiveBackShown]);
-    tcsetattr(InputFd, TCSAFLUSH, &Original);
+// Keys typed ahead (while the program starts, or before a return from a
+// stop has been noticed) are kept: raw mode is set at once, not flushed.
+// Started in the background (appgen &), the program is stopped here by the
+// terminal until it is brought to the foreground, and then goes on.
+bool SetRawMode() { return SetTerminalMode(TCSANOW, Raw); }
+
+// The start-up modes are sent again only once they have been sent at the
+// start: the terminal is asked of its own modes before it.
+volatile sig_atomic_t ModesTaken = 0;
+
+// False when the terminal refused raw mode; the modes are then not sent.
+bool EnterRawMode(long long deadline) {
+    if (!SetRawMode()) return false;
+    if (ModesTaken) WriteSequenceBefore(deadline, TakeSequence);
+    return true;
+}
+
+// Typed-ahead keys go with the program; the terminal's output is not
+// waited on, since it may never drain.
+void LeaveRawMode(long long deadline) {
+    WriteSequenceBefore(deadline, GiveBack[GiveBackShown]);
+    tcflush(InputFd, TCIFLUSH);
+    SetTerminalMode(TCSANOW, Original);
 }
 
 // --- The terminal's own state ----------------------------------------------
@@ -147,10 +218,12 @@ void BuildGiveBack() {
     if (answers.Changes == AnswersBuiltFrom) return;
     AnswersBuiltFrom = answers.Changes;
     std::string text = GiveBackStart;
-    for (const ModeGivenBack& mode : ModesGivenBack) {
-        char state = ToldState(answers, mode.Mode);
-        if (state == 0) state = mode.SetByDefault ? 'h' : 'l';
-        text += "\x1b[?" + std::to_string(mode.Mode) + state;
+    for (char pass : {'l', 'h'}) {
+        for (const ModeGivenBack& mode : ModesGivenBack) {
+            char state = ToldState(answers, mode.Mode);
+            if (state == 0) state = mode.SetByDefault ? 'h' : 'l';
+            if (state == pass) text += "\x1b[?" + std::to_string(mode.Mode) + state;
+        }
     }
     text += ColoursGivenBack;
     if (answers.CursorStyle >= 0) text += "\x1b[" + std::to_string(answers.CursorStyle) + " q";
@@ -165,7 +238,7 @@ void BuildGiveBack() {
 
 // An end or a stop by signal leaves the screen as it was, with the shell's
 // prompt (or its "Stopped" line) below it rather than over it.
-void MoveBelowScreen() {
+void MoveBelowScreen(long long deadline) {
     char text[32];
     int row = TerminalRows < PcScreenRows ? TerminalRows : PcScreenRows;
     int n = 0;
@@ -175,7 +248,7 @@ void MoveBelowScreen() {
     text[n++] = static_cast<char>('0' + row % 10);
     const char tail[] = ";1H\r\n";
     for (const char* t = tail; *t; ++t) text[n++] = *t;
-    WriteToTerminal(text, static_cast<std::size_t>(n));
+    WriteBefore(deadline, text, static_cast<std::size_t>(n));
 }
 
 // --- Size -------------------------------------------------------------------
@@ -202,7 +275,7 @@ void TakeSignalFlags() {
 [[noreturn]] void TerminalClosed() {
     RemoveUnfinishedFile();
     if (Taken) {
-        LeaveRawMode();
+        LeaveRawMode(NowMs() + GiveBackWriteMs);
         Taken = 0;
     }
     std::_Exit(1);
@@ -322,7 +395,7 @@ void StopAwaitingAnswers() {
 // yet written stays unwritten.
 [[noreturn]] void EndIdleSession() {
     RestoreTerminal();
-    MoveBelowScreen();
+    MoveBelowScreen(NowMs() + GiveBackWriteMs);
     std::fprintf(stderr, "appgen: ended after %u seconds without a key\n", IdleLimitSeconds());
     std::exit(0);
 }
@@ -346,6 +419,21 @@ void BuildRawMode() {
     Raw.c_cc[VTIME] = 0;
 }
 
+// For the signal handlers: give the terminal back with the cursor put
+// below the screen, so that the shell's prompt does not land on it
+// (ending: for good), and take it again after a stop.
+void GiveTerminalBackFromSignal(bool ending) {
+    if (!Taken) return;
+    long long deadline = NowMs() + GiveBackWriteMs;
+    MoveBelowScreen(deadline);
+    if (ending) Taken = 0;
+    LeaveRawMode(deadline);
+}
+
+void TakeTerminalAgainFromSignal() {
+    if (Taken) EnterRawMode(NowMs() + GiveBackWriteMs);
+}
+
 }  // namespace
 
 void StartTerminal(const PcConfig& machine) {
@@ -362,7 +450,7 @@ void StartTerminal(const PcConfig& machine) {
     ResetPresenter(Presenter, MinimumTerminalColumns, MinimumTerminalRows, Kind);
     ResetDelivery(Kind.Characters);
     BuildRawMode();
-    InstallSignalHandlers();
+    InstallSignalHandlers(TerminalActions{GiveTerminalBackFromSignal, TakeTerminalAgainFromSignal});
     BuildGiveBack();
     Taken = 1;
     if (!SetRawMode()) {
@@ -373,12 +461,13 @@ void StartTerminal(const PcConfig& machine) {
     }
     ReadTerminalSize();
     AskTerminalStateAndTake();
+    ModesTaken = 1;
 }
 
 void RestoreTerminal() {
     if (!Taken) return;
     FlushScreen();
-    LeaveRawMode();
+    LeaveRawMode(NowMs() + GiveBackWriteMs);
     Taken = 0;
 }
 
@@ -436,15 +525,4 @@ void WaitForInputAtMost(unsigned milliseconds) {
 
 void RingBell() {
     if (BellsPending < MostBellsAFrame) ++BellsPending;
-}
-
-void GiveTerminalBackFromSignal(bool ending) {
-    if (!Taken) return;
-    MoveBelowScreen();
-    if (ending) Taken = 0;
-    LeaveRawMode();
-}
-
-void TakeTerminalAgainFromSignal() {
-    if (Taken) EnterRawMode();
 }

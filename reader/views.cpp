@@ -10,6 +10,8 @@
 
 #include "record/picture.h"
 #include "text/cp437.h"
+#include "text/outside_text.h"
+#include "text/utf8.h"
 #include "terminal/termkind.h"
 
 namespace {
@@ -19,44 +21,25 @@ constexpr char32_t Replacement = 0xFFFD;
 
 // ---- UTF-8 of file names ----
 
-// The code point that starts text at i and its length in bytes; a length of
-// 0 for a byte that starts no well-formed sequence.
-std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text, std::size_t i) {
-    auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-    std::uint8_t lead = byte(i);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || i + length > text.size()) return {0, 0};
-    char32_t code = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return {0, 0};
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < Least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return {0, 0};
-    return {code, length};
-}
-
 // Calls each(code point) for the name's characters, U+FFFD for each byte
 // that is not UTF-8.
 template <typename Each>
 void ForEachCodePoint(std::string_view name, Each each) {
     for (std::size_t i = 0; i < name.size();) {
-        auto [code, length] = DecodeUtf8(name, i);
-        if (length == 0) {
+        Utf8Character character = ReadUtf8Character(name, i);
+        if (character.Length == 0) {
             each(Replacement);
             ++i;
         } else {
-            each(code);
-            i += length;
+            each(character.Code);
+            i += character.Length;
         }
     }
 }
 
 bool IsUtf8(std::string_view name) {
     for (std::size_t i = 0; i < name.size();) {
-        std::size_t length = DecodeUtf8(name, i).second;
+        std::size_t length = ReadUtf8Character(name, i).Length;
         if (length == 0) return false;
         i += length;
     }
@@ -280,6 +263,7 @@ TerminalGlyphs GlyphsFor(Charset set) {
     if (set == Charset::Utf8) return Utf8();
     TerminalGlyphs glyphs;
     glyphs.Utf8 = false;
+    glyphs.Set = set;
     for (std::size_t b = 0; b < 256; ++b) {
         auto byte = static_cast<std::uint8_t>(b);
         // The text view may go to a file or a pager: no switch into the
@@ -293,20 +277,7 @@ TerminalGlyphs GlyphsFor(Charset set) {
 }
 
 std::string NameForTerminal(std::string_view path, const TerminalGlyphs& glyphs) {
-    std::string shown;
-    ForEachCodePoint(path, [&](char32_t code) {
-        if (IsControl(code)) {
-            shown += code < 0x80 ? glyphs.Of[code] : std::string("?");
-        } else if (glyphs.Utf8) {
-            AppendUtf8(shown, code);
-        } else if (code < 0x80) {
-            shown += static_cast<char>(code);
-        } else {
-            int byte = UnicodeToCp437(code);
-            shown += byte < 0 ? std::string("?") : glyphs.Of[static_cast<std::size_t>(byte)];
-        }
-    });
-    return shown;
+    return TextForTerminal(path, glyphs.Set);
 }
 
 void AppendTextView(std::string& out, std::string_view path, const FileContents& file, const TerminalGlyphs& glyphs) {

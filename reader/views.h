@@ -18,6 +18,7 @@
 struct TerminalGlyphs {
     std::array<std::string, 256> Of;
     bool Utf8 = true;
+    Charset Set = Charset::Utf8;
 };
 
 

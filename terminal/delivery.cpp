@@ -61,8 +61,16 @@ void DeliverMouse(const DecodedEvent& event) {
     }
 }
 
+// A character the code page lacks is dropped from a paste.
 void GatherPasted(const DecodedEvent& event) {
-    if (OpenPaste.size() < MostPastedCharacters) OpenPaste += static_cast<char>(event.Char);
+    if (!event.Lacking && OpenPaste.size() < MostPastedCharacters) OpenPaste += static_cast<char>(event.Char);
+}
+
+// Typed on its own, a character the code page lacks is text of which
+// nothing can be kept: an empty paste, which a field refuses with its tone.
+void DeliverKey(const DecodedEvent& event) {
+    if (event.Lacking) PushPaste(std::string());
+    else PushKeyPair(KeyPair{event.Char, event.Scan});
 }
 
 void EndPaste(KeptKeys kept) {
@@ -74,7 +82,7 @@ void Apply(const DecodedEvent& event, KeptKeys kept) {
     switch (event.Type) {
     case DecodedEvent::Key:
         if (event.Pasted) GatherPasted(event);
-        else if (kept == KeptKeys::All) PushKeyPair(KeyPair{event.Char, event.Scan});
+        else if (kept == KeptKeys::All) DeliverKey(event);
         break;
     case DecodedEvent::PasteEnd: EndPaste(kept); break;
     case DecodedEvent::Mouse: DeliverMouse(event); break;

@@ -8,7 +8,6 @@
 #include "terminal/keydecode.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "input/keynames.h"
@@ -97,9 +96,14 @@ DecodedEvent TypedAscii(std::uint8_t c) {
 }
 
 // A character above 127 as its code page 437 byte c, as if typed with Alt
-// and the keypad (no scan code); nothing when the code page lacks it (-1).
+// and the keypad (no scan code); one the code page lacks (-1) is marked so,
+// to be refused.
 DecodedEvent TypedCp437(int c) {
-    if (c < 0) return NoEvent;
+    if (c < 0) {
+        DecodedEvent lacking = KeyEvent(0, 0);
+        lacking.Lacking = true;
+        return lacking;
+    }
     return KeyEvent(static_cast<std::uint8_t>(c), 0);
 }
 
@@ -556,19 +560,61 @@ Reading ReadControlString(const Sequence& s) {
     return More();
 }
 
-// Inside a paste only its end marker is a sequence: a mismatch drops the
-// bytes matched so far and reads the mismatching one afresh.
-Reading ReadPasteEnd(const KeyDecoder& decoder) {
-    std::size_t n = decoder.PendingLength;
-    if (decoder.Pending[n - 1] != PasteEndMarker[n - 1]) return Cut();
-    if (n < sizeof PasteEndMarker) return More();
-    Reading reading = Done();
-    reading.ClosesPaste = true;
-    return reading;
+// ---- Sequences inside a paste ----
+
+// Inside a paste an escape sequence is no key and no text: it is dropped
+// whole, as the standard delimits it, and only the paste's end marker means
+// anything. A byte that no sequence may hold (a control byte, a byte from
+// 128 up) cuts the sequence short, and is read afresh.
+bool IsIntermediateByte(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+bool IsEscapeFinalByte(std::uint8_t b) { return b >= 0x30 && b <= 0x7E; }
+// The strings: OSC, DCS, APC, PM and SOS.
+bool IsPastedStringIntroducer(std::uint8_t b) { return IsStringIntroducer(b) || b == 'X'; }
+
+// CSI: parameters and intermediates, then a final byte.
+Reading ReadPastedCsi(const KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t length) {
+    std::uint8_t last = bytes[length - 1];
+    if (length == 1 || IsParameterByte(last)) return More();
+    if (!IsFinalByte(last)) return Cut();
+    bool overlong = decoder.PendingLength == PendingCapacity;
+    if (!overlong && decoder.PendingLength == sizeof PasteEndMarker &&
+        std::equal(PasteEndMarker, PasteEndMarker + sizeof PasteEndMarker, decoder.Pending)) {
+        Reading reading = Done();
+        reading.ClosesPaste = true;
+        return reading;
+    }
+    return Done();
+}
+
+// A string runs to BEL or to the string terminator, Esc \; its Esc ends
+// it, and is read afresh (the terminator is a sequence of its own).
+Reading ReadPastedString(const std::uint8_t* bytes, std::size_t length) {
+    std::uint8_t last = bytes[length - 1];
+    if (length > 1 && last == Ascii::Bel) return Done();
+    if (length > 1 && last == Ascii::Esc) return Cut();
+    return More();
+}
+
+Reading ReadPastedSequence(const KeyDecoder& decoder) {
+    const std::uint8_t* bytes = decoder.Pending + 1;  // after the Esc
+    std::size_t length = decoder.PendingLength - 1;
+    if (length == 0) return More();
+    std::uint8_t first = bytes[0], last = bytes[length - 1];
+    if (first == '[') return ReadPastedCsi(decoder, bytes, length);
+    if (IsPastedStringIntroducer(first)) return ReadPastedString(bytes, length);
+    // SS2 and SS3 take the one character after them.
+    if (first == 'N' || first == 'O') {
+        if (length == 1) return More();
+        return last >= Ascii::Space && last < Ascii::Del ? Done() : Cut();
+    }
+    // Intermediates, then a final byte; or a final byte alone.
+    if (IsIntermediateByte(last)) return More();
+    if (IsEscapeFinalByte(last)) return Done();
+    return Cut();
 }
 
 Reading ReadPending(const KeyDecoder& decoder) {
-    if (decoder.InPaste) return ReadPasteEnd(decoder);
+    if (decoder.InPaste) return ReadPastedSequence(decoder);
     Sequence s = SequenceOf(decoder);
     if (s.Length == 0) return More();  // Esc, or Esc Esc
     if (s.Bytes[0] == '[') return ReadCsi(s);
@@ -602,33 +648,14 @@ DecodedEvent KeyAtTimeout(const KeyDecoder& decoder) {
 
 // ---- UTF-8 ----
 
-// Utf8Code carries a 1 above the character's bits, so that at the end its
-// place tells how many bytes the character took: 11 bits for two bytes, 16
-// for three, 21 for four. A longer form than the character needs is broken.
-void StartUtf8(KeyDecoder& decoder, std::uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        decoder.Utf8Left = 1;
-        decoder.Utf8Code = 0x20u | (lead & 0x1Fu);
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        decoder.Utf8Left = 2;
-        decoder.Utf8Code = 0x10u | (lead & 0x0Fu);
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        decoder.Utf8Left = 3;
-        decoder.Utf8Code = 0x08u | (lead & 0x07u);
-    }
-    // Any other byte cannot start a character: dropped.
-}
-
-bool IsContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
-
-DecodedEvent ContinueUtf8(KeyDecoder& decoder, std::uint8_t byte) {
-    decoder.Utf8Code = (decoder.Utf8Code << 6) | (byte & 0x3Fu);
-    if (--decoder.Utf8Left > 0) return NoEvent;
-    int bits = static_cast<int>(std::bit_width(decoder.Utf8Code)) - 1;
-    char32_t code = decoder.Utf8Code - (1u << bits);
-    char32_t smallest = bits == 11 ? 0x80 : bits == 16 ? 0x800 : 0x10000;
-    if (code < smallest) return NoEvent;
-    return TypedCp437(UnicodeToCp437(code));
+// A byte of a UTF-8 terminal from 128 up: part of a character, which is
+// its code page byte when whole. A character cut short is dropped, and the
+// byte that cut it is read afresh (the caller's part).
+DecodedEvent ReadUtf8(KeyDecoder& decoder, std::uint8_t byte, bool& readAfresh) {
+    char32_t code = 0;
+    Utf8Step step = ReadUtf8Byte(decoder.Character, byte, code);
+    readAfresh = step == Utf8Step::BrokenBefore;
+    return step == Utf8Step::Character ? TypedCp437(UnicodeToCp437(code)) : NoEvent;
 }
 
 // ---- Bytes outside a sequence ----
@@ -641,9 +668,10 @@ DecodedEvent PastedAscii(std::uint8_t byte) {
 }
 
 DecodedEvent ReadGroundByte(KeyDecoder& decoder, std::uint8_t byte) {
-    if (decoder.Utf8Left > 0) {
-        if (IsContinuation(byte)) return ContinueUtf8(decoder, byte);
-        decoder.Utf8Left = 0;  // a character cut short is dropped; this byte is read afresh
+    if (decoder.Character.Left > 0) {
+        bool readAfresh = false;
+        DecodedEvent event = ReadUtf8(decoder, byte, readAfresh);
+        if (!readAfresh) return event;
     }
     if (byte == Ascii::Esc) {
         decoder.Pending[0] = byte;
@@ -651,8 +679,8 @@ DecodedEvent ReadGroundByte(KeyDecoder& decoder, std::uint8_t byte) {
         return NoEvent;
     }
     if (byte >= 0x80 && decoder.Characters == Charset::Utf8) {
-        StartUtf8(decoder, byte);
-        return NoEvent;
+        bool readAfresh = false;
+        return ReadUtf8(decoder, byte, readAfresh);  // a lead byte, or one dropped
     }
     // A terminal of one byte a character.
     if (byte >= 0x80) return TypedCp437(TypedByteToCp437(byte, decoder.Characters));
@@ -716,7 +744,7 @@ int DecodeByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]) {
 int DecoderWaitMs(const KeyDecoder& decoder) {
     if (decoder.InPaste) return PasteStallMs;
     if (MayBeAnswer(decoder)) return AnswerStallMs;
-    return decoder.PendingLength > 0 || decoder.Utf8Left > 0 ? EscWaitMs : -1;
+    return decoder.PendingLength > 0 || decoder.Character.Left > 0 ? EscWaitMs : -1;
 }
 
 bool DecoderWaiting(const KeyDecoder& decoder) { return DecoderWaitMs(decoder) >= 0; }
@@ -726,7 +754,7 @@ int DecodeTimeout(KeyDecoder& decoder, DecodedEvent out[2]) {
     if (decoder.PendingLength > 0 && !decoder.InPaste) Put(out, count, KeyAtTimeout(decoder));
     if (decoder.InPaste) Put(out, count, PasteEndEvent());
     decoder.PendingLength = 0;
-    decoder.Utf8Left = 0;
+    decoder.Character = Utf8Reader{};
     decoder.InPaste = false;
     return count;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 struct DecodedEvent {
     // PasteEnd: the end of a bracketed paste, whose characters came before it
@@ -24,6 +25,7 @@ struct DecodedEvent {
     bool Motion = false;   // a movement report
     bool Wheel = false;    // a wheel report, which a PC mouse does not have
     bool Pasted = false;   // a key that came inside a bracketed paste
+    bool Lacking = false;  // a typed character that the code page lacks: no pair, only a refusal
     // Reply: which answer; for a mode, its number and state as DECRPM gives
     // it (0 unknown, 1 set, 2 reset, 3 always set, 4 always reset); for the
     // cursor, its DECSCUSR style; for the colours (DirectColour), 1 when
@@ -45,8 +47,7 @@ struct KeyDecoder {
     std::uint8_t Pending[64] = {};
     std::size_t PendingLength = 0;
     bool InPaste = false;      // between the bracketed-paste markers
-    std::uint32_t Utf8Code = 0;
-    int Utf8Left = 0;
+    Utf8Reader Character;      // a UTF-8 character begun
     // What the terminal types characters in: UTF-8, or one byte each.
     Charset Characters = Charset::Utf8;
     // The terminal was asked of its state and has not said all yet (its

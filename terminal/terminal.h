@@ -32,10 +32,3 @@ void WaitForInputAtMost(unsigned milliseconds);
 
 // The speaker stand-in: a bell on the terminal.
 void RingBell();
-
-// For the signal handlers (posix/signals.h), and safe inside one: give
-// the terminal back with the cursor put below the screen, so that the
-// shell's prompt does not land on it (ending: for good), and take it again
-// after a stop.
-void GiveTerminalBackFromSignal(bool ending);
-void TakeTerminalAgainFromSignal();

@@ -120,6 +120,15 @@ void AppendUtf8(std::string& out, char32_t code) {
     }
 }
 
+bool Cp437IsLetter(std::uint8_t byte) {
+    if (byte < 0x80) return false;
+    char32_t code = Glyphs[byte];
+    constexpr char32_t Times = 0xD7, Division = 0xF7;
+    if (code == 0xAA || code == 0xB5 || code == 0xBA || code == 0x192 || code == 0x207F) return true;
+    if (code >= 0xC0 && code <= 0xFF) return code != Times && code != Division;
+    return code >= 0x391 && code <= 0x3C9;  // Greek
+}
+
 void AppendCp437AsUtf8(std::string& out, std::uint8_t byte) {
     AppendUtf8(out, Cp437ToUnicode(byte));
 }

@@ -16,6 +16,11 @@ void AppendCp437AsUtf8(std::string& out, std::uint8_t byte);
 // Code points below 128 are themselves.
 int UnicodeToCp437(char32_t code);
 
+// A byte from 128 to 255 whose glyph is a letter: the accented Latin
+// letters, the Greek ones, and the few others of the code page (the
+// ordinal indicators, the hooked f, the superscript n).
+bool Cp437IsLetter(std::uint8_t byte);
+
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t code);
 

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace art {
 
@@ -24,19 +25,11 @@ int GlyphByte(char32_t code) {
 
 std::vector<char32_t> DecodeUtf8(const std::string& text, const std::string& file, int line) {
     std::vector<char32_t> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0 || text.size() - i <= static_cast<std::size_t>(extra)) Fail(file, line, "broken UTF-8");
-        char32_t code = extra == 0 ? lead : (lead & (0x3F >> extra));
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0) != 0x80) Fail(file, line, "broken UTF-8");
-            code = (code << 6) | (next & 0x3F);
-        }
-        out.push_back(code);
-        i += static_cast<std::size_t>(extra) + 1;
+    for (std::size_t i = 0; i < text.size();) {
+        Utf8Character character = ReadUtf8Character(text, i);
+        if (character.Length == 0) Fail(file, line, "broken UTF-8");
+        out.push_back(character.Code);
+        i += character.Length;
     }
     return out;
 }

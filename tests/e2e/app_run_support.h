@@ -119,8 +119,10 @@ inline std::string ApplicationFileProblems(const std::string& name, const std::s
         if (length > rule.Longest)
             problem(where + " has length " + std::to_string(length) + ", longer than typing allows");
         for (char c : FieldText(record, rule.Field)) {
+            // The code page's characters from 128 up are typed as text;
+            // the control bytes never are.
             auto byte = static_cast<unsigned char>(c);
-            if (byte < 32 || byte > 126)
+            if (byte < 32 || byte == 127)
                 problem(where + " holds the untypable byte " + std::to_string(byte));
             else if (rule.Numeric && !IsNumericCharacter(c))
                 problem(where + " holds '" + std::string(1, c) + "' in a numeric field");

@@ -85,7 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NotAFolder", {"--directory=DIR/file"}, "appgen: cannot write into 'DIR/file': Not a directory\n"},
         UsageCase{"UnknownAdapter", {"--adapter=hercules"},
                   std::string("appgen: option '--adapter' takes vga, ega, cga, mono, ega43 or vga50, not 'hercules'\n") + Hint},
-        UsageCase{"EmptyFolderName", {"--directory="}, "appgen: cannot write into '': No such file or directory\n"}),
+        UsageCase{"EmptyFolderName", {"--directory="}, "appgen: cannot write into '': No such file or directory\n"},
+        // What the user wrote never acts on the terminal: its control
+        // characters come as the code page's pictures (Esc an arrow, BEL a
+        // bullet), a C1 control as "?", a byte that is not UTF-8 as U+FFFD.
+        UsageCase{"ControlCharactersInAFolder", {"-C", "/x/\x1b[31mRED"},
+                  "appgen: cannot write into '/x/\u2190[31mRED': No such file or directory\n"},
+        UsageCase{"ControlCharactersInAnArgument", {"x\ay\xc2\x9bz\xff"},
+                  std::string("appgen: unexpected argument 'x\u2022y?z\ufffd'\n") + Hint}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.Name; });
 
 // On a terminal, a bad folder is refused before the screen is taken: the

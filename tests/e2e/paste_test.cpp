@@ -79,16 +79,18 @@ protected:
     ScratchFolder folder_;
 };
 
-// A paste stays in the field it was made in, line ends and tabs and all.
+// A paste stays in the field it was made in, line ends and tabs and all;
+// each escape sequence in it goes whole (F10's, a colour, Ctrl-Right, a
+// title), the text around it stays.
 TEST_F(Paste, NeverLeavesTheFieldNorActsAsAKey) {
     AppRun run(ProgramIn(folder_.Path()));
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
     ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
-    ASSERT_TRUE(run.S().Send(keys::Paste("Ab\r\tc\x1b[21~d\ne")));
-    ASSERT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "Abc1~de")) << run.S().Dump();
+    ASSERT_TRUE(run.S().Send(keys::Paste("Ab\r\tc\x1b[21~d\ne\x1b[31mf\x1b[1;5Cg\x1b]0;t\ah")));
+    ASSERT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "Abcdefgh ")) << run.S().Dump();
     ASSERT_TRUE(run.S().WaitForQuiet());
     EXPECT_EQ(run.S().Cursor().Row, FirstLabelRow) << run.S().Dump();
-    EXPECT_EQ(run.S().Cursor().Column, FirstFieldColumn + 7) << run.S().Dump();
+    EXPECT_EQ(run.S().Cursor().Column, FirstFieldColumn + 8) << run.S().Dump();
     EXPECT_EQ(run.S().Bells(), 0);
     ASSERT_NO_FATAL_FAILURE(run.FinishForm());
 }

@@ -242,40 +242,43 @@ TEST(FormRunMessages, EraseAllQuestionInYellowOnRed) {
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
 
-// Text the fields do not take, typed as UTF-8: characters of the code
-// page's upper half share their values with the mouse's codes and the
-// extended keys, but each one only sounds the tone.
-TEST(FormRunTypedText, CharactersAbove127OnlySoundTheTone) {
+// A name as it is written: the code page's characters, typed as UTF-8, are
+// text in "*" fields, though their values are those of the mouse's codes
+// and the extended keys; the record keeps their code page bytes. A "#"
+// field refuses them, and a character the code page lacks is refused, each
+// with the tone.
+TEST(FormRunTypedText, CodePageCharactersAreTypedAsWritten) {
     const Form& programmer = Forms()[1];
     FormRun run;
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
     ASSERT_NO_FATAL_FAILURE(run.OpenForm(programmer));
     TerminalSession& s = run.S();
-    int bells = s.Bells();
-    // é and ü: the codes of mouse left and mouse down.
-    ASSERT_TRUE(s.Send("Jos\u00e9 M\u00fcller"));
-    ASSERT_TRUE(s.WaitForText(13, 6, "Jos Mller ")) << s.Dump();
-    ASSERT_TRUE(s.WaitUntil([&] { return s.Bells() == bells + 2; })) << s.Bells() - bells << " tones";
-    ASSERT_TRUE(s.WaitForCursor(22, 6)) << s.Dump();
     const std::string rowBelow = s.RowText(24);
-    struct Case {
-        const char* name;
-        const char* typed;
+    // é and ü: the codes of mouse left and mouse down; ä, á, Æ and a line:
+    // those of the right mouse button (Esc), Alt-D, Alt-E and F10.
+    ASSERT_TRUE(s.Send("Jos\u00e9 M\u00fcller \u00e4\u00e1\u00c6\u2500"));
+    ASSERT_TRUE(s.WaitForText(13, 6, "Jos\u00e9 M\u00fcller \u00e4\u00e1\u00c6\u2500 ")) << s.Dump();
+    ASSERT_TRUE(s.WaitForCursor(29, 6)) << s.Dump();
+    EXPECT_EQ(s.RowText(1), "") << "the form ended";
+    EXPECT_EQ(s.RowText(24), rowBelow) << "a question came";
+    EXPECT_EQ(s.Bells(), 0);
+    struct Refused {
+        const char* Name;
+        const char* Keys;  // to the field, then the character
+        int Column, Row;   // where the cursor stays
     };
-    // The codes of the right mouse button (Esc), Alt-D, Alt-E and F10.
-    const Case cases[] = {{"a umlaut", "\u00e4"}, {"a acute", "\u00e1"}, {"AE", "\u00c6"}, {"line", "\u2500"}};
-    for (const Case& c : cases) {
-        bells = s.Bells();
-        ASSERT_TRUE(s.Send(c.typed));
-        ASSERT_TRUE(s.WaitUntil([&] { return s.Bells() == bells + 1; })) << c.name << "\n" << s.Dump();
-        EXPECT_EQ(s.TextAt(13, 6, 10), "Jos Mller ") << c.name;
-        EXPECT_EQ(s.RowText(1), "") << c.name << ": the form ended";
-        EXPECT_EQ(s.RowText(24), rowBelow) << c.name << ": a question came";
-        EXPECT_EQ(s.Cursor().Column, 22) << c.name;
-        EXPECT_EQ(s.Cursor().Row, 6) << c.name;
+    const Refused refused[] = {{"the euro sign, not in the code page", "\u20ac", 29, 6},
+                               {"e acute in the age", "\t\t\u00e9", 10, 8}};
+    for (const Refused& c : refused) {
+        int bells = s.Bells();
+        ASSERT_TRUE(s.Send(c.Keys));
+        ASSERT_TRUE(s.WaitUntil([&] { return s.Bells() == bells + 1; })) << c.Name << "\n" << s.Dump();
+        ASSERT_TRUE(s.WaitForCursor(c.Column, c.Row)) << c.Name << "\n" << s.Dump();
     }
+    EXPECT_EQ(s.TextAt(10, 8, 2), "  ");
     ASSERT_NO_FATAL_FAILURE(run.FinishWith("JM"));
-    EXPECT_EQ(FieldText(ApplicationInFile(FileBytes(run.Folder() / "ORZACODE.JM")), Handle), "Jos Mller");
+    EXPECT_EQ(FieldText(ApplicationInFile(FileBytes(run.Folder() / "ORZACODE.JM")), Handle),
+              "Jos\x82 M\x81ller \x84\xa0\x92\xc4");
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
 

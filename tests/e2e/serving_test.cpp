@@ -141,8 +141,41 @@ TEST_F(SshServing, OneSessionCompletesAnApplicationThatAppreadReads) {
     run->ExpectNoSanitizerReport();
 
     EXPECT_EQ(StaffListing(applications_), std::vector<std::string>{"ORZACODE.SSH"});
+    // The folder's group, and a mode that lets the group read it.
+    struct stat folder {}, file {};
+    ASSERT_EQ(stat(applications_.c_str(), &folder), 0);
+    ASSERT_EQ(stat((applications_ / "ORZACODE.SSH").c_str(), &file), 0);
+    EXPECT_EQ(file.st_gid, folder.st_gid);
+    EXPECT_NE(file.st_mode & S_IRGRP, 0u);
     ExpectStaffReads(applications_, "Over SSH");
     ExpectNoProgramLeft();
+}
+
+// Whatever the client asks to run, the account runs the program.
+TEST_F(SshServing, ACommandAskedForRunsTheProgramInstead) {
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    SessionOptions options = ProgramOptions(servers::SshPath, server_.ClientArguments());
+    options.Arguments.push_back("cat /etc/passwd");
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.WaitForTitle());
+    EXPECT_FALSE(run.S().ScreenContains("root:")) << run.S().Dump();
+    ASSERT_TRUE(run.S().Send(" "));
+    ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+}
+
+// No way through the account to anywhere else: a forwarding is refused
+// (one from the server's side, which the server answers at once).
+TEST_F(SshServing, AForwardingIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    std::vector<std::string> argv = {servers::SshPath, "-F", server_.ClientConfigPath().string(), "-N",
+                                     "-o", "ExitOnForwardFailure=yes", "-R",
+                                     std::to_string(servers::FreePort()) + ":127.0.0.1:" + std::to_string(server_.Port()),
+                                     servers::SshHost};
+    servers::CommandResult forwarded = servers::RunCommand(argv, scratch_.Path(), EndWithin);
+    EXPECT_NE(forwarded.Status, -1) << "the forwarding client was let in and stayed";
+    EXPECT_NE(forwarded.Status, 0);
+    EXPECT_NE(forwarded.Output.find("forwarding"), std::string::npos) << forwarded.Output;
 }
 
 // TERM, LANG and COLORTERM go from the client to the program and choose
@@ -211,7 +244,10 @@ TEST_P(ClientGoesAway, LeavesNoProgramAndNoFile) {
         ASSERT_NO_FATAL_FAILURE(ToAcronym(*run, "Half done"));
         ASSERT_NO_FATAL_FAILURE(run->TypeAcronym("HAL"));
     }
-    ASSERT_EQ(ProgramsRunning().size(), 1u) << "the session's program is not where the test looks";
+    std::vector<pid_t> programs = ProgramsRunning();
+    ASSERT_EQ(programs.size(), 1u) << "the session's program is not where the test looks";
+    // exec: no shell between the server and the program, to stay behind.
+    EXPECT_EQ(servers::ExecutableOf(servers::ParentsOfAll()[programs[0]]), servers::SshdPath);
     run->S().SendSignal(SIGKILL);
     ASSERT_TRUE(run->S().WaitForExit(EndWithin).has_value());
     ExpectNoProgramLeft();
@@ -390,6 +426,27 @@ protected:
     int port_ = 0;
     servers::ServerProcess server_;
 };
+
+// The two documented units, as systemd itself reads them, where it is
+// installed: the socket that starts the service for each connection, and
+// the service whose command the test above runs.
+TEST(TelnetUnits, AreValidSystemdUnits) {
+    constexpr const char* Analyze = "/usr/bin/systemd-analyze";
+    if (!fs::exists(Analyze)) GTEST_SKIP() << "systemd-analyze is not installed";
+    ScratchFolder scratch;
+    std::vector<std::string> argv = {Analyze, "verify", "--man=no"};
+    for (int n = 0; n < 2; ++n) {
+        std::string unit = servers::FencedBlock(Serving(), "ini", n);
+        std::string first = unit.substr(0, unit.find('\n'));
+        ASSERT_EQ(first.rfind("# /etc/systemd/system/", 0), 0u) << unit;
+        fs::path path = scratch.Path() / fs::path(first.substr(2)).filename();
+        servers::WriteText(path, servers::ReplaceAll(unit, servers::DocTelnetLogin, "/bin/true"));
+        argv.push_back(path.string());
+    }
+    servers::CommandResult verified = servers::RunCommand(argv, scratch.Path());
+    EXPECT_EQ(verified.Status, 0) << verified.Output;
+    EXPECT_EQ(verified.Output, "");
+}
 
 TEST_F(TelnetServing, OneSessionCompletesAnApplication) {
     SessionOptions options = ProgramOptions(TelnetPath, {"127.0.0.1", std::to_string(port_)});

@@ -141,6 +141,23 @@ TEST_F(TerminalState, ANonBlockingTerminalWithAStalledReaderGetsTheWholeScreen) 
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
 
+// Started in the background by a shell with job control, the program
+// waits, stopped, until it is brought to the foreground, then runs as if
+// started there: the title, the menu, the end, and the terminal given back.
+TEST_F(TerminalState, StartedInTheBackgroundItWaitsForTheForeground) {
+    AppRun run(ShellIn(folder_, "set -m; " + Quoted(APPGEN_PATH) +
+                                    " & sleep 0.5; jobs -l >jobs.txt; fg %1 >/dev/null; echo \"status $?\""));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    EXPECT_NE(FileBytes(folder_.Path() / "jobs.txt").find("Stopped"), std::string::npos)
+        << "not stopped in the background: " << FileBytes(folder_.Path() / "jobs.txt");
+    ASSERT_TRUE(run.S().Send("q"));
+    ASSERT_TRUE(run.S().WaitForText(ClosingColumn, ClosingRow, ClosingText)) << run.S().Dump();
+    ASSERT_TRUE(run.S().Send(" "));
+    ASSERT_TRUE(run.S().WaitForScreenContaining("status 0")) << run.S().Dump();
+    EXPECT_EQ(run.S().WaitForExit(), ExitedWith(0)) << run.S().Dump();
+    EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
+}
+
 // --- What the terminal says of itself -------------------------------------------
 
 struct AnsweringTerminal {
@@ -294,5 +311,38 @@ TEST_F(TerminalState, ALateAnswerAtTheTitleIsNoKeyPress) {
     ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
+
+}  // namespace
+
+namespace {
+
+struct MouseBefore {
+    const char* Name;
+    const char* SetUp;  // what another program left on
+    int ModeAfter;      // libvterm's VTERM_PROP_MOUSE_*
+};
+void PrintTo(const MouseBefore& c, std::ostream* out) { *out << c.Name; }
+
+class MouseModesBefore : public TerminalState, public ::testing::WithParamInterface<MouseBefore> {};
+
+// Mouse reporting that the terminal had on before the program, in each of
+// its three tracking modes and either encoding, is on again after it, as
+// the terminal said it was.
+TEST_P(MouseModesBefore, AreGivenBackEachAsItWas) {
+    SessionOptions options = ProgramIn(folder_.Path());
+    options.SetUpBefore = GetParam().SetUp;
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    EXPECT_EQ(run.S().MouseMode(), 3) << "any motion, while it runs";
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+    EXPECT_EQ(run.S().MouseMode(), GetParam().ModeAfter);
+    EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, MouseModesBefore,
+    ::testing::Values(MouseBefore{"Buttons", "\x1b[?1000h", 1}, MouseBefore{"DragInSgr", "\x1b[?1002h\x1b[?1006h", 2},
+                      MouseBefore{"Motion", "\x1b[?1003h", 3}, MouseBefore{"None", "", 0}),
+    [](const ::testing::TestParamInfo<MouseBefore>& info) { return std::string(info.param.Name); });
 
 }  // namespace

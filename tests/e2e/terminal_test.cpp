@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,64 @@ std::string SignalName(int signal) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(EndingSignals()),
                          [](const ::testing::TestParamInfo<int>& info) { return SignalName(info.param); });
+
+// True while the process waits inside write(), as the kernel tells: seen
+// there twice, a while apart.
+bool InWrite(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return static_cast<bool>(in >> number) && number == SYS_write;
+}
+bool BlockedWriting(pid_t pid) {
+    if (!InWrite(pid)) return false;
+    usleep(50000);
+    return InWrite(pid);
+}
+
+struct StalledCase {
+    const char* Name;
+    int Signal;
+    bool AtMenu;
+};
+void PrintTo(const StalledCase& c, std::ostream* out) { *out << c.Name; }
+
+class EndingSignalWhileStalled : public ProgramTest, public ::testing::WithParamInterface<StalledCase> {};
+
+// A terminal that stopped reading (a stalled link, a paused terminal), the
+// program blocked writing a screen to it: an ending signal still ends the
+// program as the signal would, and the terminal, reading again, is given
+// back.
+TEST_P(EndingSignalWhileStalled, EndsTheProgramAndTheTerminalIsGivenBack) {
+    const StalledCase& c = GetParam();
+    TerminalSession session(ProgramIn(directory));
+    ASSERT_TRUE(WaitForTitle(session)) << session.Dump();
+    if (c.AtMenu) {
+        ASSERT_TRUE(session.Send(" "));
+        ASSERT_TRUE(WaitForMenu(session)) << session.Dump();
+    }
+    session.PauseReading(true);
+    // Whole-screen redraws, as a resize asks for, until the terminal's
+    // buffer is full.
+    bool blocked = false;
+    for (int i = 0; i < 400 && !blocked; ++i) {
+        session.SendSignal(SIGWINCH);
+        blocked = session.WaitUntil([&] { return BlockedWriting(session.Pid()); }, Milliseconds{20});
+    }
+    ASSERT_TRUE(blocked) << "the program never had to wait for the terminal";
+    session.SendSignal(c.Signal);
+    // The program's own bound on the give-back is a fraction of this.
+    EXPECT_EQ(session.WaitForExit(Milliseconds{5000}), KilledBy(c.Signal)) << "the program is still running";
+    session.PauseReading(false);
+    ASSERT_TRUE(session.WaitForQuiet());
+    EXPECT_EQ(session.TerminalGivenBack(), "") << session.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalWhileStalled,
+                         ::testing::Values(StalledCase{"TermAtTheTitle", SIGTERM, false},
+                                           StalledCase{"HupAtTheTitle", SIGHUP, false},
+                                           StalledCase{"IntAtTheTitle", SIGINT, false},
+                                           StalledCase{"TermAtTheMenu", SIGTERM, true}),
+                         [](const ::testing::TestParamInfo<StalledCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(ProgramTest, AKillLeavesTheTerminalTakenAndTheCheckSaysSo) {
     // Nothing can give the terminal back after SIGKILL: the check must see it.

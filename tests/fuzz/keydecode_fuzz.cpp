@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         CheckEvents(events, count);
         Require(decoder.PendingLength <= sizeof decoder.Pending);
-        Require(decoder.Utf8Left >= 0 && decoder.Utf8Left <= 3);
+        Require(decoder.Character.Left >= 0 && decoder.Character.Left <= 3);
     }
 
     // Whatever came before, once the wait is over a typed letter is itself.

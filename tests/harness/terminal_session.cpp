@@ -535,6 +535,7 @@ TerminalSession::~TerminalSession() {
     SessionEnded(*this);
     if (!exit_ && pid_ > 0) KillAndReap(pid_);
     if (pidFd_ >= 0) close(pidFd_);
+    if (heldSlaveFd_ >= 0) close(heldSlaveFd_);
     if (masterFd_ >= 0) close(masterFd_);
     vterm_free(vterm_);
     vterm_free(rawParser_);
@@ -576,6 +577,12 @@ void TerminalSession::SetUpEmulator() {
         const char steadyBlock[] = "\x1b[2 q";
         vterm_input_write(vterm_, steadyBlock, sizeof steadyBlock - 1);
     }
+    if (!options_.SetUpBefore.empty()) {
+        vterm_input_write(vterm_, options_.SetUpBefore.data(), options_.SetUpBefore.size());
+        vterm_input_write(rawParser_, options_.SetUpBefore.data(), options_.SetUpBefore.size());
+    }
+    startModes_ = modes_;
+    startMouseMode_ = mouseMode_;
     startShape_ = cursorShape_;
     startBlink_ = cursorBlink_;
 }
@@ -632,6 +639,18 @@ void TerminalSession::ChangeMode(int mode, char command) {
     }
 }
 
+void TerminalSession::PauseReading(bool paused) {
+    readingPaused_ = paused;
+    if (paused && heldSlaveFd_ < 0 && masterFd_ >= 0) {
+        if (const char* slave = ptsname(masterFd_)) heldSlaveFd_ = open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    if (!paused) {
+        ReadAvailableOutput();
+        if (heldSlaveFd_ >= 0) close(heldSlaveFd_);
+        heldSlaveFd_ = -1;
+    }
+}
+
 void TerminalSession::ReadAvailableOutput() {
     char buffer[ReadChunk];
     while (masterFd_ >= 0 && !outputEnded_) {
@@ -680,6 +699,7 @@ void TerminalSession::ReapIfExited(bool block) {
 }
 
 void TerminalSession::DrainAfterExit() {
+    if (readingPaused_) return;
     auto deadline = Clock::now() + DrainLimit;
     ReadAvailableOutput();
     while (masterFd_ >= 0 && !outputEnded_ && Clock::now() < deadline) {
@@ -725,6 +745,7 @@ void TerminalSession::SendDueAnswers() {
 }
 
 ModeValue TerminalSession::ModeAtStart(int mode) const {
+    if (auto set = startModes_.find(mode); set != startModes_.end()) return set->second;
     if (options_.Answers != SessionOptions::StateAnswers::LikeXterm) return ModeValue::Untouched;
     for (auto [told, state] : options_.ModeStatesTold)
         if (told == mode && state != 0) return state == 1 || state == 3 ? ModeValue::On : ModeValue::Off;
@@ -745,7 +766,8 @@ bool TerminalSession::PumpOnce(int timeoutMs) {
     int masterIndex = -1, exitIndex = -1;
     if (masterFd_ >= 0 && !outputEnded_) {
         masterIndex = static_cast<int>(count);
-        fds[count++] = {masterFd_, static_cast<short>(POLLIN | (pendingInput_.empty() ? 0 : POLLOUT)), 0};
+        short wanted = static_cast<short>((readingPaused_ ? 0 : POLLIN) | (pendingInput_.empty() ? 0 : POLLOUT));
+        fds[count++] = {masterFd_, wanted, 0};
     }
     bool watchExit = !exit_ && pid_ > 0;
     if (watchExit && pidFd_ >= 0) {
@@ -759,7 +781,7 @@ bool TerminalSession::PumpOnce(int timeoutMs) {
     if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll failed: ") + std::strerror(errno));
     if (ready > 0 && masterIndex >= 0) {
         short events = fds[masterIndex].revents;
-        if (events & (POLLIN | POLLHUP | POLLERR)) ReadAvailableOutput();
+        if ((events & (POLLIN | POLLHUP | POLLERR)) && !readingPaused_) ReadAvailableOutput();
         if (events & POLLOUT) FlushPendingInput();
     }
     if (ready > 0 && exitIndex >= 0 && (fds[exitIndex].revents & POLLIN)) ReapIfExited(true);
@@ -981,8 +1003,9 @@ std::string TerminalSession::TerminalGivenBack() const {
                            ", not the terminal's own");
     if (linuxCursor_ > 0)
         problems.push_back("the Linux console cursor is left as CSI ? " + std::to_string(linuxCursor_) + " c");
-    if (mouseMode_ != VTERM_PROP_MOUSE_NONE)
-        problems.push_back("mouse reporting is left on (libvterm mode " + std::to_string(mouseMode_) + ")");
+    if (mouseMode_ != startMouseMode_)
+        problems.push_back("mouse reporting is left as libvterm mode " + std::to_string(mouseMode_) + ", not " +
+                           std::to_string(startMouseMode_));
     if (altScreen_) problems.push_back("the alternate screen is left on");
     for (const ModeExpectation& expected : ModesGivenBack) {
         ModeValue value = PrivateMode(expected.Mode);

@@ -70,6 +70,10 @@ struct SessionOptions {
     // UTF-8, or one byte a character as in Latin-1 or code page 437 (as a
     // translator between the program and a UTF-8 terminal would).
     enum class Encoding { Utf8, Latin1, Cp437 } OutputEncoding = Encoding::Utf8;
+    // What the terminal had been told before the program starts (modes a
+    // shell or another program left on, such as mouse reporting): it
+    // starts in that state, and is given back as it was.
+    std::string SetUpBefore;
 };
 
 SessionOptions ProgramOptions(std::string program, std::vector<std::string> arguments = {});
@@ -139,6 +143,12 @@ public:
     // To the terminal's foreground process group, as the terminal's own
     // keys would send it (to a program that a job-control shell started).
     void SendSignalToForeground(int signal);
+    // While paused, nothing the program writes is read, as over a stalled
+    // link or on a paused terminal: its writes block once the terminal's
+    // buffer is full. The waits still see the program end; its output is
+    // read once reading goes on (the terminal's other side is held open
+    // meanwhile, so that what the program wrote last is kept for it).
+    void PauseReading(bool paused);
     // Closes the master side: the program sees a hung-up terminal.
     void CloseTerminal();
     bool TerminalClosed() const { return masterFd_ < 0; }
@@ -251,6 +261,10 @@ private:
     std::string directForeground_;  // the last 38;2 foreground's "r:g:b"; empty: none
     std::map<int, ModeValue> modes_;
     std::map<int, ModeValue> savedModes_;  // XTSAVE keeps one value a mode
+    bool readingPaused_ = false;
+    int heldSlaveFd_ = -1;
+    int startMouseMode_ = 0;               // the emulator's mouse reporting before the program
+    std::map<int, ModeValue> startModes_;  // what SetUpBefore set
     int startShape_ = 1;  // the emulator's cursor before the program
     bool startBlink_ = true;
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> delayedAnswers_;

@@ -68,5 +68,3 @@ void WaitForInputAtMost(unsigned milliseconds) {
 }
 
 void RingBell() { ++Bells; }
-void GiveTerminalBackFromSignal(bool) {}
-void TakeTerminalAgainFromSignal() {}

@@ -95,6 +95,33 @@ TEST(MaskSets, HaveTheirSizes) {
     EXPECT_EQ(cases[2].Accepted.size(), 95u);
 }
 
+// A character of the code page's upper half comes to a field as text (one
+// typed on its own as a paste of one): "*" and "!" take it as it is, "@"
+// takes the code page's letters, "#" none.
+TEST_F(FieldEditingTest, CodePageCharactersAreTextForTheirMasks) {
+    struct Case {
+        char Mask;
+        std::uint8_t Typed;
+        bool Taken;
+    };
+    constexpr std::uint8_t EAcute = 0x82, UpperEAcute = 0x90, EnyeUpper = 0xA5, SharpS = 0xE1, Pi = 0xE3;
+    constexpr std::uint8_t Half = 0xAB, Pound = 0x9C, Line = 0xC4, NoBreakSpace = 0xFF;
+    const Case cases[] = {
+        {'*', EAcute, true},  {'*', Half, true},      {'*', Line, true},     {'*', NoBreakSpace, true},
+        {'!', EAcute, true},  {'!', SharpS, true},    {'@', EAcute, true},   {'@', UpperEAcute, true},
+        {'@', EnyeUpper, true}, {'@', SharpS, true},  {'@', Pi, true},       {'@', Half, false},
+        {'@', Pound, false},  {'@', Line, false},     {'#', EAcute, false},  {'#', Half, false},
+    };
+    for (const Case& c : cases) {
+        Define(std::string(1, c.Mask));
+        std::uint64_t bells = Bells();
+        Paste_Text(std::string(1, static_cast<char>(c.Typed)));
+        // Stored as typed: "!" upper-cases a to z only.
+        EXPECT_EQ(Content(), c.Taken ? std::string(1, static_cast<char>(c.Typed)) : "") << c.Mask << " " << int{c.Typed};
+        EXPECT_EQ(Bells(), bells + (c.Taken ? 0 : 1)) << c.Mask << " " << int{c.Typed};
+    }
+}
+
 TEST_F(FieldEditingTest, TheUpperMaskStoresDigitsAndMarksAsTyped) {
     Define("!!!!");
     TypeText("a7?z");
@@ -446,8 +473,10 @@ const PasteCase PasteCases[] = {
     {"OverwriteStopsAtTheLastPosition", "******", false, "123456", 1, "abcdefgh", "abcdef", true},
     {"OverwriteEndingOnTheLastPosition", "****", false, "", 1, "wxyz", "wxyz", false},
     {"ControlCharactersAreNoCommand", "######", true, "", 1, "1\r2\t3\x1b", "123", false},
-    {"CharactersAboveTheAsciiRangeRefused", "****", true, "", 1, "a\x82" "b", "ab", true},
-    {"EmptyPaste", "***", true, "x", 1, "", "x", false},
+    {"CodePageCharactersTaken", "****", true, "", 1, "a\x82" "b\xc4", "a\x82" "b\xc4", false},
+    {"CodePageCharactersRefusedByTheNumbers", "####", true, "", 1, "1\x82" "2", "12", true},
+    // Typed text of which nothing could be kept: a character the code page lacks.
+    {"NothingKeptIsRefused", "***", true, "x", 1, "", "x", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PasteTest, ::testing::ValuesIn(PasteCases),

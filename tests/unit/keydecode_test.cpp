@@ -62,11 +62,12 @@ public:
         EXPECT_FALSE(DecoderWaiting(State));
     }
 
-    // The keys; a paste's end is no key and is left out.
+    // The keys; a paste's end is no key, nor a character the code page
+    // lacks, and they are left out.
     std::vector<Pair> Keys(const std::string& bytes, bool thenWait = true) {
         std::vector<Pair> keys;
         for (const DecodedEvent& e : Feed(bytes, thenWait)) {
-            if (e.Type == DecodedEvent::PasteEnd || e.Type == DecodedEvent::Reply) continue;
+            if (e.Type == DecodedEvent::PasteEnd || e.Type == DecodedEvent::Reply || e.Lacking) continue;
             EXPECT_EQ(e.Type, DecodedEvent::Key) << Printable(bytes);
             keys.push_back({e.Char, e.Scan});
         }
@@ -556,11 +557,23 @@ TEST(KeyDecoderUtf8, CharactersBecomeTheirCodePageBytes) {
     }
 }
 
-TEST(KeyDecoderUtf8, CharactersOutsideTheCodePageAndBrokenFormsAreDropped) {
-    const std::string dropped[] = {
+// A character the code page lacks is marked, to be refused with the tone;
+// a broken form is no character and is dropped.
+TEST(KeyDecoderUtf8, CharactersOutsideTheCodePageAreMarkedAndBrokenFormsDropped) {
+    const std::string lacking[] = {
         "\xe2\x82\xac",          // the euro sign
         "\xf0\x9f\x98\x80",      // an emoji
         "\xe3\x81\x82",          // hiragana
+    };
+    for (const std::string& bytes : lacking) {
+        Decoder d;
+        std::vector<DecodedEvent> events = d.Feed(bytes);
+        ASSERT_EQ(events.size(), 1u) << Printable(bytes);
+        EXPECT_EQ(events[0].Type, DecodedEvent::Key) << Printable(bytes);
+        EXPECT_TRUE(events[0].Lacking) << Printable(bytes);
+        EXPECT_EQ(d.Text("z"), "z") << Printable(bytes);
+    }
+    const std::string dropped[] = {
         "\xa9",                  // a continuation byte alone
         "\xc0\x80",              // an overlong NUL
         "\xc1\xbf",              // an overlong DEL
@@ -647,10 +660,49 @@ TEST(KeyDecoderPaste, ControlBytesAreDroppedAndUtf8IsMapped) {
               "ab\x82" "c");
 }
 
-TEST(KeyDecoderPaste, AnEscThatIsNotTheEndMarkerGoesWithWhatMatchedTheMarker) {
+// A pasted escape sequence is dropped whole, as the standard delimits it,
+// and the text around it is kept; a byte that no sequence holds cuts it
+// short and is read afresh.
+TEST(KeyDecoderPaste, AnEscapeSequenceIsDroppedWhole) {
+    struct Case {
+        const char* Name;
+        std::string Pasted;
+        std::string Text;
+    };
+    const Case cases[] = {
+        {"colour", "a" + E + "[31mb", "ab"},
+        {"a key with its modifier", "a" + E + "[1;5Cb", "ab"},
+        {"a title ended by BEL", "a" + E + "]0;t\ab", "ab"},
+        {"a title ended by the string terminator", "a" + E + "]0;t" + E + "\\b", "ab"},
+        {"a device control string", "a" + E + "P1$r2 q" + E + "\\b", "ab"},
+        {"an application program command", "a" + E + "_x;y" + E + "\\b", "ab"},
+        {"SS3 and its character", "a" + E + "OPb", "ab"},
+        {"SS2 and its character", "a" + E + "Nxb", "ab"},
+        {"a character set's switch", "a" + E + "(0b", "ab"},
+        {"a two-byte escape", "a" + E + "7b", "ab"},
+        {"an intermediate in a CSI", "a" + E + "[2 qb", "ab"},
+        {"near the end marker", "a" + E + "[201xb" + E + "[20~c", "abc"},
+        {"cut by a line end", "a" + E + "[3\rb", "ab"},
+        {"cut by a character from 128 up", "a" + E + "[\xc3\xa9" "b", "a\x82" "b"},
+        {"Esc Esc", "a" + E + E + "[31mb", "ab"},
+    };
+    for (const Case& c : cases) {
+        Decoder d;
+        EXPECT_EQ(d.Text(PasteStart + c.Pasted + PasteEnd + "z"), c.Text + "z") << c.Name;
+        EXPECT_FALSE(d.State.InPaste) << c.Name;
+    }
+}
+
+// A string that the paste never ends still gives way to the paste's end.
+TEST(KeyDecoderPaste, TheEndMarkerEndsAnUnfinishedString) {
     Decoder d;
-    EXPECT_EQ(d.Text(PasteStart + "a" + E + "[Ab" + E + "x" + E + "[20~c" + E + E + "[201d" + PasteEnd + "e"),
-              "aAbx~cde");
+    std::vector<DecodedEvent> events = d.Feed(PasteStart + "a" + E + "]0;title" + PasteEnd + "z");
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].Char, 'a');
+    EXPECT_TRUE(events[0].Pasted);
+    EXPECT_EQ(events[1].Type, DecodedEvent::PasteEnd);
+    EXPECT_EQ(events[2].Char, 'z');
+    EXPECT_FALSE(events[2].Pasted);
 }
 
 // A stray start marker must not swallow every later key: the paste ends at

@@ -111,14 +111,23 @@ TEST_F(KeyReaderTest, TypedCharactersBelow128AreThemselves) {
 }
 
 // Above 127 a typed character would be a mouse code or an extended key: it
-// is one code of its own, which no scan code gives.
-TEST_F(KeyReaderTest, TypedCharactersAbove127AreOneCodeOfTheirOwn) {
+// is text, never a key. The form's reader gives it as a paste of one
+// character; where only keys count it is the one code of its own, which no
+// scan code gives.
+TEST_F(KeyReaderTest, TypedCharactersAbove127AreTextNeverAKey) {
     for (int ch = 128; ch <= 255; ++ch) {
         PushKeyPair({static_cast<std::uint8_t>(ch), 0});
-        EXPECT_EQ(ReadKeyCode(), Key::TypedHighCharacter) << "character " << ch;
+        std::string text;
+        EXPECT_EQ(ReadKeyCodeOrPaste(text), 0) << "character " << ch;
+        EXPECT_EQ(text, std::string(1, static_cast<char>(ch))) << "character " << ch;
     }
     FeedTerminalInput("\u00e9\u2500");  // e acute and a line, as UTF-8
-    EXPECT_EQ(ReadKeyCode(), Key::TypedHighCharacter);
+    std::string text;
+    EXPECT_EQ(ReadKeyCodeOrPaste(text), 0);
+    EXPECT_EQ(text, "\x82");
+    EXPECT_EQ(ReadKeyCodeOrPaste(text), 0);
+    EXPECT_EQ(text, "\xc4");
+    FeedTerminalInput("\u00fc");  // u umlaut, the code of mouse down
     EXPECT_EQ(ReadKeyCode(), Key::TypedHighCharacter);
     EXPECT_FALSE(KeyPairWaiting());
     for (int s = 0; s <= 255; ++s) EXPECT_NE(ScanToKeyCode(static_cast<std::uint8_t>(s)), Key::TypedHighCharacter) << s;

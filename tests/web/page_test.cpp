@@ -56,6 +56,7 @@ std::string KeyBytes(const std::string& name) {
     if (name == "Tab") return std::string(keys::Tab);
     if (name == "F10") return keys::F(10);
     if (name == "Escape") return std::string(keys::Esc);
+    if (name == "Alt+d") return keys::Alt('d');
     throw std::invalid_argument("no bytes for the key " + name);
 }
 
@@ -101,7 +102,8 @@ std::string ValueFor(const Field& field) {
 // closing screen and a key to end, and on the page a start again.
 // Snapshots of each screen on the way; at the title, the menu and the form
 // the page lets the program sleep. A letter typed into each number field
-// first is refused with the tone.
+// first is refused with the tone; HANDLE is first given junk that Alt-D
+// takes away.
 std::vector<Step> WholeApplication(const Form& form) {
     std::vector<Step> s;
     s.push_back({Step::WaitText, "Application Generator  v1.0", 28, 20});
@@ -116,6 +118,9 @@ std::vector<Step> WholeApplication(const Form& form) {
     s.push_back({Step::Snapshot, "requirements"});
     s.push_back({Step::Type, "x"});
     s.push_back({Step::WaitText, "HANDLE:", 5, 6});
+    // Alt-D, which some browsers keep, empties the field typed into.
+    s.push_back({Step::Type, "junk"});
+    s.push_back({Step::Press, "Alt+d"});
     int id = form.fields.front().id;
     for (std::size_t n = 0; n < form.fields.size(); ++n) {
         const Field* field = nullptr;
