@@ -15,6 +15,7 @@
 #include "forms/lineentry.h"
 #include "posix/signals.h"
 #include "record/layout.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -79,34 +80,6 @@ std::optional<std::string> ReadRawLine() {
     return line;
 }
 
-// The length of the UTF-8 character that starts with lead, and the bits of
-// the lead that it keeps; 0 for a byte that starts none.
-int Utf8Length(std::uint8_t lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-// The UTF-8 character at bytes[at], its code point in code; the bytes it
-// takes, or 0 when they make no character (a broken sequence, an overlong
-// form, a surrogate).
-std::size_t ReadUtf8(const std::string& bytes, std::size_t at, char32_t& code) {
-    auto lead = static_cast<std::uint8_t>(bytes[at]);
-    int length = Utf8Length(lead);
-    if (length == 0 || at + static_cast<std::size_t>(length) > bytes.size()) return 0;
-    code = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (int k = 1; k < length; ++k) {
-        auto next = static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(k)]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (next & 0x3Fu);
-    }
-    constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < Smallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
-    return static_cast<std::size_t>(length);
-}
-
 // A line's characters as the full-screen mode reads typed ones: each as
 // its code-page byte, NotInCodePage where the page lacks it.
 TypedLine Decode(const std::string& bytes) {
@@ -116,10 +89,9 @@ TypedLine Decode(const std::string& bytes) {
             line.push_back(TypedByteToCp437(static_cast<std::uint8_t>(bytes[i++]), State.Options.Characters));
             continue;
         }
-        char32_t code = 0;
-        std::size_t length = ReadUtf8(bytes, i, code);
-        line.push_back(length == 0 ? NotInCodePage : UnicodeToCp437(code));
-        i += length == 0 ? 1 : length;
+        Utf8Character character = ReadUtf8Character(bytes, i);
+        line.push_back(character.Length == 0 ? NotInCodePage : UnicodeToCp437(character.Code));
+        i += character.Length == 0 ? 1 : character.Length;
     }
     return line;
 }

@@ -162,6 +162,8 @@
       cols: Columns, rows: Rows, scrollback: 0,
       fontFamily: 'PageFont, monospace', fontSize: FontSize, lineHeight: 1,
       customGlyphs: true, cursorBlink: true, cursorStyle: 'underline',
+      // Option is Alt on a Mac too, so that Alt-D and Alt-E reach the form.
+      macOptionIsMeta: true,
       theme: { background: '#000000', foreground: '#aaaaaa' },
     });
     page.term = term;

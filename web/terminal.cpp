@@ -141,7 +141,5 @@ void RingBell() {
     if (Web.BellsPending < MostBellsAFrame) ++Web.BellsPending;
 }
 
-// A page has no signals: nothing to install, nothing to give back.
-void InstallSignalHandlers() {}
-void GiveTerminalBackFromSignal(bool) {}
-void TakeTerminalAgainFromSignal() {}
+// A page has no signals: nothing to install.
+void InstallSignalHandlers(const TerminalActions&) {}

@@ -353,8 +353,10 @@ TEST_F(Latin1, TypedEAcuteIsKeptInTheAcronymAndTheFileNameHasItInUtf8) {
     TerminalSession& s = run.S();
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
     ASSERT_NO_FATAL_FAILURE(run.OpenForm('p'));
-    ASSERT_TRUE(s.Send("Lat"));
-    ASSERT_TRUE(s.WaitForText(FirstFieldColumn, FirstLabelRow, "Lat")) << s.Dump();
+    // In the field too, as one byte E9h, kept as the code page's 82h.
+    ASSERT_TRUE(s.Send("Lat\xE9"));
+    ASSERT_TRUE(s.WaitForText(FirstFieldColumn, FirstLabelRow, "Laté")) << s.Dump();
+    EXPECT_EQ(s.Bells(), 0);
     ASSERT_NO_FATAL_FAILURE(run.FinishForm());
     // At the acronym question it is kept: shown as é, one byte E9h again.
     ASSERT_NO_FATAL_FAILURE(run.TypeAcronym("\xE9T"));
@@ -362,6 +364,7 @@ TEST_F(Latin1, TypedEAcuteIsKeptInTheAcronymAndTheFileNameHasItInUtf8) {
     ASSERT_TRUE(s.Send(keys::Enter));
     ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
     EXPECT_EQ(FolderEntries(folder_.Path()), std::vector<std::string>{"ORZACODE.\xC3\xA9T"});
+    EXPECT_EQ(ApplicationInFile(FileBytes(folder_.Path() / "ORZACODE.\xC3\xA9T")).Handle.Str(), "Lat\x82");
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
 

@@ -406,6 +406,36 @@ INSTANTIATE_TEST_SUITE_P(Ways, WriteOrder,
                                            WriteWay{"NoProc", "SHIM_NO_PROC", "fsync file\nrename\nfsync folder\n"}),
                          [](const ::testing::TestParamInfo<WriteWay>& info) { return std::string(info.param.Name); });
 
+// --- The failure message's width -------------------------------------------
+
+// Row 1 holds 80 columns: a message of exactly 80 is shown whole, one that
+// would be longer has the name shortened with "..." to fit.
+TEST(FailureMessage, OfEightyColumnsIsWholeAndALongerOneIsShortened) {
+    const std::string reason = "Is a directory";
+    const std::size_t fixed = WriteFailure("", reason).size();  // all but the name
+    for (std::size_t nameLength : {80 - fixed, 81 - fixed}) {
+        SCOPED_TRACE(nameLength);
+        ScratchFolder folder;
+        std::string name = "ORZACODE." + std::string(nameLength - 9, 'W');
+        fs::create_directory(folder.Path() / name);
+        AppRun run(ProgramIn(folder.Path()));
+        ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+        ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
+        ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+        ASSERT_NO_FATAL_FAILURE(run.TypeAcronym(name.substr(9)));
+        ASSERT_TRUE(run.S().Send(keys::Enter));
+        std::string expected = nameLength + fixed == 80
+                                   ? WriteFailure(name, reason)
+                                   : WriteFailure(name.substr(0, 80 - fixed - 3) + "...", reason);
+        ASSERT_EQ(expected.size(), 80u);
+        EXPECT_TRUE(run.S().WaitForText(1, 1, expected, PromptEnd)) << run.S().Dump();
+        EXPECT_EQ(run.S().RowText(2), "") << "the message goes on to row 2";
+        ASSERT_TRUE(run.S().Send(" "));
+        ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
+        ASSERT_NO_FATAL_FAILURE(run.Quit());
+    }
+}
+
 // --- The longest name -----------------------------------------------------
 
 // The file system takes names of up to 255 bytes. The program gives it at

@@ -79,6 +79,29 @@ protected:
     ScratchFolder folder_;
 };
 
+// While the terminal is too small to show the form, nothing typed counts:
+// a paste made then is dropped whole, and so is a key.
+TEST_F(Paste, WhileTheTerminalIsTooSmallIsDropped) {
+    AppRun run(ProgramIn(folder_.Path()));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
+    ASSERT_TRUE(run.S().Send("Ab"));
+    ASSERT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "Ab ")) << run.S().Dump();
+    run.S().Resize(79, 25);
+    ASSERT_TRUE(run.S().WaitForScreenContaining("needs a terminal")) << run.S().Dump();
+    ASSERT_TRUE(run.S().Send(keys::Paste("Lost")));
+    ASSERT_TRUE(run.S().Send("k"));
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    run.S().Resize(80, 25);
+    ASSERT_TRUE(run.S().WaitForText(FirstLabelColumn, FirstLabelRow, FirstLabel)) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    EXPECT_EQ(run.S().TextAt(FirstFieldColumn, FirstLabelRow, 7), "Ab     ") << run.S().Dump();
+    ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+    ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("SMA"));
+    EXPECT_EQ(HandleIn(FileBytes(folder_.Path() / "ORZACODE.SMA")), "Ab");
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+}
+
 // A paste stays in the field it was made in, line ends and tabs and all;
 // each escape sequence in it goes whole (F10's, a colour, Ctrl-Right, a
 // title), the text around it stays.

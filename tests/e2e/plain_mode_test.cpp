@@ -44,6 +44,7 @@ std::string AnswerFor(const Field& field) {
     if (picture == "!") return "y";  // stored upper-cased
     if (picture.find('#') != std::string::npos) return std::string("9876543210").substr(0, picture.size());
     if (field.id == 1) return std::string("Zed of the Thirty Characters!!").substr(0, picture.size());
+    if (field.id == 2) return "Jos\u00e9 M\u00fcller, Z\u00fcrich";  // the code page's letters, typed in UTF-8
     return "Answer " + std::to_string(field.id) + ": a, b.";
 }
 
@@ -364,9 +365,16 @@ TEST(PlainScript, ATakenNameIsSaidAndTheAcronymAskedAgain) {
     EXPECT_EQ(FieldText(ApplicationInFile(FileBytes(folder.Path() / "ORZACODE.ABD")), Handle), "Zed");
 }
 
-// Under the C locale the lines are ASCII: the bytes of a UTF-8 é make no
-// character of the code page.
+// Under a Latin-1 locale é is its one byte, kept as the code page's 0x82
+// and said again in Latin-1; under the C locale the lines are ASCII, and
+// the bytes of a UTF-8 é make no character of the code page.
 TEST(PlainScript, LinesAreReadInTheLocalesCharacterSet) {
+    ScratchFolder latin1Folder;
+    DetachedRun latin1 = RunScript(latin1Folder.Path(), "P\nJos\xe9\n.\nLAT\nC\n", "LC_ALL=en_US.ISO-8859-1");
+    EXPECT_EQ(FieldText(ApplicationInFile(FileBytes(latin1Folder.Path() / "ORZACODE.LAT")), Handle), "Jos\x82");
+    EXPECT_NE(latin1.Stdout.find("HANDLE: (any characters, up to 30) [Jos\xe9]\n"), std::string::npos)
+        << latin1.Stdout;
+
     ScratchFolder folder;
     DetachedRun ascii = RunScript(folder.Path(), "P\nJos\xc3\xa9\n", "LC_ALL=C");
     ASSERT_TRUE(ascii.Status.has_value());

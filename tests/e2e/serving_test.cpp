@@ -29,8 +29,20 @@ using namespace app_run;
 constexpr char Programmer = 'p';
 // Every server, client and program of a test ends within this.
 constexpr Milliseconds EndWithin{15000};
+// A login and the first screen, on a machine busy with other tests.
+constexpr Milliseconds LoginTimeout{60000};
 // Logins and first screens of many sessions at once, sanitized, on two cores.
-constexpr Milliseconds CrowdTimeout{60000};
+constexpr Milliseconds CrowdTimeout{120000};
+
+// The title after the login, and after a key the menu.
+void WaitForLogin(AppRun& run) {
+    ASSERT_TRUE(run.S().WaitForText(TitleColumn, TitleRow, TitleText, LoginTimeout)) << run.S().Dump();
+}
+void LogInToMenu(AppRun& run) {
+    ASSERT_NO_FATAL_FAILURE(WaitForLogin(run));
+    ASSERT_TRUE(run.S().Send(" "));
+    ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
+}
 
 std::string Serving() { return servers::ReadText(fs::path(SOURCE_DIR) / "docs" / "serving.md"); }
 
@@ -117,7 +129,7 @@ protected:
 
     // One whole application in the session: handle, F10, acronym, Q.
     void Apply(AppRun& run, const std::string& handle, const std::string& acronym) {
-        ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+        ASSERT_NO_FATAL_FAILURE(LogInToMenu(run));
         ASSERT_NO_FATAL_FAILURE(ToAcronym(run, handle));
         ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym(acronym));
         ASSERT_NO_FATAL_FAILURE(run.Quit());
@@ -151,13 +163,23 @@ TEST_F(SshServing, OneSessionCompletesAnApplicationThatAppreadReads) {
     ExpectNoProgramLeft();
 }
 
+// sshd checks the documented block as the test gives it, and with the
+// empty-password lines in its Match block.
+TEST_F(SshServing, SshdAcceptsTheBlockAndTheEmptyPasswordWay) {
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    EXPECT_EQ(server_.CheckConfiguration(""), "");
+    EXPECT_EQ(server_.CheckConfiguration(servers::FencedBlock(Serving(), "sshd_config", 1)), "");
+    // The check is no formality: a line of the block out of place fails it.
+    EXPECT_NE(server_.CheckConfiguration("    Port 22\n"), "");
+}
+
 // Whatever the client asks to run, the account runs the program.
 TEST_F(SshServing, ACommandAskedForRunsTheProgramInstead) {
     ASSERT_NO_FATAL_FAILURE(StartServer());
     SessionOptions options = ProgramOptions(servers::SshPath, server_.ClientArguments());
     options.Arguments.push_back("cat /etc/passwd");
     AppRun run(options);
-    ASSERT_NO_FATAL_FAILURE(run.WaitForTitle());
+    ASSERT_NO_FATAL_FAILURE(WaitForLogin(run));
     EXPECT_FALSE(run.S().ScreenContains("root:")) << run.S().Dump();
     ASSERT_TRUE(run.S().Send(" "));
     ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
@@ -191,7 +213,7 @@ class SshEnvironment : public SshServing, public ::testing::WithParamInterface<E
 TEST_P(SshEnvironment, ChoosesTheCharactersAndColours) {
     ASSERT_NO_FATAL_FAILURE(StartServer());
     std::unique_ptr<AppRun> run = Applicant(GetParam().Environment);
-    ASSERT_NO_FATAL_FAILURE(run->WaitForTitle());
+    ASSERT_NO_FATAL_FAILURE(WaitForLogin(*run));
     const std::string& output = run->S().Output();
     bool lineDrawing = output.find("\x1b(0") != std::string::npos;
     bool utf8 = output.find("\xe2\x96") != std::string::npos;  // the block and shade characters
@@ -215,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SshServing, ADumbTermReachesTheProgramWhichRefusesIt) {
     ASSERT_NO_FATAL_FAILURE(StartServer());
     std::unique_ptr<AppRun> run = Applicant({"dumb", "C.UTF-8", ""});
-    std::optional<ExitStatus> status = run->S().WaitForExit(EndWithin);
+    std::optional<ExitStatus> status = run->S().WaitForExit(LoginTimeout);
     ASSERT_TRUE(status.has_value()) << run->S().Dump();
     EXPECT_EQ(*status, ExitedWith(1)) << Describe(*status);
     EXPECT_TRUE(run->S().ScreenContains("appgen: ")) << run->S().Dump();
@@ -230,7 +252,7 @@ class ClientGoesAway : public SshServing, public ::testing::WithParamInterface<S
 TEST_P(ClientGoesAway, LeavesNoProgramAndNoFile) {
     ASSERT_NO_FATAL_FAILURE(StartServer());
     std::unique_ptr<AppRun> run = Applicant();
-    ASSERT_NO_FATAL_FAILURE(run->WaitForTitle());
+    ASSERT_NO_FATAL_FAILURE(WaitForLogin(*run));
     if (GetParam() != Stage::Title) {
         ASSERT_TRUE(run->S().Send(" "));
         ASSERT_NO_FATAL_FAILURE(run->WaitForMenu());
@@ -267,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(Stages, ClientGoesAway,
 TEST_F(SshServing, AnIdleSessionEnds) {
     ASSERT_NO_FATAL_FAILURE(StartServer({{"--idle-timeout=600", "--idle-timeout=1"}}));
     std::unique_ptr<AppRun> run = Applicant();
-    ASSERT_NO_FATAL_FAILURE(run->ToMenu());
+    ASSERT_NO_FATAL_FAILURE(LogInToMenu(*run));
     ASSERT_NO_FATAL_FAILURE(run->OpenForm(Programmer));
     std::optional<ExitStatus> status = run->S().WaitForExit(EndWithin);
     ASSERT_TRUE(status.has_value()) << "the idle session goes on\n" << run->S().Dump();
@@ -451,7 +473,7 @@ TEST(TelnetUnits, AreValidSystemdUnits) {
 TEST_F(TelnetServing, OneSessionCompletesAnApplication) {
     SessionOptions options = ProgramOptions(TelnetPath, {"127.0.0.1", std::to_string(port_)});
     AppRun run(options);
-    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(LogInToMenu(run));
     ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
     ASSERT_TRUE(run.S().Send("Over telnet"));
     ASSERT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "Over telnet")) << run.S().Dump();

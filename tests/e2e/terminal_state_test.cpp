@@ -111,6 +111,49 @@ TEST_F(TerminalState, AStopLeavesTheCursorBelowAndAContinueDrawsEverythingAgain)
     EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
 }
 
+// Stopped without a word (SIGSTOP: nothing given back), the program meets
+// on its continue a terminal that a shell put back in cooked mode with the
+// mouse and bracketed paste switched off: it takes all of it again.
+TEST_F(TerminalState, AContinueTakesTheTerminalBackFromWhatAShellMadeOfIt) {
+    std::string script = "set -m; " + Quoted(APPGEN_PATH) +
+                         "; stty sane; printf '\\033[?1003l\\033[?1006l\\033[?2004l\\033[?7h\\r\\n'; "
+                         "echo shell-after-stop; read line; fg";
+    AppRun run(ShellIn(folder_, script));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
+    ASSERT_TRUE(run.S().Send("Held"));
+    ASSERT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "Held")) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForQuiet());
+
+    run.S().SendSignalToForeground(SIGSTOP);
+    ASSERT_TRUE(run.S().WaitForScreenContaining("shell-after-stop")) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    std::optional<termios> cooked = run.S().CurrentTermios();
+    ASSERT_TRUE(cooked);
+    ASSERT_TRUE(cooked->c_lflag & ICANON) << "the shell's stty did not take";
+    ASSERT_EQ(run.S().PrivateMode(1003), ModeValue::Off);
+
+    ASSERT_TRUE(run.S().Send("\r"));  // the shell's read: then fg, a SIGCONT
+    // The form was on the screen all along: the shell's line gone is the sign
+    // of the redraw.
+    ASSERT_TRUE(run.S().WaitUntil([&] { return !run.S().ScreenContains("shell-after-stop"); })) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForText(FirstLabelColumn, FirstLabelRow, FirstLabel)) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "Held")) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    std::optional<termios> continued = run.S().CurrentTermios();
+    ASSERT_TRUE(continued);
+    EXPECT_FALSE(continued->c_lflag & ICANON) << "raw mode not taken again";
+    EXPECT_FALSE(continued->c_lflag & ECHO);
+    EXPECT_EQ(run.S().PrivateMode(1003), ModeValue::On);
+    EXPECT_EQ(run.S().PrivateMode(1006), ModeValue::On);
+    EXPECT_EQ(run.S().PrivateMode(2004), ModeValue::On);
+    EXPECT_EQ(run.S().PrivateMode(7), ModeValue::Off);
+    ASSERT_TRUE(run.S().Send("On"));
+    EXPECT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "HeldOn")) << run.S().Dump();
+    run.S().SendSignalToForeground(SIGTERM);
+    EXPECT_TRUE(run.S().WaitForExit()) << run.S().Dump();
+}
+
 // A terminal left non-blocking takes the screen more slowly than the
 // program writes it while its reader stalls: what it could not take yet is
 // written when it can, and nothing is taken as drawn that was not.

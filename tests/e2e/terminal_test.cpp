@@ -140,7 +140,9 @@ TEST_P(EndingSignal, GivesTheTerminalBack) {
     ASSERT_TRUE(WaitForMenu(session)) << session.Dump();
     ASSERT_TRUE(session.WaitForQuiet()) << session.Dump();  // the whole menu is out
     session.SendSignal(GetParam());
-    ASSERT_EQ(session.WaitForExit(), KilledBy(GetParam())) << session.Dump();
+    // Well within this, even under the sanitizers: the give-back is bounded.
+    constexpr Milliseconds SignalEnd{3000};
+    ASSERT_EQ(session.WaitForExit(SignalEnd), KilledBy(GetParam())) << session.Dump();
     EXPECT_EQ(session.TerminalGivenBack(), "") << session.Dump();
     // The screen stays, with the shell's prompt to come below it.
     EXPECT_TRUE(session.ScreenContains("A)nsi Artist")) << session.Dump();
@@ -289,17 +291,28 @@ TEST_F(ProgramTest, RunsOnA24RowTerminal) {
     EXPECT_EQ(session.TerminalGivenBack(), "") << session.Dump();
 }
 
-TEST_F(ProgramTest, WaitsOnATooSmallTerminalUntilItGrows) {
-    TerminalSession session(ProgramIn(directory, "xterm-256color", 60, 20));
+// Too small by either side alone, by one cell, or by both.
+class TooSmall : public ProgramTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(TooSmall, TheProgramWaitsUntilTheTerminalGrows) {
+    auto [columns, rows] = GetParam();
+    TerminalSession session(ProgramIn(directory, "xterm-256color", columns, rows));
     ASSERT_TRUE(session.WaitUntil([&] { return session.ScreenText() != ""; })) << session.Dump();
     ASSERT_TRUE(session.WaitForQuiet());
     EXPECT_FALSE(session.ScreenContains(TitleText)) << session.Dump();
+    EXPECT_TRUE(session.ScreenContains("needs a terminal of at least 80 x 24")) << session.Dump();
     session.Resize(80, 25);
     EXPECT_TRUE(WaitForTitle(session)) << session.Dump();
     QuitFromTheStart(session);
     ASSERT_EQ(session.WaitForExit(), ExitedWith(0)) << session.Dump();
     EXPECT_EQ(session.TerminalGivenBack(), "") << session.Dump();
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TooSmall,
+                         ::testing::Values(std::pair{60, 20}, std::pair{79, 24}, std::pair{80, 23}),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 }  // namespace
 }  // namespace e2e

@@ -22,7 +22,9 @@ void CheckEvents(const DecodedEvent* events, int count) {
     Require(count >= 0 && count <= 2);
     for (int i = 0; i < count; ++i) {
         const DecodedEvent& e = events[i];
-        if (e.Type == DecodedEvent::Key) {
+        if (e.Type == DecodedEvent::Key && e.Lacking) {
+            Require(e.Char == 0 && e.Scan == 0);  // a character the code page lacks: no pair at all
+        } else if (e.Type == DecodedEvent::Key) {
             Require(e.Char != 0 || e.Scan >= 1);
             Require(!e.Pasted || e.Char >= 32);  // a paste is never a command
         } else if (e.Type == DecodedEvent::PasteEnd) {

@@ -57,6 +57,12 @@ void SessionEnded(const TerminalSession& session) {
     live.erase(std::remove(live.begin(), live.end(), &session), live.end());
 }
 
+Milliseconds WaitAfterFailure(Milliseconds timeout) {
+    constexpr Milliseconds AfterFailure{1000};
+    bool failed = ::testing::UnitTest::GetInstance()->current_test_info() != nullptr && ::testing::Test::HasFailure();
+    return failed ? std::min(timeout, AfterFailure) : timeout;
+}
+
 std::string EscapedTail(const std::string& bytes, std::size_t limit) {
     std::size_t from = bytes.size() > limit ? bytes.size() - limit : 0;
     std::string text;

@@ -839,7 +839,7 @@ bool TerminalSession::Running() {
 // ---------------------------------------------------------------- waiting
 
 bool TerminalSession::WaitUntil(const std::function<bool()>& condition, Milliseconds timeout) {
-    auto deadline = Clock::now() + timeout;
+    auto deadline = Clock::now() + WaitAfterFailure(timeout);
     while (true) {
         if (condition()) return true;
         if (Clock::now() >= deadline) return false;
@@ -868,7 +868,7 @@ bool TerminalSession::WaitForCursor(int column, int row, Milliseconds timeout) {
 }
 
 bool TerminalSession::WaitForQuiet(Milliseconds quiet, Milliseconds timeout) {
-    auto deadline = Clock::now() + timeout;
+    auto deadline = Clock::now() + WaitAfterFailure(timeout);
     while (true) {
         auto now = Clock::now();
         if (now - lastOutput_ >= quiet) return true;

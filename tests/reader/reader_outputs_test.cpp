@@ -477,6 +477,23 @@ TEST(Csv, ANameThatIsNotUtf8CarriesItsBytesInHex) {
     }
 }
 
+// DEL is a control character too: escaped in JSON, the code page's house
+// in the text view and in CSV, never sent as it is.
+TEST(Names, ADelInAFileNameIsEscapedOrShownAsTheHouse) {
+    ScratchFolder folder;
+    const std::string name = "ORZACODE.A\x7f" "B";
+    ZedsApplication().WriteTo(folder.Path() / name);
+    RunResult json_ = RunAppread({"--json", name}, folder.Path());
+    EXPECT_NE(json_.Out.find(R"("file":"ORZACODE.A\u007fB")"), std::string::npos) << json_.Out;
+    EXPECT_EQ(json::parse(json_.Out)["file"], name);
+    RunResult text = RunAppread({name}, folder.Path());
+    EXPECT_EQ(Lines(text.Out)[0], "ORZACODE.A\u2302B: programmer (position code 2)");
+    auto rows = ParseCsv(RunAppread({"--csv", name}, folder.Path()).Out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][0], "ORZACODE.A\u2302B");
+    for (const RunResult& r : {json_, text}) EXPECT_EQ(r.Out.find('\x7f'), std::string::npos);
+}
+
 // ---- --check ----
 
 struct CheckCase {
@@ -544,6 +561,30 @@ TEST(Check, SoundFilesOfEveryPositionGiveNoFindingInAnyCase) {
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Status, 0);
+}
+
+// A string of exactly its maximum is sound; one byte more is damage.
+TEST(Check, AStringOfItsMaximumIsSoundAndOneMoreIsDamage) {
+    struct Case {
+        RecordField Field;
+        std::size_t Maximum;
+    } const cases[] = {{RecordField::Handle, 50}, {RecordField::BbsPhone, 50}, {RecordField::Description5, 30}};
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        std::string full(c.Maximum, 'm');
+        ZedsApplication().Set(c.Field, full).WriteTo(folder.Path() / "ORZACODE.MAX");
+        RunResult sound = RunAppread({"--check", "ORZACODE.MAX"}, folder.Path());
+        EXPECT_EQ(sound.Out, "") << c.Maximum;
+        EXPECT_EQ(sound.Status, 0);
+        RunResult json_ = RunAppread({"--json", "ORZACODE.MAX"}, folder.Path());
+        EXPECT_NE(json_.Out.find("\"" + full + "\""), std::string::npos) << json_.Out;
+        ZedsApplication().Set(c.Field, full).Length(c.Field, static_cast<std::uint8_t>(c.Maximum + 1))
+            .WriteTo(folder.Path() / "ORZACODE.MAX");
+        RunResult over = RunAppread({"--check", "ORZACODE.MAX"}, folder.Path());
+        EXPECT_NE(over.Out.find(": damage: length " + std::to_string(c.Maximum + 1) + " of "), std::string::npos)
+            << over.Out;
+        EXPECT_EQ(over.Status, 1);
+    }
 }
 
 TEST(Check, EveryFindingOfAFileInOrder) {

@@ -340,6 +340,17 @@ public:
     }
     void Stop() { server_.Stop(); }
 
+    // sshd's own check of the configuration, with more lines at its end:
+    // empty when it passes, else what sshd said.
+    std::string CheckConfiguration(const std::string& more) {
+        fs::path config = setup_.Scratch / "sshd_config";
+        std::string started = ReadText(config);
+        WriteText(config, started + more);
+        CommandResult checked = RunCommand(LaunchCommand("-t"), setup_.Scratch);
+        WriteText(config, started);
+        return checked.Status == 0 ? "" : "sshd -t: " + checked.Output;
+    }
+
     const std::string& Problem() const { return problem_; }
     pid_t Pid() const { return server_.Pid(); }
     int Port() const { return port_; }
@@ -385,13 +396,13 @@ private:
     // the system's own service makes: where it is missing, the server runs
     // in mounts of its own with an empty /run of its own, so that the
     // machine's folders stay untouched. A plain user's sshd needs none.
-    std::vector<std::string> LaunchCommand() const {
+    // The same for sshd's check of the file (-t).
+    std::vector<std::string> LaunchCommand(const std::string& mode = "-D -e") const {
         std::string config = (setup_.Scratch / "sshd_config").string();
-        if (geteuid() != 0 || fs::exists("/run/sshd")) return {SshdPath, "-D", "-e", "-f", config};
+        std::string command = std::string(SshdPath) + " " + mode + " -f \"$0\"";
+        if (geteuid() != 0 || fs::exists("/run/sshd")) return {"sh", "-c", "exec " + command, config};
         return {"unshare", "--mount", "--propagation", "private", "sh", "-c",
-                "mount -t tmpfs -o mode=0755 tmpfs /run && mkdir -m 0755 /run/sshd && exec " + std::string(SshdPath) +
-                    " -D -e -f \"$0\"",
-                config};
+                "mount -t tmpfs -o mode=0755 tmpfs /run && mkdir -m 0755 /run/sshd && exec " + command, config};
     }
 
     SshSetup setup_;

@@ -461,6 +461,26 @@ TEST_F(RenderTest, ADumpAsAnAnsiFileKeepsBlinkFullRowsAndRowsTwoTo24Only) {
     ExpectArtCellsOfDump(dump, View(file.Art));
 }
 
+// A full block shows only its foreground: a black one at a row's end shows
+// as the cleared screen does and is trimmed with the blanks; one of another
+// colour stays.
+TEST_F(RenderTest, ABlackFullBlockAtARowsEndIsTrimmedInTheAnsiFile) {
+    Dump dump;
+    dump.Set(1, 2, 'x', 0x07);
+    dump.Set(2, 2, 0xDB, 0x10);  // black on blue: black
+    dump.Set(3, 2, 0xDB, 0x00);
+    dump.Set(1, 3, 'y', 0x07);
+    dump.Set(2, 3, 0xDB, 0x01);  // blue: shows
+    fs::path dumpFile = WriteDump(dump, "blocks.bin");
+    ASSERT_EQ(Render("--ans '" + Path("b.ans").string() + "' '" + dumpFile.string() + "'"), 0) << Errors();
+    AnsiFile file = SplitAnsiFile(FileBytes(Path("b.ans")));
+    EXPECT_EQ(std::count(file.Art.begin(), file.Art.end(), '\xDB'), 1) << "only the blue block";
+    std::size_t x = file.Art.find('x');
+    ASSERT_NE(x, std::string::npos);
+    EXPECT_EQ(file.Art.substr(x, 3), "x\r\n") << "the row ends at the x";
+    ExpectArtCellsOfDump(dump, View(file.Art));
+}
+
 // Every glyph but the viewers' controls, in seeded random attributes: every
 // way from one colour to the next (bright and blink on and off, a blank's
 // and a full block's colours that do not show) ends in the right cell.

@@ -210,6 +210,20 @@ TEST_F(TerminalMouseTest, BothButtonsWithAMovementGiveTheDirection) {
     EXPECT_EXIT(ReadThroughTerminal(input, 1), ::testing::ExitedWithCode(0), CodesRead({Key::MouseDown}));
 }
 
+// The old-style report (X10) of a release names no button: both buttons are
+// up after it, so the right button's next press is a click again.
+TEST_F(TerminalMouseTest, TheOldStyleReleaseReleasesTheRightButtonToo) {
+    auto legacy = [](int button) {
+        constexpr int Column = 41, Row = 14;  // the reader's cell 40, 13
+        return std::string("\x1b[M") + static_cast<char>(32 + button) + static_cast<char>(32 + Column) +
+               static_cast<char>(32 + Row);
+    };
+    constexpr int Release = 3;
+    std::string click = legacy(2) + legacy(Release);
+    EXPECT_EXIT(ReadThroughTerminal("", 3, {click, "x", click}), ::testing::ExitedWithCode(0),
+                CodesRead({Key::MouseRightButton, 'x', Key::MouseRightButton}));
+}
+
 TEST_F(TerminalMouseTest, AfterADroppedKeyTheMouseIsNoLongerWatched) {
     std::string input = "\x1b\r" + MoveTo(50, 13) + "\x1bOP";  // Alt-Enter, a movement, F1
     EXPECT_EXIT(ReadThroughTerminal(input, 1), ::testing::ExitedWithCode(0), CodesRead({Key::F1}));

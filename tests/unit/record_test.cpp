@@ -156,6 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"CutToSeventyNineCharacters", std::string(126, 'x'), Stem + std::string(70, 'x')},
         NameCase{"AccentedLetterInUtf8", "M\x81", Stem + "M\xC3\xBC"},
         NameCase{"BlockInUtf8", "\xDB\xDB", Stem + "\xE2\x96\x88\xE2\x96\x88"},
+        // The ends of the upper half: byte 128, the C cedilla, and 255,
+        // the no-break space.
+        NameCase{"FirstHighByteInUtf8", "\x80", Stem + "\xC3\x87"},
+        NameCase{"LastHighByteInUtf8", "\xFF", Stem + "\xC2\xA0"},
         NameCase{"DeleteCharacterAsTyped", "a\x7F", Stem + "a\x7F"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.what); });
 
