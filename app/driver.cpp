@@ -23,6 +23,7 @@ const CrunchedScreen* FormScreenOf(std::uint16_t number) {
 // run of the form, the acronym and the file.
 void Apply(const Position& position, const ApplicationFileOptions& file) {
     ShowFormScreen(position.Layout.Code);
+    FillCallerNames(position.Layout.Code);
     DefinePositionForm(position.Layout.Code);
     CompleteApplication(position.Layout.Stem, file);
 }

@@ -28,6 +28,19 @@ constexpr int UsageStatus = 2;
     std::exit(UsageStatus);
 }
 
+// A board's door: the drop file read and checked before anything is sent
+// to the caller, its names kept for the form, the caller's time left on
+// the board the most the door waits for a key.
+void PrepareDoor(const ProgramOptions& options) {
+    DropFile drop;
+    std::string error;
+    if (!ReadChosenDropFile(options.Door, drop, error)) EndWithUsageError(error, false);
+    ChooseDoor(options.Door, drop, options.Terminal);
+    if (!drop.Ansi) TurnAwayCallerWithoutAnsi();
+    PresetCallerNames(drop.Alias, drop.RealName);
+    SetIdleLimit(IdleLimitWithinTimeLeft(options.IdleTimeout, drop.MinutesLeft));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -51,6 +64,7 @@ int main(int argc, char* argv[]) {
     file.NoReplace = options.NoReplace;
     SetIdleLimit(options.IdleTimeout);
     SetTerminalOverrides(options.Terminal);
+    if (options.Door.On) PrepareDoor(options);
     if (options.Plain) return RunPlainMode({ReadTerminalKind().Characters, isatty(STDIN_FILENO) == 0, file});
     StartTerminal(options.Machine);
     RunApplicationGenerator(file);

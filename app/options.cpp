@@ -26,6 +26,7 @@ constexpr char ShortOptions[] = "+:hVC:";
 // Long options without a letter of their own.
 constexpr int CharsetOption = 256, ColoursOption = 257, AdapterOption = 258, NoReplaceOption = 259,
               IdleTimeoutOption = 260, PlainOption = 261;
+constexpr int DoorOption = 300, NoTelnetOption = 301;
 
 const option LongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -37,6 +38,8 @@ const option LongOptions[] = {
     {"no-replace", no_argument, nullptr, NoReplaceOption},
     {"idle-timeout", required_argument, nullptr, IdleTimeoutOption},
     {"plain", no_argument, nullptr, PlainOption},
+    {"door", optional_argument, nullptr, DoorOption},
+    {"no-telnet", no_argument, nullptr, NoTelnetOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -126,8 +129,21 @@ bool ParseOptions(int argc, char* const argv[], ProgramOptions& options, std::st
             if (!ReadIdleTimeout(optarg, options.IdleTimeout, error)) return false;
             break;
         case PlainOption: options.Plain = true; break;
+        case DoorOption:
+            options.Door.On = true;
+            if (optarg) options.Door.DropFilePath = optarg;
+            break;
+        case NoTelnetOption: options.Door.Telnet = false; break;
         default: error = RefusalReason(letter, argv[index]); return false;
         }
+    }
+    if (!options.Door.Telnet && !options.Door.On) {
+        error = "option '--no-telnet' is for a door: give --door too";
+        return false;
+    }
+    if (options.Door.On && options.Plain) {
+        error = "options '--door' and '--plain' do not go together";
+        return false;
     }
     if (optind < argc) {
         error = std::string("unexpected argument '") + argv[optind] + "'";
@@ -157,6 +173,11 @@ std::string UsageText() {
            "                       come for SECONDS (0: never, the default)\n"
            "      --plain          ask line by line on standard input and output, for\n"
            "                       screen readers and scripts; no terminal needed\n"
+           "      --door[=DROPFILE]\n"
+           "                       run as a bulletin board's door on standard input and\n"
+           "                       output, or on the socket DROPFILE (DOOR32.SYS or\n"
+           "                       DOOR.SYS) names, its caller's names filled in\n"
+           "      --no-telnet      with --door: the board did the telnet part itself\n"
            "  -h, --help           show this help and exit\n"
            "  -V, --version        show the version and exit\n"
            "\n"

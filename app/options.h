@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/pc.h"
+#include "door/door.h"
 #include "terminal/termkind.h"
 
 struct ProgramOptions {
@@ -18,6 +19,7 @@ struct ProgramOptions {
     unsigned IdleTimeout = 0;              // --idle-timeout: seconds without a key before the end; 0 none
     bool Plain = false;                    // --plain: lines of text, no terminal needed
     PcConfig Machine;                      // --adapter: the stand-in PC's display adapter and mode
+    DoorChoice Door;                       // --door[=DROPFILE], --no-telnet
 };
 
 // The options of argv[1..argc-1], or on a usage error its one-line reason

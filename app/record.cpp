@@ -105,7 +105,28 @@ void WriteUnderAcronym(const char* stem, const ApplicationFileOptions& file) {
     }
 }
 
+std::string PresetHandle, PresetRealName;
+
+// An empty field takes its preset, cut to its picture's width on the form.
+void FillFromPreset(std::uint8_t positionCode, RecordField field, const std::string& preset) {
+    StringRef text = FieldRef(Application, LayoutOf(field));
+    const PositionLayout* position = PositionOfCode(positionCode);
+    if (preset.empty() || !text.Text().empty() || position == nullptr) return;
+    for (const FormFieldLayout& f : position->Fields)
+        if (f.Field == field) text.Assign(std::string_view(preset).substr(0, std::strlen(f.Picture)));
+}
+
 }  // namespace
+
+void PresetCallerNames(std::string_view handle, std::string_view realName) {
+    PresetHandle = handle;
+    PresetRealName = realName;
+}
+
+void FillCallerNames(std::uint8_t positionCode) {
+    FillFromPreset(positionCode, RecordField::Handle, PresetHandle);
+    FillFromPreset(positionCode, RecordField::RealName, PresetRealName);
+}
 
 void ClearApplication() {
     Application.PositionCode = 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "record/record.h"
 #include "support/pstring.h"
@@ -34,6 +35,11 @@ struct ApplicationWrite {
 };
 
 void ClearApplication();
+// The caller's handle and real name as a bulletin board knows them (a
+// door's drop file): each fills its field at a form's start, before the
+// form is defined over the record, while the field is still empty.
+void PresetCallerNames(std::string_view handle, std::string_view realName);
+void FillCallerNames(std::uint8_t positionCode);
 void AskAcronym();
 void CompleteApplication(const char* stem, const ApplicationFileOptions& file = {});
 // ApplicationFileName made of the stem and Acronym, and the record written

@@ -182,7 +182,10 @@ std::string ReadUntilQuiet(const Child& child, int quietMs, Clock::time_point* l
         ssize_t n = read(child.Master, buffer, sizeof buffer);
         if (n <= 0) break;
         if (lastByte) *lastByte = Clock::now();
-        if (Answering) AnswerDeviceAttributes(child.Master, buffer, static_cast<std::size_t>(n));
+        if (Answering) {
+            AnswerDeviceAttributes(child.Master, buffer, static_cast<std::size_t>(n));
+            AnswerCursorPosition(child.Master, buffer, static_cast<std::size_t>(n));
+        }
         out.append(buffer, static_cast<std::size_t>(n));
     }
     return out;

@@ -1,5 +1,5 @@
 // The program under measurement on a pseudo-terminal of its own, started as
-// an xterm would start it, and the one question it asks that a terminal
+// an xterm would start it, and the questions it asks that a terminal
 // answers: shared by the benchmarks, which each build on it.
 #pragma once
 
@@ -37,5 +37,13 @@ inline pid_t SpawnOnPty(char* const argv[], int& master) {
 inline void AnswerDeviceAttributes(int master, const char* bytes, std::size_t size) {
     if (std::string_view(bytes, size).find("\x1b[c") == std::string_view::npos) return;
     const char answer[] = "\x1b[?1;2c";
+    [[maybe_unused]] ssize_t n = write(master, answer, sizeof answer - 1);
+}
+
+// As a terminal does, the cursor's position is told when asked: the door
+// asks it at the start, for its caller's size.
+inline void AnswerCursorPosition(int master, const char* bytes, std::size_t size) {
+    if (std::string_view(bytes, size).find("\x1b[6n") == std::string_view::npos) return;
+    const char answer[] = "\x1b[25;80R";
     [[maybe_unused]] ssize_t n = write(master, answer, sizeof answer - 1);
 }

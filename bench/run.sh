@@ -39,6 +39,11 @@ cd "$work"
 "$build/bench/peer_bench" --runs "$runs" --step x --step p --step x --redraw-signal WINCH \
     -- "$build/appgen" --colors=24 >ours24.txt
 
+# Ours as a board's door (code page 437, the sixteen colours as bold and
+# blink): on a pseudo-terminal the board would have set raw, with no telnet.
+"$build/bench/peer_bench" --runs "$runs" --step x --step p --step x --redraw-signal WINCH \
+    -- sh -c 'stty raw -echo && exec "$0" --door' "$build/appgen" >door.txt
+
 # The peer: the same nine fields at about the same places, the cursor in
 # HANDLE at once. Ctrl-L makes it draw everything again.
 "$build/bench/peer_bench" --runs "$runs" --redraw-keys '\x0c' \
@@ -79,6 +84,8 @@ paste ours.txt peer.txt | awk -F '\t' '
     BEGIN { printf "%-44s %12s %12s  %s\n", "figure", "ours", "dialog", "unit" }'
 # Ours in 24-bit colour: the byte figures, beside the 16-colour ones above.
 awk -F '\t' '$3 == "bytes" { printf "%-44s %12s %12s  %s\n", $1 ", 24-bit", $2, "-", $3 }' ours24.txt
+# Ours as a door: the byte figures and the memory, beside the terminal's above.
+awk -F '\t' '$3 == "bytes" || /memory/ { printf "%-44s %12s %12s  %s\n", $1 ", door", $2, "-", $3 }' door.txt
 # The presenter alone: "name ... value unit", the name in several words.
 awk 'NR > 1 && /redraw|typed/ {
         unit = $NF; value = $(NF - 1); $NF = ""; $(NF - 1) = ""; sub(/ +$/, "")
@@ -103,7 +110,8 @@ full screen of the form: ours the programmer form after the requirements
   /proc/PID/status (context switches). Peak memory: VmHWM from /proc just
   before the end. 24-bit: the same with every colour sent as its VGA value
   (--colors=24). presenter: one frame of presenter_bench's own; next typed
-  character: one typed after another, its colours already set.
+  character: one typed after another, its colours already set. door: the
+  same as --door on a raw pseudo-terminal (no telnet), its size answered.
 reader: appread --json on a folder of 10,000 programmer's applications,
   the output to /dev/null, the cache warm; cat -- ORZA* of the same folder
   (a baseline, which also writes all it reads, not the floor; the

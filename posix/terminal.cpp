@@ -16,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "door/door.h"
 #include "terminal/delivery.h"
 #include "terminal/idle.h"
 #include "terminal/keydecode.h"
@@ -26,8 +27,9 @@
 
 namespace {
 
-constexpr int InputFd = STDIN_FILENO;
-constexpr int OutputFd = STDOUT_FILENO;
+// Standard input and output, or the door's line (door/door.h).
+int InputFd = STDIN_FILENO;
+int OutputFd = STDOUT_FILENO;
 
 // Modes taken at start and given back at the end. Mouse any-motion tracking
 // comes last, since tmux keeps only the last mouse mode it was given.
@@ -179,7 +181,8 @@ bool SetTerminalMode(int when, const termios& mode) {
 // stop has been noticed) are kept: raw mode is set at once, not flushed.
 // Started in the background (appgen &), the program is stopped here by the
 // terminal until it is brought to the foreground, and then goes on.
-bool SetRawMode() { return SetTerminalMode(TCSANOW, Raw); }
+// A door's line is the board's: its modes are never set.
+bool SetRawMode() { return !DoorChosen() && SetTerminalMode(TCSANOW, Raw); }
 
 // The start-up modes are sent again only once they have been sent at the
 // start: the terminal is asked of its own modes before it.
@@ -196,6 +199,7 @@ bool EnterRawMode(long long deadline) {
 // waited on, since it may never drain.
 void LeaveRawMode(long long deadline) {
     WriteSequenceBefore(deadline, GiveBack[GiveBackShown]);
+    if (DoorChosen()) return;
     tcflush(InputFd, TCIFLUSH);
     SetTerminalMode(TCSANOW, Original);
 }
@@ -212,11 +216,12 @@ char ToldState(const TerminalAnswers& answers, int mode) {
     return 0;
 }
 
+// What a door gives its caller's terminal back: only the colours and the
+// cursor, for it changed nothing else.
+std::string DoorGiveBack() { return std::string(ColoursGivenBack) + ShowCursor; }
+
 // Builds the give-back sequence from what the terminal has told so far.
-void BuildGiveBack() {
-    const TerminalAnswers& answers = AnswersHeard();
-    if (answers.Changes == AnswersBuiltFrom) return;
-    AnswersBuiltFrom = answers.Changes;
+std::string GiveBackFromAnswers(const TerminalAnswers& answers) {
     std::string text = GiveBackStart;
     for (char pass : {'l', 'h'}) {
         for (const ModeGivenBack& mode : ModesGivenBack) {
@@ -229,6 +234,14 @@ void BuildGiveBack() {
     if (answers.CursorStyle >= 0) text += "\x1b[" + std::to_string(answers.CursorStyle) + " q";
     else text += Kind.LinuxConsole ? DefaultLinuxCursorShape : DefaultCursorShape;
     text += ShowCursor;
+    return text;
+}
+
+void BuildGiveBack() {
+    const TerminalAnswers& answers = AnswersHeard();
+    if (answers.Changes == AnswersBuiltFrom) return;
+    AnswersBuiltFrom = answers.Changes;
+    std::string text = DoorChosen() ? DoorGiveBack() : GiveBackFromAnswers(answers);
     int next = 1 - GiveBackShown;
     std::size_t size = std::min(text.size(), GiveBackRoom - 1);
     std::memcpy(GiveBack[next], text.data(), size);
@@ -253,12 +266,9 @@ void MoveBelowScreen(long long deadline) {
 
 // --- Size -------------------------------------------------------------------
 
-void ReadTerminalSize() {
-    winsize size{};
-    if (ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        TerminalColumns = size.ws_col;
-        TerminalRows = size.ws_row;
-    }
+void SetTerminalSize(int columns, int rows) {
+    TerminalColumns = columns;
+    TerminalRows = rows;
     TooSmall = TerminalColumns < MinimumTerminalColumns || TerminalRows < MinimumTerminalRows;
     Presenter.TerminalColumns = TerminalColumns;
     Presenter.TerminalRows = TerminalRows;
@@ -266,8 +276,35 @@ void ReadTerminalSize() {
     NoticeShown = false;
 }
 
+void ReadTerminalSize() {
+    winsize size{};
+    if (ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
+        SetTerminalSize(size.ws_col, size.ws_row);
+    else
+        SetTerminalSize(TerminalColumns, TerminalRows);
+}
+
 void TakeSignalFlags() {
     if (TakeResizeRequest()) ReadTerminalSize();
+}
+
+// --- The door's input --------------------------------------------------------
+
+bool DoorSizeTold = false;  // by NAWS
+
+// The caller's bytes as typed: the door's replies go back at once, and a
+// size the caller's client tells is taken as a resize.
+std::size_t TakeDoorInput(std::uint8_t* bytes, std::size_t size) {
+    DoorLine& line = ChosenDoorLine();
+    std::string replies;
+    size = UnframeDoorInput(line, bytes, size, replies);
+    if (!replies.empty()) WriteToTerminal(replies.data(), replies.size());
+    int columns = 0, rows = 0;
+    if (TakeToldSize(line, columns, rows)) {
+        DoorSizeTold = true;
+        SetTerminalSize(columns, rows);
+    }
+    return size;
 }
 
 // --- Input ------------------------------------------------------------------
@@ -358,7 +395,9 @@ bool ReadTerminal() {
     }
     LastByte = std::chrono::steady_clock::now();
     NoteInput();
-    DeliverBytes(bytes, static_cast<std::size_t>(n), KeptKeysNow());
+    std::size_t size = static_cast<std::size_t>(n);
+    if (DoorChosen()) size = TakeDoorInput(bytes, size);
+    DeliverBytes(bytes, size, KeptKeysNow());
     BuildGiveBack();
     TakeColourAnswer();
     return true;
@@ -385,9 +424,28 @@ void AskTerminalStateAndTake() {
     WriteToTerminal(out.data(), out.size());
 }
 
+// Reads until answered() or the wait is over: keys typed meanwhile are
+// kept, answers are never keys.
+void ReadUntilAnswered(bool (*answered)(), int waitMs) {
+    AskedAt = std::chrono::steady_clock::now();
+    auto deadline = AskedAt + std::chrono::milliseconds(waitMs);
+    while (!answered()) {
+        int left = -MillisecondsSince(deadline);
+        if (left <= 0) return;
+        pollfd input{InputFd, POLLIN, 0};
+        int ready = poll(&input, 1, left);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        if (input.revents & POLLIN) ReadTerminal();
+        else TerminalClosed();
+    }
+}
+
 // A terminal that has not answered long after the start will not.
 void StopAwaitingAnswers() {
-    if (!AnswersHeard().AttributesCame && MillisecondsSince(AskedAt) > LateAnswersMs) AwaitAnswers(false);
+    if (MillisecondsSince(AskedAt) <= LateAnswersMs) return;
+    if (!AnswersHeard().AttributesCame) AwaitAnswers(false);
+    if (AnswersHeard().PositionRow == 0) AwaitPosition(false);
 }
 
 // Nothing came for the idle limit: the session ends as after the closing
@@ -406,6 +464,29 @@ void HandlePollResult(const PollResult& result) {
     bool got = result.Readable && ReadTerminal();
     if (!got && DecoderDue()) SettleDecoder(KeptKeysNow());
     StopAwaitingAnswers();
+}
+
+// --- The door's line -------------------------------------------------------
+
+// The caller's size: as the client told it, else as the cursor's position
+// answered, else the smallest the screen needs.
+void LearnDoorSize() {
+    if (DoorSizeTold) return;
+    const TerminalAnswers& answers = AnswersHeard();
+    if (answers.PositionRow > 0) SetTerminalSize(answers.PositionColumn, answers.PositionRow);
+    else SetTerminalSize(MinimumTerminalColumns, MinimumTerminalRows);
+}
+
+// A door learns the size once: a caller too small for the screen is told
+// so and the door ends, since it may never hear of a larger one.
+void EndIfCallerTooSmall() {
+    if (!TooSmall) return;
+    FlushScreen();
+    LeaveRawMode(NowMs() + GiveBackWriteMs);
+    Taken = 0;
+    std::fprintf(stderr, "appgen: the caller's screen is %d x %d, smaller than %d x %d\n", TerminalColumns,
+                 TerminalRows, MinimumTerminalColumns, MinimumTerminalRows);
+    std::exit(1);
 }
 
 void BuildRawMode() {
@@ -434,9 +515,35 @@ void TakeTerminalAgainFromSignal() {
     if (Taken) EnterRawMode(NowMs() + GiveBackWriteMs);
 }
 
+// The door on its line: no terminal modes, no questions but the size's.
+void StartDoorTerminal(const PcConfig& machine) {
+    const DoorLine& line = ChosenDoorLine();
+    InputFd = line.InputFd;
+    OutputFd = line.OutputFd;
+    Kind = DoorTerminalKind();
+    // A caller gone is a hang-up, seen by the next read, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    StartPc(machine);
+    ResetPresenter(Presenter, MinimumTerminalColumns, MinimumTerminalRows, Kind);
+    ResetDelivery(Kind.Characters);
+    InstallSignalHandlers(TerminalActions{GiveTerminalBackFromSignal, TakeTerminalAgainFromSignal});
+    BuildGiveBack();
+    Taken = 1;
+    std::string opening = DoorOpening();
+    WriteToTerminal(opening.data(), opening.size());
+    AwaitPosition(true);
+    ReadUntilAnswered([] { return DoorSizeTold || AnswersHeard().PositionRow > 0; }, DoorSizeWaitMs);
+    LearnDoorSize();
+    EndIfCallerTooSmall();
+}
+
 }  // namespace
 
 void StartTerminal(const PcConfig& machine) {
+    if (DoorChosen()) {
+        StartDoorTerminal(machine);
+        return;
+    }
     if (!isatty(InputFd) || !isatty(OutputFd) || tcgetattr(InputFd, &Original) != 0) {
         std::fputs("appgen: this program runs in a terminal; standard input and output must be one\n", stderr);
         std::exit(1);
@@ -490,6 +597,7 @@ void FlushScreen() {
         frame.CursorBlock = cursor.StartLine < CellHeight() / 2;
         out += RenderFrame(Presenter, frame);
     }
+    if (DoorChosen()) out = FrameDoorOutput(ChosenDoorLine(), std::move(out));
     if (!out.empty()) WriteToTerminal(out.data(), out.size());
 }
 

@@ -34,6 +34,10 @@ void NoteAnswer(const DecodedEvent& event) {
     switch (event.Answer) {
     case DecodedEvent::DeviceAttributes: Answers.AttributesCame = true; break;
     case DecodedEvent::CursorStyle: Answers.CursorStyle = event.Value; break;
+    case DecodedEvent::CursorPosition:
+        Answers.PositionRow = event.Mode;
+        Answers.PositionColumn = event.Value;
+        break;
     case DecodedEvent::DirectColour: Answers.DirectColour = event.Value; break;
     case DecodedEvent::ModeState:
         for (std::size_t i = 0; i < Answers.ModeCount; ++i)
@@ -115,6 +119,8 @@ void ResetDelivery(Charset typedIn) {
 const TerminalAnswers& AnswersHeard() { return Answers; }
 
 void AwaitAnswers(bool awaited) { Decoder.AnswersAwaited = awaited; }
+
+void AwaitPosition(bool awaited) { Decoder.PositionAwaited = awaited; }
 
 void DeliverBytes(const std::uint8_t* bytes, std::size_t size, KeptKeys kept) {
     DecodedEvent events[2];

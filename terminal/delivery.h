@@ -25,12 +25,16 @@ struct TerminalAnswers {
         int State = 0;  // DECRPM's: 1 set, 2 reset, 3 always set, 4 always reset
     } Modes[MostModes];
     std::size_t ModeCount = 0;
+    int PositionRow = 0, PositionColumn = 0;  // the cursor's asked position; 0: not told
     std::uint64_t Changes = 0;  // counts every answer that came
 };
 const TerminalAnswers& AnswersHeard();
 // The terminal has been asked (or, with false, is no longer waited on): an
 // answer cut short between reads is then waited on longer than a key.
 void AwaitAnswers(bool awaited);
+// The cursor's position has been asked (or, with false, is no longer
+// waited on): until it comes, its answer is taken as such, not as a key.
+void AwaitPosition(bool awaited);
 
 // Forgets any unfinished sequence, held event and pointer position; typed
 // characters are read in the given character set from now on.

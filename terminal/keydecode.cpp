@@ -286,12 +286,14 @@ struct Sequence {
     std::size_t Length;
     bool AltPrefix;
     bool Overlong;  // it filled Pending, which lost its middle: it is dropped
+    bool PositionAwaited;
 };
 
 Sequence SequenceOf(const KeyDecoder& decoder) {
     bool alt = decoder.PendingLength >= 2 && decoder.Pending[1] == Ascii::Esc;
     std::size_t start = alt ? 2 : 1;
-    return {decoder.Pending + start, decoder.PendingLength - start, alt, decoder.PendingLength == PendingCapacity};
+    return {decoder.Pending + start, decoder.PendingLength - start, alt, decoder.PendingLength == PendingCapacity,
+            decoder.PositionAwaited};
 }
 
 bool IsParameterByte(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }  // numbers, separators, intermediates
@@ -409,11 +411,22 @@ bool ReadNumber(const std::uint8_t* bytes, std::size_t length, std::size_t& at, 
     return at > start;
 }
 
+// The cursor's position (CSI row ; column R), while it is awaited.
+DecodedEvent PositionReply(const Sequence& s) {
+    std::size_t at = 1, end = s.Length - 1;
+    int row = 0, column = 0;
+    if (!ReadNumber(s.Bytes, end, at, row) || at >= end || s.Bytes[at++] != ';') return NoEvent;
+    if (!ReadNumber(s.Bytes, end, at, column) || at != end) return NoEvent;
+    return ReplyEvent(DecodedEvent::CursorPosition, row, column);
+}
+
 // The terminal's answers that come as CSI sequences: a mode's state
-// (CSI ? mode ; state $ y) and the primary device attributes (CSI ? ... c).
-// Returns a None event for anything else.
+// (CSI ? mode ; state $ y), the primary device attributes (CSI ? ... c)
+// and an awaited cursor position. Returns a None event for anything else.
 DecodedEvent CsiReply(const Sequence& s) {
-    if (s.AltPrefix || s.Length < 3 || s.Bytes[1] != '?') return NoEvent;
+    if (s.AltPrefix || s.Length < 3) return NoEvent;
+    if (s.PositionAwaited && s.Bytes[s.Length - 1] == 'R') return PositionReply(s);
+    if (s.Bytes[1] != '?') return NoEvent;
     std::uint8_t final = s.Bytes[s.Length - 1];
     if (final == 'c') return ReplyEvent(DecodedEvent::DeviceAttributes, 0, 0);
     if (final != 'y' || s.Bytes[s.Length - 2] != '$') return NoEvent;
@@ -721,13 +734,16 @@ int DecodeOneByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]) {
     // The device attributes come after every other answer.
     if (reading.Event.Type == DecodedEvent::Reply && reading.Event.Answer == DecodedEvent::DeviceAttributes)
         decoder.AnswersAwaited = false;
+    if (reading.Event.Type == DecodedEvent::Reply && reading.Event.Answer == DecodedEvent::CursorPosition)
+        decoder.PositionAwaited = false;
     if (reading.Progress == Step::Cut) Put(out, count, ReadGroundByte(decoder, byte));
     return count;
 }
 
 // Pending bytes that an answer may have begun with, while answers are awaited.
 bool MayBeAnswer(const KeyDecoder& decoder) {
-    return decoder.AnswersAwaited && decoder.PendingLength >= 2 && decoder.Pending[0] == Ascii::Esc &&
+    return (decoder.AnswersAwaited || decoder.PositionAwaited) && decoder.PendingLength >= 2 &&
+           decoder.Pending[0] == Ascii::Esc &&
            (decoder.Pending[1] == '[' || decoder.Pending[1] == 'P');
 }
 

@@ -29,8 +29,11 @@ struct DecodedEvent {
     // Reply: which answer; for a mode, its number and state as DECRPM gives
     // it (0 unknown, 1 set, 2 reset, 3 always set, 4 always reset); for the
     // cursor, its DECSCUSR style; for the colours (DirectColour), 1 when
-    // the direct-colour probe came back as itself, else 0.
-    enum ReplyKind : std::uint8_t { ModeState, CursorStyle, DeviceAttributes, DirectColour } Answer = ModeState;
+    // the direct-colour probe came back as itself, else 0; for the cursor's
+    // position, the row in Mode and the column in Value.
+    enum ReplyKind : std::uint8_t {
+        ModeState, CursorStyle, DeviceAttributes, DirectColour, CursorPosition
+    } Answer = ModeState;
     int Mode = 0;
     int Value = 0;
 };
@@ -54,6 +57,9 @@ struct KeyDecoder {
     // device attributes come last): an answer cut between two reads after
     // its Esc [ or Esc P is waited on longer than a key's sequence.
     bool AnswersAwaited = false;
+    // The cursor's position was asked (CSI 6 n) and has not come: until it
+    // does, CSI row ; column R is that answer, not a key.
+    bool PositionAwaited = false;
 };
 
 constexpr int EscWaitMs = 30;  // a lone Esc is told from an Alt prefix after this

@@ -137,9 +137,42 @@ void AddCode(std::string& codes, int code) {
     codes += std::to_string(code);
 }
 
+// A board's terminal takes colours as the PC's own ANSI driver did: a
+// bright foreground is the dark one made bold, and only the reset of all
+// ends bold or blink.
+constexpr int BrightBit = 0x08;
+constexpr int BoldOn = 1;
+
+void SetBoardColours(std::string& out, PresenterState& state, std::uint8_t glyph, int attribute, bool underCursor) {
+    bool known = state.Attribute != UnknownAttribute;
+    int differing = known ? (state.Attribute ^ attribute) & VisibleBits(glyph, attribute, underCursor) : 0xFF;
+    if (differing == 0) return;
+    int next = known ? state.Attribute ^ differing : attribute;
+    int ended = known ? state.Attribute & ~next & (BrightBit | BlinkBit) : BrightBit | BlinkBit;
+    std::string codes;
+    if (ended != 0) {
+        codes = "0";
+        differing = 0xFF;
+    }
+    if ((differing & next & BrightBit) != 0) AddCode(codes, BoldOn);
+    if ((differing & next & BlinkBit) != 0) AddCode(codes, BlinkOn);
+    if ((differing & ForegroundBits & ~BrightBit) != 0) AppendSgrColour(codes, next & 7, false, false);
+    if ((differing & BackgroundBits) != 0) AppendSgrColour(codes, (next & BackgroundBits) >> 4, true, false);
+    if (!codes.empty()) {
+        out += Csi;
+        out += codes;
+        out += 'm';
+    }
+    state.Attribute = next;
+}
+
 // Brings the terminal's colours to those of attribute, as far as a cell of
 // this glyph shows them; the parts it cannot show are left as they are.
 void SetColours(std::string& out, PresenterState& state, std::uint8_t glyph, int attribute, bool underCursor) {
+    if (state.Kind.BoardTerminal && !state.Kind.TrueColour) {
+        SetBoardColours(out, state, glyph, attribute, underCursor);
+        return;
+    }
     std::string codes;
     int next = attribute;
     if (state.Attribute == UnknownAttribute) {
@@ -362,7 +395,9 @@ void SetShape(std::string& out, PresenterState& state, int shape) {
     } else {
         if (state.ShapeShown == ShapeHidden || state.ShapeShown == ShapeUnknown) out += ShowCursor;
         bool block = shape == ShapeBlock;
-        if (state.Kind.LinuxConsole) {
+        if (state.Kind.BoardTerminal) {
+            // the caller's own cursor, whatever its shape
+        } else if (state.Kind.LinuxConsole) {
             out += block ? ConsoleBlock : ConsoleUnderline;
         } else {
             out += block ? BlinkingBlock : BlinkingUnderline;
@@ -417,7 +452,7 @@ std::string RenderFrame(PresenterState& state, const ScreenFrame& frame) {
     PlaceHardwareCursor(out, state, frame);
     // Between frames the terminal is in ASCII, for whatever else it is sent.
     SwitchLineDrawing(out, state, false);
-    if (drawn <= SynchronizedUpdateCells) return out;
+    if (drawn <= SynchronizedUpdateCells || state.Kind.BoardTerminal) return out;
     std::string update(BeginUpdate);
     update += out;
     update += EndUpdate;

@@ -27,6 +27,10 @@ struct TerminalKind {
     bool AsksTrueColour = false;
     // What the glyphs are sent in, and typed characters read in.
     Charset Characters = Charset::Utf8;
+    // A bulletin board's caller: a terminal of ANSI colour and movement
+    // only, which may print as junk what it does not know (synchronized
+    // update, cursor styles).
+    bool BoardTerminal = false;
 };
 
 // What the command line says against the environment.

@@ -1,8 +1,8 @@
 // Arbitrary terminal bytes into the key decoder, in the character set that
-// the first byte picks, with the Esc wait ending wherever the input says so:
-// the decoder never outgrows its buffer, never reports a key, a mouse report
-// or an answer that cannot be, never lets a control character through a
-// paste, and always recovers.
+// the first byte picks (a cursor position awaited or not), with the Esc
+// wait ending wherever the input says so: the decoder never outgrows its
+// buffer, never reports a key, a mouse report or an answer that cannot be,
+// never lets a control character through a paste, and always recovers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,7 +30,7 @@ void CheckEvents(const DecodedEvent* events, int count) {
         } else if (e.Type == DecodedEvent::PasteEnd) {
             continue;
         } else if (e.Type == DecodedEvent::Reply) {
-            Require(e.Answer <= DecodedEvent::DeviceAttributes);
+            Require(e.Answer <= DecodedEvent::CursorPosition);
             Require(e.Mode >= 0 && e.Value >= 0);
         } else {
             Require(e.Type == DecodedEvent::Mouse);
@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.Characters = Sets[data[0] % 4];
     ResetDecoder(decoder);
     Require(decoder.Characters == Sets[data[0] % 4]);
+    decoder.PositionAwaited = (data[0] & 4) != 0;  // as a door asks its caller's size
     DecodedEvent events[2];
     for (std::size_t i = 1; i < size; ++i) {
         int count = 0;

@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +105,7 @@ struct ChildFds {
     int Input = -1, Output = -1, Error = -1;
     int ControllingTerminal = -1;  // -1: the child has none
     bool NonBlocking = false;
+    int Extra = -1, ExtraAt = -1;  // a descriptor handed on at ExtraAt (above ExecErrorFd)
 };
 
 [[noreturn]] void FailInChild(int errorFd) {
@@ -120,7 +122,8 @@ struct ChildFds {
     int output = fcntl(fds.Output, F_DUPFD, FirstSpareFd);
     int error = fcntl(fds.Error, F_DUPFD, FirstSpareFd);
     int reportFd = fcntl(errorPipe, F_DUPFD, FirstSpareFd);
-    if (input < 0 || output < 0 || error < 0 || reportFd < 0) _exit(127);
+    int extra = fds.Extra >= 0 ? fcntl(fds.Extra, F_DUPFD, FirstSpareFd) : -1;
+    if (input < 0 || output < 0 || error < 0 || reportFd < 0 || (fds.Extra >= 0 && extra < 0)) _exit(127);
 
     if (setsid() < 0) FailInChild(reportFd);
     if (fds.ControllingTerminal >= 0 && ioctl(fds.ControllingTerminal, TIOCSCTTY, 0) < 0)
@@ -128,7 +131,13 @@ struct ChildFds {
     if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
         dup2(error, STDERR_FILENO) < 0 || dup2(reportFd, ExecErrorFd) < 0)
         FailInChild(reportFd);
-    close_range(ExecErrorFd + 1, ~0U, 0);
+    if (extra >= 0) {
+        if (dup2(extra, fds.ExtraAt) < 0) FailInChild(reportFd);
+        close_range(ExecErrorFd + 1, static_cast<unsigned>(fds.ExtraAt - 1), 0);
+        close_range(static_cast<unsigned>(fds.ExtraAt + 1), ~0U, 0);
+    } else {
+        close_range(ExecErrorFd + 1, ~0U, 0);
+    }
     fcntl(ExecErrorFd, F_SETFD, FD_CLOEXEC);
     if (fds.NonBlocking)
         for (int fd : {STDIN_FILENO, STDOUT_FILENO})
@@ -559,6 +568,7 @@ void TerminalSession::SetUpEmulator() {
     };
     vterm_screen_set_callbacks(screen_, &screenCallbacks, this);
     vterm_screen_enable_altscreen(screen_, 1);
+    if (options_.BoldIsBright) vterm_state_set_bold_highbright(state_, 1);
     vterm_screen_reset(screen_, 1);
 
     rawParser_ = vterm_new(options_.Rows, options_.Columns);
@@ -587,7 +597,67 @@ void TerminalSession::SetUpEmulator() {
     startBlink_ = cursorBlink_;
 }
 
+void TerminalSession::StartOnSocket() {
+    // A program gone before it read what was sent must not take the test along.
+    signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) < 0) throw std::runtime_error("socketpair failed");
+    masterFd_ = ends[0];
+    SetNonBlocking(masterFd_);
+    int nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    ChildFds fds{ends[1], ends[1], nullFd, -1, options_.NonBlocking};
+    if (options_.SocketFd >= 0) {
+        fds.Input = fds.Output = nullFd;
+        fds.Extra = ends[1];
+        fds.ExtraAt = options_.SocketFd;
+    }
+    try {
+        pid_ = Spawn(options_, fds);
+    } catch (...) {
+        close(ends[1]);
+        close(nullFd);
+        throw;
+    }
+    close(ends[1]);
+    close(nullFd);
+    pidFd_ = OpenProcessFd(pid_);
+    lastOutput_ = Clock::now();
+}
+
+std::string TerminalSession::Unframed(const char* bytes, std::size_t length) {
+    constexpr unsigned char Iac = 255, Sb = 250, Se = 240, FirstVerb = 251;
+    std::string in = telnetPending_ + std::string(bytes, length), out;
+    telnetPending_.clear();
+    std::size_t i = 0;
+    while (i < in.size()) {
+        auto byte = static_cast<unsigned char>(in[i]);
+        if (byte != Iac) {
+            out += in[i++];
+            continue;
+        }
+        if (i + 1 >= in.size()) break;
+        auto command = static_cast<unsigned char>(in[i + 1]);
+        std::size_t end = i + 2;
+        if (command >= FirstVerb) {
+            end = i + 3;
+        } else if (command == Sb) {
+            std::size_t close = in.find(std::string{static_cast<char>(Iac), static_cast<char>(Se)}, i + 2);
+            end = close == std::string::npos ? in.size() + 1 : close + 2;
+        }
+        if (end > in.size()) break;
+        if (command == Iac) out += in[i];
+        else telnetCommands_ += in.substr(i, end - i);
+        i = end;
+    }
+    telnetPending_ = in.substr(i);
+    return out;
+}
+
 void TerminalSession::Start() {
+    if (options_.Connection == SessionOptions::Line::Socket) {
+        StartOnSocket();
+        return;
+    }
     winsize size{};
     size.ws_col = static_cast<unsigned short>(options_.Columns);
     size.ws_row = static_cast<unsigned short>(options_.Rows);
@@ -619,6 +689,12 @@ void TerminalSession::Start() {
 }
 
 void TerminalSession::Feed(const char* bytes, std::size_t length) {
+    std::string unframed;
+    if (options_.TelnetClient) {
+        unframed = Unframed(bytes, length);
+        bytes = unframed.data();
+        length = unframed.size();
+    }
     output_.append(bytes, length);
     std::string text = Translated(bytes, length, options_.OutputEncoding);
     vterm_input_write(vterm_, text.data(), text.size());

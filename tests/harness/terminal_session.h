@@ -70,6 +70,18 @@ struct SessionOptions {
     // UTF-8, or one byte a character as in Latin-1 or code page 437 (as a
     // translator between the program and a UTF-8 terminal would).
     enum class Encoding { Utf8, Latin1, Cp437 } OutputEncoding = Encoding::Utf8;
+    // The program's connection: a pseudo-terminal, or a socket with no
+    // terminal anywhere (as a bulletin board hands its door the caller's
+    // connection): on standard input and output, or with SocketFd at that
+    // descriptor alone (standard input and output then /dev/null).
+    enum class Line { Terminal, Socket } Connection = Line::Terminal;
+    int SocketFd = -1;
+    // On a socket: the test's end is a telnet client. The program's IAC
+    // sequences are kept out of the emulator (TelnetCommands has them) and
+    // IAC IAC is one FFh; what the test sends goes as it is.
+    bool TelnetClient = false;
+    // Bold text brightens its colour, as a board's terminal shows it.
+    bool BoldIsBright = false;
     // What the terminal had been told before the program starts (modes a
     // shell or another program left on, such as mouse reporting): it
     // starts in that state, and is given back as it was.
@@ -188,6 +200,8 @@ public:
 
     // Every byte the program wrote to the terminal.
     const std::string& Output() const { return output_; }
+    // With a telnet client: every IAC sequence the program sent, as sent.
+    const std::string& TelnetCommands() const { return telnetCommands_; }
     // How much of Output() had come when the terminal sent its first answer
     // (std::string::npos: none sent yet).
     std::size_t OutputBeforeFirstAnswer() const { return outputBeforeFirstAnswer_; }
@@ -209,6 +223,9 @@ public:
 
 private:
     void Start();
+    void StartOnSocket();
+    // The telnet client's side: the program's bytes without its commands.
+    std::string Unframed(const char* bytes, std::size_t length);
     void SetUpEmulator();
     // One poll of at most timeoutMs for output, writable input and the
     // exit; false when nothing can happen any more.
@@ -244,6 +261,8 @@ private:
     VTerm* rawParser_ = nullptr;  // a second emulator, used only to see every sequence
 
     std::string output_;
+    std::string telnetCommands_;
+    std::string telnetPending_;  // an IAC sequence cut between two reads
     std::string pendingInput_;
     std::chrono::steady_clock::time_point lastOutput_;
 

@@ -481,6 +481,33 @@ TEST(KeyDecoderReplies, AnAnswersStartWaitsLongerWhileAnswersAreAwaited) {
     EXPECT_EQ(lone.Keys(""), (std::vector<Pair>{{27, 1}}));
 }
 
+// The cursor's position, asked by a door for its caller's size, is an
+// answer only while it is awaited, once: else CSI 1 ; 2 R is Shift-F3.
+TEST(KeyDecoderReplies, AnAwaitedCursorPositionIsAnAnswerOnce) {
+    Decoder d;
+    d.State.PositionAwaited = true;
+    d.Feed(E + "[", false);
+    EXPECT_EQ(DecoderWaitMs(d.State), AnswerStallMs) << "cut between reads, it is still read whole";
+    std::vector<DecodedEvent> events = d.Feed("43;132R");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Type, DecodedEvent::Reply);
+    EXPECT_EQ(events[0].Answer, DecodedEvent::CursorPosition);
+    EXPECT_EQ(events[0].Mode, 43);
+    EXPECT_EQ(events[0].Value, 132);
+    EXPECT_FALSE(d.State.PositionAwaited);
+    Decoder unasked;
+    std::vector<Pair> shiftF3 = unasked.Keys(E + "[1;2R");
+    Decoder again;
+    EXPECT_EQ(again.Keys(E + "[1;2R"), shiftF3);
+    EXPECT_EQ(shiftF3.size(), 1u);
+    // Not a position: a key or nothing, but never an answer.
+    Decoder near;
+    near.State.PositionAwaited = true;
+    for (const DecodedEvent& e : near.Feed(E + "[24R" + E + "[?24;80R" + E + "[24;80;1R"))
+        EXPECT_NE(e.Type, DecodedEvent::Reply);
+    EXPECT_TRUE(near.State.PositionAwaited);
+}
+
 // What looks like an answer but is not one gives no answer, and no key.
 TEST(KeyDecoderReplies, NearAnswersAreDropped) {
     for (const std::string& bytes : {E + "P0$r" + E + "\\", E + "P1$r q" + E + "\\", E + "P1$r2;x1m" + E + "\\",

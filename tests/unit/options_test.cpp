@@ -46,6 +46,8 @@ std::string Outcome(bool accepted, const ProgramOptions& options, const std::str
     if (options.NoReplace) add("no-replace");
     if (options.Plain) add("plain");
     if (options.IdleTimeout != 0) add("idle=" + std::to_string(options.IdleTimeout));
+    if (options.Door.On) add(options.Door.DropFilePath ? "door=" + *options.Door.DropFilePath : "door");
+    if (!options.Door.Telnet) add("no-telnet");
     return outcome;
 }
 
@@ -70,6 +72,7 @@ TEST_P(CommandLine, ParsesToItsOptionsOrItsReason) {
         options.NoReplace = true;
         options.Plain = true;
         options.IdleTimeout = 7;
+        options.Door = DoorChoice{true, "before", false};
         std::string error = "left over";
         bool accepted = ParseOptions(static_cast<int>(words.size()), argv.data(), options, error);
         EXPECT_EQ(Outcome(accepted, options, error), c.Outcome) << "round " << round;
@@ -130,6 +133,13 @@ const LineCase LineCases[] = {
     {"IdleTimeoutWithoutValue", {"--idle-timeout"}, "error: option '--idle-timeout' needs an argument"},
     {"ServingLine", {"--no-replace", "--idle-timeout=600", "-C", "/srv/orza"},
      "directory=/srv/orza no-replace idle=600"},
+    {"Door", {"--door"}, "door"},
+    {"DoorWithDropFile", {"--door=/bbs/node1/DOOR32.SYS"}, "door=/bbs/node1/DOOR32.SYS"},
+    {"DoorDropFileNeedsItsEquals", {"--door", "DOOR.SYS"}, "error: unexpected argument 'DOOR.SYS'"},
+    {"DoorBoardLine", {"--door=DOOR.SYS", "--no-telnet", "-C", "/srv/orza", "--no-replace"},
+     "directory=/srv/orza no-replace door=DOOR.SYS no-telnet"},
+    {"NoTelnetWithoutDoor", {"--no-telnet"}, "error: option '--no-telnet' is for a door: give --door too"},
+    {"DoorAndPlain", {"--plain", "--door"}, "error: options '--door' and '--plain' do not go together"},
     {"EndOfOptions", {"--"}, ""},
     {"UnknownLong", {"--bogus"}, "error: unknown option '--bogus'"},
     {"UnknownLongWithValue", {"--bogus=1"}, "error: unknown option '--bogus'"},

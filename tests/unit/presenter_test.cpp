@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,9 +109,11 @@ Frame TypicalScreen() {
 // libvterm, set up as the terminal side leaves a terminal: auto-wrap off.
 class Emulator {
 public:
-    Emulator(int columns, int rows) : columns_(columns), rows_(rows) {
+    // boldIsBright: a bold colour shows bright, as on a board's terminal.
+    Emulator(int columns, int rows, bool boldIsBright = false) : columns_(columns), rows_(rows) {
         vt_ = vterm_new(rows, columns);
         vterm_set_utf8(vt_, 1);
+        if (boldIsBright) vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1);
         screen_ = vterm_obtain_screen(vt_);
         static const VTermScreenCallbacks callbacks = [] {
             VTermScreenCallbacks c{};
@@ -183,7 +187,8 @@ bool IsBlank(std::uint8_t glyph) { return glyph == 0 || glyph == ' ' || glyph ==
 // What is wrong with one emulated cell, as the frame would have it; empty
 // when nothing is. The cursor shows a cell's foreground and, as a block, its
 // background too.
-std::string CellProblem(const Emulator& terminal, const Frame& frame, int column, int row, bool underCursor) {
+std::string CellProblem(const Emulator& terminal, const Frame& frame, int column, int row, bool underCursor,
+                        bool boldIsBright = false) {
     VTermScreenCell cell = terminal.Cell(column, row);
     std::uint8_t glyph = frame.Glyph(column, row);
     int attribute = frame.Attribute(column, row);
@@ -192,7 +197,7 @@ std::string CellProblem(const Emulator& terminal, const Frame& frame, int column
     if (cell.chars[1] != 0 || cell.width != 1) return where + "not one narrow character";
     if (IsBlank(glyph) ? shown != U' ' : shown != Cp437ToUnicode(glyph))
         return where + "glyph " + std::to_string(shown) + " for byte " + std::to_string(glyph);
-    if (cell.attrs.bold || cell.attrs.reverse || cell.attrs.underline || cell.attrs.italic)
+    if ((cell.attrs.bold && !boldIsBright) || cell.attrs.reverse || cell.attrs.underline || cell.attrs.italic)
         return where + "bold, reverse, underline or italic";
     // A blank shows only its background, a steady full block no background.
     bool steadyBlock = glyph == FullBlock && (attribute & 0x80) == 0 && !underCursor;
@@ -205,13 +210,14 @@ std::string CellProblem(const Emulator& terminal, const Frame& frame, int column
 
 // The emulated terminal shows the frame: its cells, as far as the terminal
 // has them, and its cursor.
-void ExpectShows(const Emulator& terminal, const Frame& frame, bool linuxConsole = false) {
+// A board's terminal shows bright as bold, and keeps its own cursor shape.
+void ExpectShows(const Emulator& terminal, const Frame& frame, bool linuxConsole = false, bool board = false) {
     bool visible = frame.CursorVisible && frame.CursorRow <= terminal.Rows();
     int problems = 0;
     for (int row = 1; row <= std::min(Rows, terminal.Rows()); ++row) {
         for (int column = 1; column <= std::min(Columns, terminal.Columns()); ++column) {
             bool underCursor = visible && column == frame.CursorColumn && row == frame.CursorRow;
-            std::string problem = CellProblem(terminal, frame, column, row, underCursor);
+            std::string problem = CellProblem(terminal, frame, column, row, underCursor, board);
             if (!problem.empty() && ++problems <= 5) ADD_FAILURE() << problem;
         }
     }
@@ -220,7 +226,7 @@ void ExpectShows(const Emulator& terminal, const Frame& frame, bool linuxConsole
     VTermPos cursor = terminal.Cursor();
     EXPECT_EQ(cursor.col + 1, frame.CursorColumn);
     EXPECT_EQ(cursor.row + 1, frame.CursorRow);
-    if (linuxConsole) return;  // its shapes are not the emulator's sequences
+    if (linuxConsole || board) return;  // its shapes are not the emulator's sequences
     EXPECT_EQ(terminal.CursorShape,
               frame.CursorBlock ? VTERM_PROP_CURSORSHAPE_BLOCK : VTERM_PROP_CURSORSHAPE_UNDERLINE);
     EXPECT_TRUE(terminal.CursorBlink);
@@ -235,7 +241,7 @@ protected:
     }
     void Start(int columns, int rows, const TerminalKind& kind) {
         ResetPresenter(state, columns, rows, kind);
-        terminal = std::make_unique<Emulator>(columns, rows);
+        terminal = std::make_unique<Emulator>(columns, rows, kind.BoardTerminal);
     }
     std::string Show(const Frame& frame) {
         std::string bytes = RenderFrame(state, frame.View());
@@ -251,7 +257,7 @@ protected:
     // Shows the frame and checks that the emulated terminal shows it.
     std::string ShowAndCheck(const Frame& frame, bool linuxConsole = false) {
         std::string bytes = Show(frame);
-        ExpectShows(*terminal, frame, linuxConsole);
+        ExpectShows(*terminal, frame, linuxConsole, state.Kind.BoardTerminal);
         return bytes;
     }
     // The typical screen, already on the terminal.
@@ -343,6 +349,47 @@ TEST_F(PresenterTest, RandomChangesFrameAfterFrameAlwaysShowExactly) {
         ShowAndCheck(frame);
         if (HasFailure()) return;
         EXPECT_EQ(RenderFrame(state, frame.View()), "") << "the same frame again";
+    }
+}
+
+// A board's terminal: code page 437, each colour as the PC's own ANSI
+// driver knew it (bright as bold, only a reset ending bold or blink), no
+// synchronized update and no cursor style, frame after frame.
+TEST_F(PresenterTest, BoardTerminalShowsEveryFrameInItsOwnCodes) {
+    TerminalKind kind;
+    kind.BoardTerminal = true;
+    kind.Characters = Charset::Cp437;
+    Start(80, 25, kind);
+    std::mt19937 random(24);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    Frame frame;
+    for (int i = 0; i < Columns * Rows; ++i) frame.Set(i % Columns + 1, i / Columns + 1, 'A' + i % 26, i % 256);
+    std::string sent;
+    for (int step = 0; step < 200; ++step) {
+        for (int i = pick(1, 40); i > 0; --i) frame.Set(pick(1, Columns), pick(1, Rows), pick(33, 126), pick(0, 255));
+        frame.CursorVisible = pick(0, 1) == 1;
+        std::string bytes = RenderFrame(state, frame.View());
+        // The emulator reads UTF-8: the code page's bytes above 127 turned into it.
+        std::string utf8;
+        for (char c : bytes)
+            if (static_cast<std::uint8_t>(c) < 0x80) utf8 += c;
+            else AppendCp437AsUtf8(utf8, static_cast<std::uint8_t>(c));
+        terminal->Feed(utf8);
+        SCOPED_TRACE("step " + std::to_string(step));
+        ExpectShows(*terminal, frame, false, true);
+        if (HasFailure()) return;
+        sent += bytes;
+    }
+    EXPECT_EQ(sent.find("\x1b[?2026"), std::string::npos);
+    EXPECT_EQ(sent.find(" q"), std::string::npos);
+    std::smatch codes;
+    for (std::string rest = sent; std::regex_search(rest, codes, std::regex("\x1b\\[([0-9;]*)m"));
+         rest = codes.suffix()) {
+        std::stringstream list(codes[1]);
+        for (std::string code; std::getline(list, code, ';');) {
+            int n = code.empty() ? 0 : std::stoi(code);
+            ASSERT_TRUE(n == 0 || n == 1 || n == 5 || (n >= 30 && n <= 37) || (n >= 40 && n <= 47)) << "SGR " << n;
+        }
     }
 }
 

@@ -1,0 +1,565 @@
+// The door: the program on a bulletin board's caller's connection, a socket
+// with no terminal anywhere. The test's end is the caller's terminal
+// (libvterm) behind a telnet client of its own, or Debian's telnet through
+// socat; the caller's size asked, told by NAWS or never answered; telnet
+// framing in the middle of typing; a hang-up; both drop files.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/app_run_support.h"
+#include "tests/support/servers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace app_run;
+
+// Telnet's bytes, as the test's client sends them.
+constexpr char Iac = '\xff', Will = '\xfb', Wont = '\xfc', Do = '\xfd', Sb = '\xfa', Se = '\xf0', Nop = '\xf1';
+constexpr char EchoOption = '\x01', GoAheadOption = '\x03', WindowSizeOption = '\x1f', TerminalTypeOption = '\x18';
+const std::string Dont = "\xfe";
+
+std::string Command(char verb, char option) { return std::string{Iac, verb, option}; }
+std::string WindowSize(int columns, int rows) {
+    return std::string{Iac, Sb, WindowSizeOption, static_cast<char>(columns >> 8), static_cast<char>(columns & 255),
+                       static_cast<char>(rows >> 8), static_cast<char>(rows & 255), Iac, Se};
+}
+
+// The caller's terminal: code page 437, bold as bright, no TERM at all (a
+// board's door has none of its own), a telnet client on the socket.
+e2e::SessionOptions DoorIn(const fs::path& folder, std::vector<std::string> arguments = {"--door"}) {
+    e2e::SessionOptions options = ProgramIn(folder);
+    options.Arguments = std::move(arguments);
+    options.Environment.clear();
+    options.Unset = {"TERM"};
+    options.Connection = e2e::SessionOptions::Line::Socket;
+    options.TelnetClient = true;
+    options.OutputEncoding = e2e::SessionOptions::Encoding::Cp437;
+    options.BoldIsBright = true;
+    return options;
+}
+
+// Every escape sequence in output that a board's terminal may not know:
+// all but cursor moves, erases, the colours of the PC's own ANSI driver,
+// the cursor shown or hidden and the position question. One line each.
+std::string UnknownToABoard(const std::string& output) {
+    static const std::regex Csi("\x1b\\[([0-9;?]*)([@-~])");
+    static const std::regex Allowed("[ABCDHJKf]");
+    std::string unknown;
+    std::size_t escapes = 0, matched = 0;
+    for (char c : output) escapes += c == '\x1b';
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), Csi); it != std::sregex_iterator(); ++it) {
+        ++matched;
+        std::string parameters = (*it)[1], final = (*it)[2];
+        bool known = std::regex_match(final, Allowed) && parameters.find('?') == std::string::npos;
+        if (final == "h" || final == "l") known = parameters == "?25";
+        if (final == "n") known = parameters == "6";
+        if (final == "m") {
+            known = true;
+            std::stringstream codes(parameters);
+            for (std::string code; std::getline(codes, code, ';');) {
+                int n = code.empty() ? 0 : std::stoi(code);
+                known = known && (n == 0 || n == 1 || n == 5 || (n >= 30 && n <= 37) || (n >= 40 && n <= 47));
+            }
+        }
+        if (!known) unknown += "ESC [" + parameters + final + "\n";
+    }
+    if (matched != escapes) unknown += std::to_string(escapes - matched) + " escapes that are no CSI sequence\n";
+    return unknown;
+}
+
+void ExpectBoardBytesOnly(const e2e::TerminalSession& session) {
+    EXPECT_EQ(UnknownToABoard(session.Output()), "");
+    // Code page 437, one byte a glyph: the title's full blocks as DBh, never
+    // in UTF-8.
+    EXPECT_NE(session.Output().find('\xdb'), std::string::npos);
+    EXPECT_EQ(session.Output().find("\xe2\x96\x88"), std::string::npos);
+}
+
+// The end after the closing screen: status 0.
+void QuitDoor(AppRun& run) {
+    ASSERT_TRUE(run.S().Send("q"));
+    ASSERT_TRUE(run.S().WaitForText(ClosingColumn, ClosingRow, ClosingText)) << run.S().Dump();
+    ASSERT_TRUE(run.S().Send(" "));
+    std::optional<e2e::ExitStatus> status = run.S().WaitForExit();
+    ASSERT_TRUE(status.has_value()) << run.S().Dump();
+    EXPECT_EQ(*status, e2e::ExitedWith(0)) << e2e::Describe(*status);
+}
+
+// An application of handle typed, through F10 and the acronym.
+void Apply(AppRun& run, char menuKey, const std::string& handle, const std::string& acronym) {
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(menuKey));
+    ASSERT_TRUE(run.S().Send(handle));
+    ASSERT_TRUE(run.S().WaitForCursor(FirstFieldColumn + static_cast<int>(handle.size()), FirstLabelRow))
+        << run.S().Dump();
+    ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+    ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym(acronym));
+}
+
+std::string HandleIn(const fs::path& file) {
+    return FieldText(ApplicationInFile(FileBytes(file)), position_layouts::Handle);
+}
+
+TEST(DoorTest, OnASocketAsksTheSizeAndCompletesAnApplicationInBoardBytes) {
+    ScratchFolder folder;
+    AppRun run(DoorIn(folder.Path()));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(Apply(run, 'p', "Zed", "ZED"));
+    ASSERT_NO_FATAL_FAILURE(QuitDoor(run));
+    EXPECT_EQ(HandleIn(folder.Path() / "ORZACODE.ZED"), "Zed");
+    EXPECT_EQ(FolderProblems(folder.Path()), "");
+    ExpectBoardBytesOnly(run.S());
+    // The caller's client neither echoes nor buffers lines, and is asked its size.
+    const std::string& told = run.S().TelnetCommands();
+    for (const std::string& command :
+         {Command(Will, EchoOption), Command(Will, GoAheadOption), Command(Do, WindowSizeOption)})
+        EXPECT_NE(told.find(command), std::string::npos) << "not sent: IAC " << int(uint8_t(command[1])) << " "
+                                                        << int(command[2]);
+    run.ExpectNoSanitizerReport();
+}
+
+// The door's screens show what the terminal's show, glyph for glyph and
+// colour for colour (bright as bold, as a board's terminal has it).
+TEST(DoorTest, ScreensLookAsOnATerminal) {
+    ScratchFolder folder;
+    AppRun door(DoorIn(folder.Path()));
+    e2e::SessionOptions terminalOptions = ProgramIn(folder.Path());
+    terminalOptions.Arguments = {"--colors=16"};
+    AppRun terminal(terminalOptions);
+    // The first cell that differs, or empty when the screens are alike.
+    auto difference = [&]() -> std::string {
+        for (int row = 1; row <= 25; ++row)
+            for (int column = 1; column <= 80; ++column) {
+                e2e::Cell a = door.S().CellAt(column, row), b = terminal.S().CellAt(column, row);
+                bool same = a.Text == b.Text && (a.Text == " " || (a.Foreground == b.Foreground &&
+                                                                   a.Background == b.Background && a.Blink == b.Blink));
+                if (!same) return "at " + std::to_string(column) + "," + std::to_string(row);
+            }
+        return "";
+    };
+    // Until both have drawn all of it.
+    auto expectAlike = [&](const char* what) {
+        bool alike = door.S().WaitUntil([&] {
+            terminal.S().WaitForQuiet(e2e::Milliseconds{20}, e2e::Milliseconds{50});
+            return difference().empty();
+        });
+        ASSERT_TRUE(alike) << what << " differs " << difference() << "\n" << door.S().Dump() << terminal.S().Dump();
+    };
+    ASSERT_NO_FATAL_FAILURE(door.WaitForTitle());
+    ASSERT_NO_FATAL_FAILURE(terminal.WaitForTitle());
+    ASSERT_NO_FATAL_FAILURE(expectAlike("the title"));
+    for (AppRun* run : {&door, &terminal}) ASSERT_TRUE(run->S().Send(" "));
+    for (AppRun* run : {&door, &terminal}) ASSERT_NO_FATAL_FAILURE(run->WaitForMenu());
+    ASSERT_NO_FATAL_FAILURE(expectAlike("the menu"));
+    for (AppRun* run : {&door, &terminal}) ASSERT_NO_FATAL_FAILURE(run->OpenForm('a'));
+    ASSERT_NO_FATAL_FAILURE(expectAlike("the ANSI artist's form"));
+}
+
+// A caller's terminal that never answers the position question is taken
+// as 80 x 24 after the wait: the title comes, though it has 70 columns
+// (and is drawn over by the lines' ends), where an answer would have had
+// the door end.
+TEST(DoorTest, CallerThatNeverAnswersIsTakenAsEightyByTwentyFour) {
+    ScratchFolder folder;
+    e2e::SessionOptions options = DoorIn(folder.Path());
+    options.Answers = e2e::SessionOptions::StateAnswers::Nothing;
+    options.Columns = 70;
+    e2e::TerminalSession session(options);
+    ASSERT_TRUE(session.WaitForScreenContaining("Application")) << session.Dump();
+    EXPECT_FALSE(session.ScreenContains("needs a terminal")) << session.Dump();
+}
+
+// A caller smaller than the screen, by its answer or by NAWS, is told so
+// once and the door ends; NAWS is believed before the position's answer.
+struct SizeCase {
+    const char* Name;
+    int Columns, Rows;        // the caller's terminal
+    int ToldColumns = 0, ToldRows = 0;  // by NAWS; 0: not told
+    const char* Notice;
+};
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.Name; }
+
+class DoorSizeTest : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(DoorSizeTest, SmallCallerIsToldAndTheDoorEnds) {
+    const SizeCase& c = GetParam();
+    ScratchFolder folder;
+    e2e::SessionOptions options = DoorIn(folder.Path());
+    options.Columns = c.Columns;
+    options.Rows = c.Rows;
+    e2e::TerminalSession session(options);
+    if (c.ToldColumns > 0) {
+        ASSERT_TRUE(session.Send(Command(Will, WindowSizeOption) + WindowSize(c.ToldColumns, c.ToldRows)));
+    }
+    std::optional<e2e::ExitStatus> status = session.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << session.Dump();
+    EXPECT_EQ(*status, e2e::ExitedWith(1));
+    EXPECT_TRUE(session.ScreenContains(c.Notice)) << session.Dump();
+    EXPECT_FALSE(session.ScreenContains(TitleText)) << session.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DoorSizeTest,
+    ::testing::Values(SizeCase{"NarrowByAnswer", 70, 25, 0, 0, "(now 70 x 25)"},
+                      SizeCase{"ShortByAnswer", 80, 20, 0, 0, "(now 80 x 20)"},
+                      SizeCase{"SmallByNaws", 100, 30, 60, 20, "(now 60 x"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Telnet in the middle of typing: negotiations, a subnegotiation and a
+// no-op are never keys; IAC IAC is the one FFh it stands for, which a field
+// takes as the code page's character; CR NUL and CR LF are one Enter each.
+TEST(DoorTest, TelnetFramingInTheMiddleOfTypingLeavesTheKeysTyped) {
+    ScratchFolder folder;
+    AppRun run(DoorIn(folder.Path()));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm('p'));
+    std::string typing = "Ab" + Command(Do, EchoOption) + Command(Will, TerminalTypeOption) + "c" +
+                         Command(Will, WindowSizeOption) + WindowSize(80, 25) + "d" + std::string{Iac, Iac} + "e" +
+                         std::string("\r\0", 2) + "Real" + std::string{Iac, Nop} + "Name" + "\r\n" + "42";
+    // Byte by byte too, so that every sequence is cut somewhere.
+    for (std::size_t i = 0; i < typing.size(); i += 3) ASSERT_TRUE(run.S().Send(typing.substr(i, 3)));
+    ASSERT_TRUE(run.S().WaitForScreenContaining("RealName")) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+    ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("ABC"));
+    ApplicationRecord record = ApplicationInFile(FileBytes(folder.Path() / "ORZACODE.ABC"));
+    EXPECT_EQ(FieldText(record, position_layouts::Handle), "Abcd\xff" "e");
+    EXPECT_EQ(FieldText(record, position_layouts::RealName), "RealName");
+    EXPECT_EQ(FieldText(record, position_layouts::Age), "42");
+    // The terminal type is refused; the echo asked already is not answered again.
+    const std::string& told = run.S().TelnetCommands();
+    EXPECT_NE(told.find(std::string{Iac} + Dont + TerminalTypeOption), std::string::npos);
+    EXPECT_EQ(told.find(Command(Will, EchoOption)), told.rfind(Command(Will, EchoOption)));
+    ASSERT_NO_FATAL_FAILURE(QuitDoor(run));
+}
+
+// A hang-up ends the door at once and leaves no file of an unfinished
+// application: in the form, and with the acronym half typed.
+TEST(DoorTest, HangUpEndsTheDoorAtOnceWithNothingWritten) {
+    for (bool atAcronym : {false, true}) {
+        SCOPED_TRACE(atAcronym ? "at the acronym" : "in the form");
+        ScratchFolder folder;
+        AppRun run(DoorIn(folder.Path()));
+        ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+        ASSERT_NO_FATAL_FAILURE(run.OpenForm('c'));
+        ASSERT_TRUE(run.S().Send("Gone"));
+        if (atAcronym) {
+            ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+            ASSERT_NO_FATAL_FAILURE(run.TypeAcronym("GO"));
+        }
+        ASSERT_TRUE(run.S().WaitForQuiet());
+        run.S().CloseTerminal();
+        std::optional<e2e::ExitStatus> status = run.S().WaitForExit();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, e2e::ExitedWith(1));
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{});
+    }
+}
+
+// --- Drop files ---------------------------------------------------------------
+
+std::string Lines(const std::vector<std::string>& lines, const char* ending = "\r\n") {
+    std::string text;
+    for (const std::string& line : lines) text += line + ending;
+    return text;
+}
+
+std::vector<std::string> Door32Lines(const std::string& handle) {
+    return {"2", handle, "115200", "ORZA HQ 1.0", "7", "Ada Lovelace", "Countess", "50", "42", "1", "3"};
+}
+
+// DOOR.SYS: 52 lines, the caller's name at 10, the minutes at 19, the
+// graphics at 20 and the handle at 36.
+std::vector<std::string> DoorSysLines() {
+    std::vector<std::string> lines(52, "0");
+    lines[0] = "COM0:";
+    lines[9] = "Grace Hopper";
+    lines[17] = "3600";
+    lines[18] = "60";
+    lines[19] = "GR";
+    lines[35] = "Amazing Grace";
+    return lines;
+}
+
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+constexpr int BoardSocketFd = 5;
+
+// DOOR32.SYS names the socket the board left open at descriptor 5; the
+// caller's handle and name fill the empty fields. A second application in
+// the run keeps what the first one left there, as without a drop file.
+TEST(DoorTest, Door32SysSocketAndNamesFillTheForm) {
+    ScratchFolder folder, node;
+    fs::path drop = node.Path() / "DOOR32.SYS";
+    WriteFile(drop, Lines(Door32Lines(std::to_string(BoardSocketFd))));
+    e2e::SessionOptions options = DoorIn(folder.Path(), {"--door=" + drop.string()});
+    options.SocketFd = BoardSocketFd;
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm('d'));
+    EXPECT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "Countess")) << run.S().Dump();
+    EXPECT_TRUE(run.S().WaitForScreenContaining("Ada Lovelace")) << run.S().Dump();
+    ASSERT_TRUE(run.S().Send("X"));  // after the handle: the cursor stands at its end
+    ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+    ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("ADA"));
+    ApplicationRecord record = ApplicationInFile(FileBytes(folder.Path() / "ORZADIST.ADA"));
+    EXPECT_EQ(FieldText(record, position_layouts::Handle), "CountessX");
+    EXPECT_EQ(FieldText(record, position_layouts::RealName), "Ada Lovelace");
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm('c'));
+    EXPECT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "CountessX ")) << run.S().Dump();
+    ASSERT_NO_FATAL_FAILURE(run.S().Send(keys::Esc));
+}
+
+// DOOR.SYS, the door on standard input and output, any case of the name.
+TEST(DoorTest, DoorSysNamesFillTheForm) {
+    ScratchFolder folder, node;
+    fs::path drop = node.Path() / "door.sys";
+    WriteFile(drop, Lines(DoorSysLines()));
+    AppRun run(DoorIn(folder.Path(), {"--door=" + drop.string()}));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm('v'));
+    EXPECT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "Amazing Grace")) << run.S().Dump();
+    EXPECT_TRUE(run.S().WaitForScreenContaining("Grace Hopper")) << run.S().Dump();
+    ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+    ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("GHO"));
+    EXPECT_EQ(HandleIn(folder.Path() / "ORZA-VGA.GHO"), "Amazing Grace");
+}
+
+// A damaged or missing drop file: one line on standard error naming the
+// file and the line, status 2, nothing sent to the caller.
+struct DamageCase {
+    const char* Name;
+    const char* FileName;
+    std::vector<std::string> FileLines;  // empty: no file
+    const char* Said;                    // after "appgen: PATH: "
+};
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.Name; }
+
+std::vector<std::string> With(std::vector<std::string> lines, std::size_t number, std::string text) {
+    lines[number - 1] = std::move(text);
+    return lines;
+}
+std::vector<std::string> Cut(std::vector<std::string> lines, std::size_t count) {
+    lines.resize(count);
+    return lines;
+}
+
+class DropFileDamageTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DropFileDamageTest, IsRefusedWithItsLineAndNothingSent) {
+    const DamageCase& c = GetParam();
+    ScratchFolder folder;
+    fs::path drop = folder.Path() / c.FileName;
+    if (!c.FileLines.empty()) WriteFile(drop, Lines(c.FileLines));
+    e2e::SessionOptions options = DoorIn(folder.Path(), {"--door=" + drop.string()});
+    e2e::DetachedRun result = e2e::RunWithoutTerminal(options);
+    ASSERT_TRUE(result.Status.has_value());
+    EXPECT_EQ(*result.Status, e2e::ExitedWith(2));
+    EXPECT_EQ(result.Stderr, "appgen: " + drop.string() + ": " + c.Said + "\n");
+    EXPECT_EQ(result.Stdout, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DropFileDamageTest,
+    ::testing::Values(
+        DamageCase{"Door32CommType", "DOOR32.SYS", With(Door32Lines("0"), 1, "7"),
+                   "line 1 (the comm type) cannot be read"},
+        DamageCase{"Door32Handle", "DOOR32.SYS", With(Door32Lines("0"), 2, "socket"),
+                   "line 2 (the connection's handle) cannot be read"},
+        DamageCase{"Door32HandleNotOpen", "DOOR32.SYS", Door32Lines("77"),
+                   "line 2 (the connection's handle) names 77, which is not open"},
+        DamageCase{"Door32RealName", "DOOR32.SYS", With(Door32Lines("0"), 6, "Ada\x07"),
+                   "line 6 (the caller's name) cannot be read"},
+        DamageCase{"Door32Minutes", "DOOR32.SYS", With(Door32Lines("0"), 9, "-5"),
+                   "line 9 (the minutes left) cannot be read"},
+        DamageCase{"Door32Emulation", "DOOR32.SYS", With(Door32Lines("0"), 10, "ANSI"),
+                   "line 10 (the emulation) cannot be read"},
+        DamageCase{"Door32Short", "DOOR32.SYS", Cut(Door32Lines("0"), 6), "line 7 (the caller's handle) is missing"},
+        DamageCase{"DoorSysMinutes", "DOOR.SYS", With(DoorSysLines(), 19, "sixty"),
+                   "line 19 (the minutes left) cannot be read"},
+        DamageCase{"DoorSysGraphics", "DOOR.SYS", With(DoorSysLines(), 20, "RIP"),
+                   "line 20 (the graphics mode) cannot be read"},
+        DamageCase{"DoorSysShort", "DOOR.SYS", Cut(DoorSysLines(), 30), "line 36 (the caller's handle) is missing"},
+        DamageCase{"Missing", "DOOR.SYS", {}, "No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// --- docs/door.md, as it is written -------------------------------------------
+
+// The lines of the document's sh blocks.
+std::vector<std::string> DocumentedCommands() {
+    std::ifstream doc(DOOR_DOC);
+    std::vector<std::string> commands;
+    bool inBlock = false;
+    for (std::string line; std::getline(doc, line);) {
+        if (line.rfind("```", 0) == 0) inBlock = line == "```sh";
+        else if (inBlock) commands.push_back(line);
+    }
+    return commands;
+}
+
+std::string Documented(const std::string& start) {
+    for (const std::string& command : DocumentedCommands())
+        if (command.rfind(start, 0) == 0) return command;
+    ADD_FAILURE() << "docs/door.md shows no command that starts with " << start;
+    return "";
+}
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+    std::size_t at = text.find(what);
+    EXPECT_NE(at, std::string::npos) << what << " in " << text;
+    if (at != std::string::npos) text.replace(at, what.size(), with);
+    return text;
+}
+
+// The PATH of a board's setup: appgen on it.
+std::string PathWithAppgen() { return fs::path(APPGEN_PATH).parent_path().string() + ":/usr/bin:/bin"; }
+
+// The board's command line of the document, its placeholder and folder
+// filled in, with DOOR32.SYS naming the caller's socket: an application,
+// and a second caller under the same acronym told that it is taken.
+TEST(DoorTest, TheDocumentsBoardCommandLineWorks) {
+    ScratchFolder applications, node;
+    WriteFile(node.Path() / "DOOR32.SYS", Lines(Door32Lines(std::to_string(BoardSocketFd))));
+    std::string command = Replaced(Documented("appgen --door"), "%P", node.Path().string());
+    command = Replaced(command, "/srv/orza/applications", applications.Path().string());
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second ? "the second caller" : "the first caller");
+        e2e::SessionOptions options = DoorIn(applications.Path());
+        options.Program = "/bin/sh";
+        options.Arguments = {"-c", command};
+        options.Environment = {{"PATH", PathWithAppgen()}};
+        options.SocketFd = BoardSocketFd;
+        AppRun run(options);
+        ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+        ASSERT_NO_FATAL_FAILURE(run.OpenForm('p'));
+        ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+        ASSERT_NO_FATAL_FAILURE(run.TypeAcronym("ADA"));
+        ASSERT_TRUE(run.S().Send(keys::Enter));
+        if (second) {
+            ASSERT_TRUE(run.S().WaitForRowContaining(1, "is taken")) << run.S().Dump();
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
+        ASSERT_NO_FATAL_FAILURE(QuitDoor(run));
+        EXPECT_EQ(HandleIn(applications.Path() / "ORZACODE.ADA"), "Countess");
+    }
+}
+
+// A caller whose terminal shows no ANSI is told so in one line.
+TEST(DoorTest, CallerWithoutAnsiIsToldAndTheDoorEnds) {
+    ScratchFolder folder, node;
+    fs::path drop = node.Path() / "DOOR.SYS";
+    WriteFile(drop, Lines(With(DoorSysLines(), 20, "NG")));
+    e2e::TerminalSession session(DoorIn(folder.Path(), {"--door=" + drop.string()}));
+    std::optional<e2e::ExitStatus> status = session.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, e2e::ExitedWith(1));
+    EXPECT_EQ(session.Output(), "Sorry: this door needs a terminal that shows ANSI graphics.\r\n");
+}
+
+// --- Debian's telnet through socat ---------------------------------------------
+
+// Whether something listens on 127.0.0.1 at port, as /proc/net/tcp says:
+// unlike a connection made to see, this takes nothing from a listener that
+// waits for one caller only.
+bool Listening(int port) {
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+    std::ifstream table("/proc/net/tcp");
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (local == wanted && state == "0A") return true;
+    }
+    return false;
+}
+
+// The document's socat line, run by the shell in its own process group,
+// which the test ends.
+class SocatDoor {
+public:
+    SocatDoor(const std::string& command, const fs::path& folder) {
+        std::string path = "PATH=" + PathWithAppgen();
+        char* environment[] = {path.data(), nullptr};
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            if (chdir(folder.c_str()) != 0) _exit(127);
+            execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), environment);
+            _exit(127);
+        }
+        if (pid_ > 0) setpgid(pid_, pid_);
+    }
+    ~SocatDoor() {
+        if (pid_ > 0 && !Exited(std::chrono::milliseconds(0))) {
+            kill(-pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool WaitUntilListening(int port) {
+        auto deadline = std::chrono::steady_clock::now() + e2e::DefaultTimeout;
+        while (!Listening(port)) {
+            if (std::chrono::steady_clock::now() > deadline || Exited(std::chrono::milliseconds(0))) return false;
+            usleep(20000);
+        }
+        return true;
+    }
+    bool Exited(std::chrono::milliseconds within) {
+        if (pid_ <= 0) return true;
+        auto deadline = std::chrono::steady_clock::now() + within;
+        do {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            if (within.count() > 0) usleep(20000);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The document's way to try the door: its socat line waits for one caller,
+// its telnet line is that caller; an application completed through both.
+TEST(DoorTest, DebiansTelnetThroughSocatCompletesAnApplication) {
+    ScratchFolder folder;
+    fs::create_directory(folder.Path() / "applications");
+    int port = servers::FreePort();
+    ASSERT_GT(port, 0);
+    SocatDoor socat(Replaced(Documented("socat "), "2323", std::to_string(port)), folder.Path());
+    ASSERT_TRUE(socat.WaitUntilListening(port));
+    e2e::SessionOptions options = e2e::ShellOptions(Replaced(Documented("telnet "), "2323", std::to_string(port)));
+    options.OutputEncoding = e2e::SessionOptions::Encoding::Cp437;
+    options.BoldIsBright = true;
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(Apply(run, 'a', "Telnetter", "TEL"));
+    ASSERT_NO_FATAL_FAILURE(run.S().Send("q"));
+    ASSERT_TRUE(run.S().WaitForText(ClosingColumn, ClosingRow, ClosingText)) << run.S().Dump();
+    ASSERT_TRUE(run.S().Send(" "));
+    EXPECT_TRUE(socat.Exited(e2e::DefaultTimeout));
+    std::optional<e2e::ExitStatus> status = run.S().WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "telnet goes on after the door ended\n" << run.S().Dump();
+    EXPECT_EQ(HandleIn(folder.Path() / "applications" / "ORZAANSI.TEL"), "Telnetter");
+    EXPECT_EQ(FolderProblems(folder.Path() / "applications"), "");
+}
+
+}  // namespace
