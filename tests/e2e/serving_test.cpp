@@ -101,6 +101,15 @@ struct ClientEnvironment {
 
 class SshServing : public ::testing::Test {
 protected:
+    // Root's sshd runs in mounts of its own where the machine lacks its
+    // privilege-separation folder; a machine that allows no such mounts
+    // cannot run it untouched.
+    void SetUp() override {
+        if (geteuid() != 0 || fs::exists("/run/sshd")) return;
+        servers::CommandResult own = servers::RunCommand({"unshare", "--mount", "true"}, scratch_.Path());
+        if (own.Status != 0) GTEST_SKIP() << "sshd as root needs mounts of its own here: " << own.Output;
+    }
+
     // The server with the documented block, changed by changes.
     void StartServer(std::vector<std::pair<std::string, std::string>> changes = {}) {
         applications_ = scratch_.Path() / "applications";
