@@ -55,16 +55,17 @@ int main(int argc, char* argv[]) {
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     }
+    ApplicationFileOptions file;
     if (options.Directory) {
         std::string problem = FolderProblem(*options.Directory);
         if (!problem.empty()) EndWithUsageError("cannot write into '" + *options.Directory + "': " + problem, false);
-        ApplicationFolder = *options.Directory;
+        file.Folder = *options.Directory;
     }
-    NoReplace = options.NoReplace;
+    file.NoReplace = options.NoReplace;
     SetIdleLimit(options.IdleTimeout);
     SetTerminalOverrides(options.Terminal);
     if (options.Door.On) PrepareDoor(options);
-    if (options.Plain) return RunPlainMode({ReadTerminalKind().Characters, isatty(STDIN_FILENO) == 0});
+    if (options.Plain) return RunPlainMode({ReadTerminalKind().Characters, isatty(STDIN_FILENO) == 0, file});
     StartTerminal(options.Machine);
-    RunApplicationGenerator();
+    RunApplicationGenerator(file);
 }

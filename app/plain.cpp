@@ -332,7 +332,7 @@ void AskPlainAcronym() {
 void WriteUnderAcronym(const PositionLayout& position) {
     for (;;) {
         AskPlainAcronym();
-        ApplicationWrite outcome = WriteApplication(position.Stem);
+        ApplicationWrite outcome = WriteApplication(position.Stem, State.Options.File);
         if (outcome.Written) {
             Say("Your application is written to " + outcome.ShownName + ".");
             return;
