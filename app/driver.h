@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-constexpr std::uint16_t ClosingScreenNumber = 7;
+#include "app/record.h"
 
-extern char MenuChoice;
+constexpr std::uint16_t ClosingScreenNumber = 7;
 
 constexpr char MenuQuestion[] = "Your Choice : ";
 
@@ -20,13 +20,10 @@ const CrunchedScreen* InfoScreenOf(std::uint16_t screenNumber);
 
 void ShowScreenAndWait(std::uint16_t screenNumber);
 void ShowFormScreen(std::uint16_t screenNumber);
-void ApplyAnsi();
-void ApplyProgrammer();
-void ApplyCourier();
-void ApplyDistSite();
-void ApplyVga();
 
 // The start-up routine of every subsystem, in their fixed order.
 void StartSubsystems();
 
-[[noreturn]] void RunApplicationGenerator();
+// The whole run, on the terminal that main has taken; the application
+// files are written as file says.
+[[noreturn]] void RunApplicationGenerator(const ApplicationFileOptions& file);

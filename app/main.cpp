@@ -55,22 +55,24 @@ int main(int argc, char* argv[]) {
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     }
+    ApplicationFileOptions file;
     if (options.Directory) {
         std::string problem = FolderProblem(*options.Directory);
         if (!problem.empty()) EndWithUsageError("cannot write into '" + *options.Directory + "': " + problem, false);
-        ApplicationFolder = *options.Directory;
+        file.Folder = *options.Directory;
     }
-    NoReplace = options.NoReplace;
+    file.NoReplace = options.NoReplace;
     SetIdleLimit(options.IdleTimeout);
     if (options.Door.On) PrepareDoor(options);
-    if (options.Plain) return RunPlainMode({ReadTerminalKind(options.Terminal).Characters, isatty(STDIN_FILENO) == 0});
+    if (options.Plain)
+        return RunPlainMode({ReadTerminalKind(options.Terminal).Characters, isatty(STDIN_FILENO) == 0, file});
     std::string problem;
     if (!StartTerminal(options.Machine, options.Terminal, problem)) {
         std::fprintf(stderr, "appgen: %s\n", problem.c_str());
         return 1;
     }
     try {
-        RunApplicationGenerator();
+        RunApplicationGenerator(file);
     } catch (const TerminalGone&) {
         return 1;  // given back already: nothing is left to say or to show
     }

@@ -2,8 +2,11 @@
 // acronym question as lines of text, each answer read as a line.
 #include "app/plain.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +18,7 @@
 #include "forms/lineentry.h"
 #include "posix/signals.h"
 #include "record/layout.h"
+#include "terminal/idle.h"
 #include "text/utf8.h"
 
 namespace {
@@ -65,18 +69,45 @@ void ReportScriptFault(const std::string& what) {
 
 // ---- Lines in -----------------------------------------------------------
 
-// One line of standard input without its line end; none at the input's end.
+// Bytes of standard input read but not yet taken as lines. The program
+// reads the descriptor itself, not through stdio, so that a wait for input
+// can end at the idle limit.
+std::string PendingInput;
+
+// Ends the run as the closing screen would, the application unfinished.
+struct IdleEnd {};
+
+// More bytes of standard input into PendingInput; false at the input's end.
+bool ReadMoreInput() {
+    for (;;) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        int ready = poll(&input, 1, IdleWaitLength(-1));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) {
+            if (IdleLimitReached()) throw IdleEnd{};
+            continue;
+        }
+        char bytes[4096];
+        ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (count <= 0) return false;
+        NoteInput();
+        PendingInput.append(bytes, static_cast<std::size_t>(count));
+        return true;
+    }
+}
+
+// One line of standard input without its line end; none at the input's
+// end (a last line without a line end is a line).
 std::optional<std::string> ReadRawLine() {
-    char* buffer = nullptr;
-    std::size_t room = 0;
-    ssize_t length = getline(&buffer, &room, stdin);
-    std::optional<std::string> line;
-    if (length >= 0) line.emplace(buffer, static_cast<std::size_t>(length));
-    std::free(buffer);
-    if (!line) return line;
+    std::size_t end;
+    while ((end = PendingInput.find('\n')) == std::string::npos)
+        if (!ReadMoreInput()) break;
+    if (end == std::string::npos && PendingInput.empty()) return std::nullopt;
+    std::string line = PendingInput.substr(0, end);
+    PendingInput.erase(0, end == std::string::npos ? end : end + 1);
     ++State.LineNumber;
-    if (!line->empty() && line->back() == '\n') line->pop_back();
-    if (!line->empty() && line->back() == '\r') line->pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
 
@@ -301,7 +332,7 @@ void AskPlainAcronym() {
 void WriteUnderAcronym(const PositionLayout& position) {
     for (;;) {
         AskPlainAcronym();
-        ApplicationWrite outcome = WriteApplication(position.Stem);
+        ApplicationWrite outcome = WriteApplication(position.Stem, State.Options.File);
         if (outcome.Written) {
             Say("Your application is written to " + outcome.ShownName + ".");
             return;
@@ -362,6 +393,7 @@ void RunMenu() {
 
 int RunPlainMode(const PlainOptions& options) {
     State = PlainState{options};
+    PendingInput.clear();
     InstallSignalHandlers(TerminalActions{});  // no terminal taken; an ending signal leaves no unfinished file
     ClearApplication();
     Say(TitleLine());
@@ -369,6 +401,9 @@ int RunPlainMode(const PlainOptions& options) {
         RunMenu();
     } catch (const Abandoned& abandoned) {
         return abandoned.Status;
+    } catch (const IdleEnd&) {
+        std::fprintf(stderr, "appgen: ended after %u seconds without a line\n", IdleLimitSeconds());
+        return 0;
     }
     SayScreenWords(TextOfScreen(ClosingScreen));
     return State.WriteFailed ? PlainWriteFailedStatus : 0;

@@ -6,6 +6,7 @@
 // write as the full-screen mode.
 #pragma once
 
+#include "app/record.h"
 #include "text/cp437.h"
 
 struct PlainOptions {
@@ -14,6 +15,8 @@ struct PlainOptions {
     // Standard input is no terminal: the lines are a script, and a refused
     // one ends the run instead of being asked again.
     bool Scripted = false;
+    // Where and how the application files are written.
+    ApplicationFileOptions File;
 };
 
 // Exit statuses of the plain mode besides 0 (after Q, or the input's end at

@@ -7,8 +7,10 @@
 #include "app/positions.h"
 
 #include <cstddef>
+#include <iterator>
 
 #include "app/record.h"
+#include "app/screens.h"
 #include "record/layout.h"
 #include "forms/tables.h"
 
@@ -55,22 +57,30 @@ void DefineForm(std::uint8_t positionCode) {
         Bind_String_Field(f.Id, FieldRef(Application, LayoutOf(f.Field)), ShortString(f.Picture));
 }
 
+const Position PositionRows[] = {
+    {*PositionOfCode(AnsiArtistCode), 'A', AnsiInfoScreen, AnsiFormScreen},
+    {*PositionOfCode(ProgrammerCode), 'P', ProgrammerInfoScreen, ProgrammerFormScreen},
+    {*PositionOfCode(CourierCode), 'C', CourierInfoScreen, CourierFormScreen},
+    {*PositionOfCode(DistSiteCode), 'D', DistSiteInfoScreen, DistSiteFormScreen},
+    {*PositionOfCode(VgaArtistCode), 'V', VgaInfoScreen, VgaFormScreen},
+};
+static_assert(std::size(PositionRows) == std::size(PositionLayouts));
+
 }  // namespace
 
-// Fields 6 and 12 are made but never placed.
-void DefineAnsiForm() { DefineForm(AnsiArtistCode); }
+const std::span<const Position> Positions{PositionRows};
 
-// Field 6 is made but never placed.
-void DefineProgrammerForm() { DefineForm(ProgrammerCode); }
+const Position* PositionNumbered(std::uint16_t code) {
+    for (const Position& position : Positions)
+        if (position.Layout.Code == code) return &position;
+    return nullptr;
+}
 
-// Field 6 is made but never placed.
-void DefineCourierForm() { DefineForm(CourierCode); }
-
-// Field 16 is made but never placed.
-void DefineDistSiteForm() { DefineForm(DistSiteCode); }
-
-// Field 6 is made but never placed.
-void DefineVgaForm() { DefineForm(VgaArtistCode); }
+const Position* PositionChosenBy(char key) {
+    for (const Position& position : Positions)
+        if (position.MenuKey == key) return &position;
+    return nullptr;
+}
 
 void DefinePositionForm(std::uint8_t positionCode) {
     if (PositionOfCode(positionCode) != nullptr) DefineForm(positionCode);

@@ -17,8 +17,6 @@
 ApplicationRecord Application;
 ShortString Acronym;
 ShortString ApplicationFileName;
-std::string ApplicationFolder;
-bool NoReplace = false;
 
 namespace {
 
@@ -52,8 +50,8 @@ std::string SafeFileName(const ShortString& name) {
 
 // Create, position, write, close: false as soon as one step fails. The file
 // is closed after a failed step too, which discards what was written.
-bool WriteApplicationFile(const std::string& name) {
-    EarlierFile earlier = NoReplace ? EarlierFile::Keep : EarlierFile::Replace;
+bool WriteApplicationFile(const std::string& name, bool noReplace) {
+    EarlierFile earlier = noReplace ? EarlierFile::Keep : EarlierFile::Replace;
     if (!CreateRecordFile(name, ApplicationRecordSize, earlier)) return false;
     ApplicationRecord record = RecordForFile();
     bool written = SeekRecord(ApplicationSlot) && WriteRecord(&record);
@@ -94,10 +92,10 @@ void ReportNameTaken(const std::string& name) { ReportOnRowOne(MessageAboutName(
 // The acronym, and the file written under it. A name taken while earlier
 // files are kept is said so, and the acronym asked again: the answers stay
 // in the record.
-void WriteUnderAcronym(const char* stem) {
+void WriteUnderAcronym(const char* stem, const ApplicationFileOptions& file) {
     for (;;) {
         AskAcronym();
-        ApplicationWrite outcome = WriteApplication(stem);
+        ApplicationWrite outcome = WriteApplication(stem, file);
         if (outcome.Written) return;
         if (!outcome.Taken) {
             ReportWriteFailure(outcome);
@@ -156,13 +154,13 @@ std::string FileSystemName(const ShortString& name) {
     return utf8;
 }
 
-ApplicationWrite WriteApplication(const char* stem) {
+ApplicationWrite WriteApplication(const char* stem, const ApplicationFileOptions& file) {
     ApplicationFileName = std::string(stem) + "." + Acronym.Str();
     std::string name = FileSystemName(ApplicationFileName);
-    if (!ApplicationFolder.empty()) name = ApplicationFolder + "/" + name;
+    if (!file.Folder.empty()) name = file.Folder + "/" + name;
     ApplicationWrite outcome;
     outcome.ShownName = SafeFileName(ApplicationFileName);
-    outcome.Written = WriteApplicationFile(name);
+    outcome.Written = WriteApplicationFile(name, file.NoReplace);
     if (!outcome.Written) {
         outcome.Taken = RecordFileNameTaken();
         outcome.Reason = RecordFileError();
@@ -170,8 +168,8 @@ ApplicationWrite WriteApplication(const char* stem) {
     return outcome;
 }
 
-void CompleteApplication(const char* stem) {
+void CompleteApplication(const char* stem, const ApplicationFileOptions& file) {
     Run_Form(1);
-    WriteUnderAcronym(stem);
+    WriteUnderAcronym(stem, file);
     Dispose_Tables();
 }

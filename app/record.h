@@ -14,11 +14,14 @@
 extern ApplicationRecord Application;
 extern ShortString Acronym;
 extern ShortString ApplicationFileName;
-// The folder that the application file is written into; empty: the current one.
-extern std::string ApplicationFolder;
-// True: an application never takes the place of an earlier file; when its
-// name is taken the applicant is told and asked for the acronym again.
-extern bool NoReplace;
+
+// Where and how the application file is written, as the command line says.
+struct ApplicationFileOptions {
+    std::string Folder;      // empty: the current one
+    // True: an application never takes the place of an earlier file; when
+    // its name is taken the applicant is told and asked for the acronym again.
+    bool NoReplace = false;
+};
 
 constexpr char AcronymQuestion[] = "Which is your handles 3 letter acrynym : ";
 
@@ -38,10 +41,10 @@ void ClearApplication();
 void PresetCallerNames(std::string_view handle, std::string_view realName);
 void FillCallerNames(std::uint8_t positionCode);
 void AskAcronym();
-void CompleteApplication(const char* stem);
+void CompleteApplication(const char* stem, const ApplicationFileOptions& file = {});
 // ApplicationFileName made of the stem and Acronym, and the record written
-// into that file in ApplicationFolder, as CompleteApplication writes it.
-ApplicationWrite WriteApplication(const char* stem);
+// into that file as file says, as CompleteApplication writes it.
+ApplicationWrite WriteApplication(const char* stem, const ApplicationFileOptions& file);
 
 // The name handed to the file system for ApplicationFileName: at most 79
 // characters, each "/" made "_", characters above 127 in their UTF-8 form.

@@ -32,7 +32,7 @@ bool IsAlphabetic(KeyCode key) {
            key == '.' || key == ':' || key == ';' || Cp437IsLetter(key);
 }
 
-bool IsPrintable(KeyCode key) { return (key >= 32 && key <= 126) || IsCodePageCharacter(key); }
+bool IsPrintable(KeyCode key) { return Ascii::IsPrintable(key) || IsCodePageCharacter(key); }
 
 InputField* CurrentInput() {
     FieldTable* table = ActiveFieldTable();
@@ -59,22 +59,18 @@ void DrawField(std::uint8_t id, std::uint8_t fg, std::uint8_t bg) {
 
 }  // namespace
 
-bool IsMaskChar(char pictureChar) {
-    return pictureChar == '#' || pictureChar == '@' || pictureChar == '*' || pictureChar == '!';
-}
-
 bool MaskAccepts(char pictureChar, KeyCode key) {
     switch (pictureChar) {
-    case '#': return IsNumeric(key);
-    case '@': return IsAlphabetic(key);
-    case '*':
-    case '!': return IsPrintable(key);
+    case Picture::Numeric: return IsNumeric(key);
+    case Picture::Alphabetic: return IsAlphabetic(key);
+    case Picture::Any:
+    case Picture::Upper: return IsPrintable(key);
     default: return false;
     }
 }
 
 int StoredUnder(char pictureChar, KeyCode key) {
-    if (pictureChar == '!') key = static_cast<KeyCode>(UpperCase(static_cast<char>(key)));
+    if (pictureChar == Picture::Upper) key = static_cast<KeyCode>(UpperCase(static_cast<char>(key)));
     return MaskAccepts(pictureChar, key) ? key : -1;
 }
 

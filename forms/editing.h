@@ -8,10 +8,11 @@
 
 #include "forms/tables.h"
 #include "input/keys.h"
+#include "record/picture.h"
 #include "support/pstring.h"
 
-// Whether a picture character stands for content, and whether it takes a key.
-bool IsMaskChar(char pictureChar);
+// Whether a picture character takes a key (IsMaskChar: whether it stands
+// for content at all).
 bool MaskAccepts(char pictureChar, KeyCode key);
 // The character that a picture position stores for a typed one (upper-cased
 // under "!"), or -1 when the position refuses it: Type_Char's rule.

@@ -17,6 +17,10 @@ constexpr std::uint8_t MessageBg = 7;  // on light grey
 std::string Number(std::int64_t value) { return FormatNumber(static_cast<double>(value), 0).Str(); }
 
 // The fixed texts, by number; 1, 2, 4, 6, 8 and 9 have a value written in.
+// The table is the engine's whole, but only 1 to 4, 6, 12 and 13 are
+// raised: 5 and 7 to 11 belong to operations (links changed, messages,
+// fields disposed of alone) that this engine does not have, and are kept
+// for the table's sake only.
 std::string MessageText(std::uint8_t number, std::int64_t value) {
     switch (number) {
     case 1:

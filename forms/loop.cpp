@@ -50,7 +50,7 @@ void Escape(const FieldTable& table) {
 // The action of one key of a running form.
 void CarryOut(FieldTable& table, KeyCode key) {
     const InputField& field = *FieldOf(table.CurrentField);
-    if (key >= 32 && key <= 126) {
+    if (Ascii::IsPrintable(key)) {
         Type_Char(key);
         return;
     }

@@ -12,13 +12,9 @@
 #include "screen/regions.h"
 #include "support/console.h"
 
-FieldTable* Tables[MaxTables + 1] = {};
-std::uint8_t ActiveTable = 1;
-bool TablesCreated = false;
-std::uint8_t TableCount = 0;
-
 namespace {
 
+FormEngineState Engine;
 
 // Makes a record on the stand-in heap, or reports error 2 when the largest
 // free block is too small for it.
@@ -49,7 +45,7 @@ void ReleaseTable(FieldTable*& table) {
 // does this too before it makes new ones: a table it replaced could never
 // be reached again.
 void ReleaseAllTables() {
-    for (std::uint8_t i = 1; i <= MaxTables; ++i) ReleaseTable(Tables[i]);
+    for (std::uint8_t i = 1; i <= MaxTables; ++i) ReleaseTable(Engine.Tables[i]);
 }
 
 // Stores a link when Add_Field may: a link above FieldCount keeps its value.
@@ -64,9 +60,11 @@ void StoreLink(std::uint8_t& link, bool& set, std::uint8_t value, std::uint8_t f
 std::uint32_t FieldTableSize() { return sizeof(FieldTable); }
 std::uint32_t InputFieldSize() { return sizeof(InputField); }
 
+const FormEngineState& FormEngine() { return Engine; }
+
 FieldTable* ActiveFieldTable() {
-    if (ActiveTable == 0 || ActiveTable > TableCount || ActiveTable > MaxTables) return nullptr;
-    return Tables[ActiveTable];
+    if (Engine.ActiveTable == 0 || Engine.ActiveTable > Engine.TableCount || Engine.ActiveTable > MaxTables) return nullptr;
+    return Engine.Tables[Engine.ActiveTable];
 }
 
 InputField* FieldOf(std::uint8_t id) {
@@ -77,8 +75,8 @@ InputField* FieldOf(std::uint8_t id) {
 }
 
 void Init_Form_Engine() {
-    ActiveTable = 1;
-    TablesCreated = false;
+    Engine.ActiveTable = 1;
+    Engine.TablesCreated = false;
 }
 
 void Init_Table_Defaults(FieldTable& table) {
@@ -91,20 +89,20 @@ void Init_Table_Defaults(FieldTable& table) {
 void Create_Tables(std::uint8_t count) {
     if (count >= 1 && count <= MaxTables) {
         ReleaseAllTables();
-        TableCount = 0;
+        Engine.TableCount = 0;
         for (std::uint8_t i = 1; i <= count; ++i) {
-            Tables[i] = NewRecord<FieldTable>(FieldTableSize());
-            Init_Table_Defaults(*Tables[i]);
+            Engine.Tables[i] = NewRecord<FieldTable>(FieldTableSize());
+            Init_Table_Defaults(*Engine.Tables[i]);
         }
-        TableCount = count;
+        Engine.TableCount = count;
     }
-    TablesCreated = true;
+    Engine.TablesCreated = true;
 }
 
 void Activate_Table(std::uint8_t number) {
-    if (!TablesCreated) Form_Error(12);
-    if (number == 0 || number > TableCount) Form_Error(13);
-    ActiveTable = number;
+    if (!Engine.TablesCreated) Form_Error(12);
+    if (number == 0 || number > Engine.TableCount) Form_Error(13);
+    Engine.ActiveTable = number;
 }
 
 void Set_Field_Colors(std::uint8_t activeFg, std::uint8_t activeBg, std::uint8_t inactiveFg,
@@ -124,7 +122,7 @@ void Set_Escape_Exit(bool allowed) {
 }
 
 void Create_Fields(std::uint8_t count) {
-    if (!TablesCreated) Create_Tables(1);
+    if (!Engine.TablesCreated) Create_Tables(1);
     FieldTable* table = ActiveFieldTable();
     if (count < 1 || count > MaxInputFields) Form_Error(1, count);
     // After Dispose_Tables no table is active until Create_Tables runs again;
@@ -146,7 +144,7 @@ void Check_Field_ID(std::uint8_t id) {
 void Add_Field(std::uint8_t id, std::uint8_t up, std::uint8_t down, std::uint8_t left,
                std::uint8_t right, std::uint8_t x, std::uint8_t y) {
     Check_Field_ID(id);
-    if (x == 0 || x > ScreenColumns || y == 0 || y > ScreenRows) Form_Error(6, id);
+    if (x == 0 || x > ScreenColumns || y == 0 || y > Screen().ScreenRows) Form_Error(6, id);
     std::uint8_t fieldCount = ActiveFieldTable()->FieldCount;
     InputField& field = *FieldOf(id);
     StoreLink(field.UpLink, field.UpSet, up, fieldCount);
@@ -169,7 +167,7 @@ void Bind_String_Field(std::uint8_t id, StringRef target, const PString<255>& pi
 
 void Dispose_Tables() {
     ReleaseAllTables();
-    TableCount = 0;
+    Engine.TableCount = 0;
 }
 
 std::uint8_t Picture_Width(const PString<255>& picture) {

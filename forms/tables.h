@@ -48,14 +48,17 @@ struct FieldTable {
     char FillCharacter = ' ';
     std::uint8_t PromptRow = 24;
     bool InsertMode = true;
-    KeyCode FinishKey = 196;
+    KeyCode FinishKey = Key::F10;
 };
 
-// Engine state.
-extern FieldTable* Tables[MaxTables + 1];  // indexed 1..MaxTables
-extern std::uint8_t ActiveTable;
-extern bool TablesCreated;
-extern std::uint8_t TableCount;
+// The engine's state: its tables and which of them is active.
+struct FormEngineState {
+    FieldTable* Tables[MaxTables + 1] = {};  // indexed 1..MaxTables
+    std::uint8_t ActiveTable = 1;
+    bool TablesCreated = false;
+    std::uint8_t TableCount = 0;
+};
+const FormEngineState& FormEngine();
 
 // The active table, or null when it does not exist.
 FieldTable* ActiveFieldTable();

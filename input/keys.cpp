@@ -6,10 +6,11 @@
 #include "pc/pc.h"
 #include "support/console.h"
 
-bool MouseFound = false;
-std::int16_t MouseColumnThreshold = 1;
-
 namespace {
+
+KeyInputState State;
+// How far from the centre the mouse must move, in cells, to count.
+constexpr std::int16_t MouseColumnThreshold = 1;
 
 constexpr std::int16_t CentreColumn = 40, CentreRow = 13;
 constexpr std::int16_t RowThreshold = 1;
@@ -40,7 +41,7 @@ KeyCode PollMouse() {
     return code;
 }
 
-KeyCode MouseCode() { return MouseFound ? PollMouse() : 0; }
+KeyCode MouseCode() { return State.MouseFound ? PollMouse() : 0; }
 
 // Where a character typed from 128 up goes: into the text, or as the one
 // code of its own.
@@ -72,14 +73,6 @@ KeyCode ReadKeyboardOrPaste(std::string& pasted, HighCharacters high) {
 }
 
 }  // namespace
-
-KeyCode ScanToKeyCode(std::uint8_t s) {
-    bool plain = s == 15 || (s >= 16 && s <= 25) || (s >= 30 && s <= 38) || (s >= 44 && s <= 50) ||
-                 (s >= 59 && s <= 68) || (s >= 71 && s <= 73) || s == 75 || s == 77 || (s >= 79 && s <= 127);
-    if (plain) return static_cast<KeyCode>(s + 128);
-    if (s >= 128 && s <= 140) return static_cast<KeyCode>(s + 6);
-    return 0;
-}
 
 bool DetectMouse() {
     std::uint16_t vector = static_cast<std::uint16_t>(PeekMemory(MouseVectorLow) | (PeekMemory(MouseVectorHigh) << 8));
@@ -116,14 +109,15 @@ bool MousePressesPending(std::uint16_t button) {
 }
 
 void StartKeyInput() {
-    MouseFound = DetectMouse();
-    if (MouseFound) MouseColumnThreshold = 1;
+    State.MouseFound = DetectMouse();
 }
+
+const KeyInputState& KeyInput() { return State; }
 
 namespace {
 
 KeyCode ReadKeyCodeOrText(std::string& pasted, HighCharacters high) {
-    if (MouseFound) PlaceMouse(CentreColumn, CentreRow);
+    if (State.MouseFound) PlaceMouse(CentreColumn, CentreRow);
     for (;;) {
         KeyCode mouse = MouseCode();
         if (mouse != 0) return mouse;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "record/picture.h"
 #include "text/cp437.h"
 #include "text/outside_text.h"
 #include "text/utf8.h"
@@ -117,12 +118,11 @@ void AppendLabel(std::string& out, std::string_view label) {
 // stored characters, which fill its input positions; what does not fit
 // after them.
 std::string ThroughPicture(std::string_view text, std::string_view picture) {
-    auto input = [](char p) { return p == '#' || p == '@' || p == '*' || p == '!'; };
     std::string shown;
     std::size_t next = 0;
     for (char p : picture) {
         if (next == text.size()) break;
-        shown += input(p) ? text[next++] : p;
+        shown += IsMaskChar(p) ? text[next++] : p;
     }
     shown.append(text.substr(next));
     return shown;

@@ -95,8 +95,6 @@ constexpr std::size_t FieldSize(const RecordFieldLayout& field) {
     return field.MaxLength == 0 ? 1 : std::size_t{field.MaxLength} + 1;
 }
 
-constexpr bool IsString(const RecordFieldLayout& field) { return field.MaxLength > 0; }
-
 // The record's string fields, in record order: all but the position code.
 inline constexpr std::span<const RecordFieldLayout> RecordStrings{RecordLayout + 1, RecordFieldCount - 1};
 

@@ -5,24 +5,26 @@
 #include "screen/video.h"
 #include "support/console.h"
 
-std::uint8_t ScreenRows = PcScreenRows;
-
 namespace {
+
+ScreenState State;
 
 void SetShape(CursorLines lines) { SetCursorShape(lines.Start, lines.End); }
 
 }  // namespace
 
+const ScreenState& Screen() { return State; }
+
 void CopyCellsFromVideo(std::uint16_t sourceOffset, std::uint8_t* destination, std::uint16_t count) {
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t at = sourceOffset + i * CellBytes;
-        if (SnowAvoidance) {
+        if (VideoOutput().SnowAvoidance) {
             DisableInterrupts();
             WaitForRetrace();
         }
-        std::uint8_t ch = PeekVideo(VideoBase, at);
-        std::uint8_t attribute = PeekVideo(VideoBase, at + 1);
-        if (SnowAvoidance) EnableInterrupts();
+        std::uint8_t ch = PeekVideo(VideoOutput().VideoBase, at);
+        std::uint8_t attribute = PeekVideo(VideoOutput().VideoBase, at + 1);
+        if (VideoOutput().SnowAvoidance) EnableInterrupts();
         destination[i * CellBytes] = ch;
         destination[i * CellBytes + 1] = attribute;
     }
@@ -33,13 +35,13 @@ void CopyCellsToVideo(const std::uint8_t* source, std::uint16_t destinationOffse
         std::uint32_t at = destinationOffset + i * CellBytes;
         std::uint8_t ch = source[i * CellBytes];
         std::uint8_t attribute = source[i * CellBytes + 1];
-        if (SnowAvoidance) {
+        if (VideoOutput().SnowAvoidance) {
             DisableInterrupts();
             WaitForRetrace();
         }
-        PokeVideo(VideoBase, at, ch);
-        PokeVideo(VideoBase, at + 1, attribute);
-        if (SnowAvoidance) EnableInterrupts();
+        PokeVideo(VideoOutput().VideoBase, at, ch);
+        PokeVideo(VideoOutput().VideoBase, at + 1, attribute);
+        if (VideoOutput().SnowAvoidance) EnableInterrupts();
     }
 }
 
@@ -78,9 +80,9 @@ void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
     CallInterrupt(VideoBiosInterrupt, r);
 }
 
-void BlockCursor() { SetShape(VideoBase == MonoSegment ? MonoBlockLines : ColourBlockLines); }
+void BlockCursor() { SetShape(VideoOutput().VideoBase == MonoSegment ? MonoBlockLines : ColourBlockLines); }
 
-void UnderlineCursor() { SetShape(VideoBase == MonoSegment ? MonoUnderlineLines : ColourUnderlineLines); }
+void UnderlineCursor() { SetShape(VideoOutput().VideoBase == MonoSegment ? MonoUnderlineLines : ColourUnderlineLines); }
 
 void SetCursorKind(std::uint8_t kind) {
     bool monochrome = PeekMemory(VideoModeByte) == MonochromeTextMode;
@@ -100,4 +102,4 @@ void PromptKey(std::uint8_t x, std::uint8_t y, std::uint8_t foreground, std::uin
     RestoreRegion(x, y, lastColumn, y, saved);
 }
 
-void StartScreenState() { ScreenRows = ConsoleRows(); }
+void StartScreenState() { State.ScreenRows = ConsoleRows(); }

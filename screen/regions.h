@@ -8,7 +8,11 @@
 #include "pc/pc.h"
 #include "support/pstring.h"
 
-extern std::uint8_t ScreenRows;
+// The screen's row count, recorded once by StartScreenState.
+struct ScreenState {
+    std::uint8_t ScreenRows = PcScreenRows;
+};
+const ScreenState& Screen();
 
 void CopyCellsFromVideo(std::uint16_t sourceOffset, std::uint8_t* destination, std::uint16_t count);
 void CopyCellsToVideo(const std::uint8_t* source, std::uint16_t destinationOffset, std::uint16_t count);

@@ -4,20 +4,21 @@
 #include "pc/pc.h"
 #include "support/console.h"
 
-std::uint16_t VideoBase = ColourSegment;
-std::uint8_t SnowAvoidance = 0;
-
 namespace {
+
+VideoOutputState Video;
 
 constexpr std::uint8_t RetraceAny = 0x01;
 constexpr std::uint8_t RetraceVertical = 0x08;
 
 void StoreCell(std::uint32_t offset, std::uint8_t ch, TextAttribute attribute) {
-    PokeVideo(VideoBase, offset, ch);
-    PokeVideo(VideoBase, offset + 1, attribute);
+    PokeVideo(Video.VideoBase, offset, ch);
+    PokeVideo(Video.VideoBase, offset + 1, attribute);
 }
 
 }  // namespace
+
+const VideoOutputState& VideoOutput() { return Video; }
 
 TextAttribute ComposeAttribute(std::uint8_t foreground, std::uint8_t background) {
     return static_cast<TextAttribute>((foreground | (background << 4)) & 0xFF);
@@ -63,11 +64,11 @@ void StartVideoOutput() {
     r.AX = 0x0F00;
     CallInterrupt(VideoBiosInterrupt, r);
     if ((r.AX & 0xFF) == MonochromeTextMode) {
-        VideoBase = MonoSegment;
-        SnowAvoidance = 0;
+        Video.VideoBase = MonoSegment;
+        Video.SnowAvoidance = 0;
     } else {
-        VideoBase = ColourSegment;
-        SnowAvoidance = DetectEnhancedAdapter() ? 0 : 1;
+        Video.VideoBase = ColourSegment;
+        Video.SnowAvoidance = DetectEnhancedAdapter() ? 0 : 1;
     }
 }
 
@@ -78,7 +79,7 @@ void PutText(std::uint8_t x, std::uint8_t y, std::uint8_t foreground, std::uint8
     // The offset is kept in 16 bits, as the address arithmetic of the PC would.
     std::uint16_t offset = CellOffset(x, y);
     for (char ch : cells) {
-        if (SnowAvoidance) {
+        if (Video.SnowAvoidance) {
             DisableInterrupts();
             WaitForRetrace();
             StoreCell(offset, static_cast<std::uint8_t>(ch), attribute);

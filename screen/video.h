@@ -4,12 +4,18 @@
 
 #include <cstdint>
 
+#include "pc/pc.h"
 #include "support/pstring.h"
 
 using TextAttribute = std::uint8_t;
 
-extern std::uint16_t VideoBase;     // B000h on monochrome, B800h otherwise
-extern std::uint8_t SnowAvoidance;  // 1 on a colour adapter below EGA class
+// The choices that StartVideoOutput makes once, which the writers and the
+// region copies read.
+struct VideoOutputState {
+    std::uint16_t VideoBase = ColourSegment;  // B000h on monochrome, B800h otherwise
+    std::uint8_t SnowAvoidance = 0;           // 1 on a colour adapter below EGA class
+};
+const VideoOutputState& VideoOutput();
 
 TextAttribute ComposeAttribute(std::uint8_t foreground, std::uint8_t background);
 std::uint16_t CellOffset(std::uint8_t x, std::uint8_t y);

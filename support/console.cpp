@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "input/keynames.h"
 #include "pc/heap.h"
 #include "terminal/terminal.h"
 
@@ -20,6 +21,7 @@ bool ScanPending = false;
 
 constexpr int MaxLineLength = 126;
 constexpr unsigned LowestTone = 19;
+constexpr unsigned BellTone = 800;  // the tone of a written Bel
 // KeyWaiting blocks on the terminal until something arrives when nothing
 // waits: a polling loop then costs nothing. Mouse reports, a resize and a
 // return from a stop end that wait too, and so does the Esc wait.
@@ -57,8 +59,6 @@ void DropPastes() {
     if (ScanPending) return;
     while (PasteWaiting()) PopPaste();
 }
-
-constexpr std::uint8_t FirstPrintable = 32;
 
 // The last character of the echo goes: the cursor steps back one cell, from
 // the first column to the last of the row above, where the echo wrapped, and
@@ -122,16 +122,16 @@ void WriteChar(char ch) {
     std::uint8_t byte = static_cast<std::uint8_t>(ch);
     const HardwareCursor& cursor = Cursor();
     switch (byte) {
-    case 7:
-        StartTone(800);
+    case Ascii::Bel:
+        StartTone(BellTone);
         return;
-    case 8:
+    case Ascii::Backspace:
         if (cursor.Column > 1) SetCursorPosition(cursor.Column - 1, cursor.Row);
         return;
-    case 10:
+    case Ascii::Lf:
         NewLine();
         return;
-    case 13:
+    case Ascii::Cr:
         SetCursorPosition(1, cursor.Row);
         return;
     default:
@@ -151,7 +151,7 @@ void WriteText(std::string_view text) {
 }
 
 void EchoKey(char ch) {
-    if (static_cast<std::uint8_t>(ch) >= FirstPrintable) WriteChar(ch);
+    if (static_cast<std::uint8_t>(ch) >= Ascii::FirstPrintable) WriteChar(ch);
 }
 
 namespace {
@@ -161,7 +161,7 @@ namespace {
 void AddPaste(std::string& typed, const std::string& pasted) {
     for (char ch : pasted) {
         if (static_cast<int>(typed.size()) >= MaxLineLength) return;
-        if (static_cast<std::uint8_t>(ch) < FirstPrintable) continue;
+        if (static_cast<std::uint8_t>(ch) < Ascii::FirstPrintable) continue;
         typed += ch;
         EchoKey(ch);
     }
@@ -181,16 +181,16 @@ void ReadLine(ShortString& line) {
         std::uint8_t ch = ReadConsoleKey();
         if (ch == 0) {
             ReadConsoleKey();  // an extended key has no place in a line
-        } else if (ch == 13) {
+        } else if (ch == Ascii::Cr) {
             break;
-        } else if (ch == 8) {
+        } else if (ch == Ascii::Backspace) {
             if (!typed.empty()) {
                 typed.pop_back();
                 EraseLastEchoed();
             }
-        } else if (ch == 27) {
+        } else if (ch == Ascii::Esc) {
             for (; !typed.empty(); typed.pop_back()) EraseLastEchoed();
-        } else if (ch >= FirstPrintable && static_cast<int>(typed.size()) < MaxLineLength) {
+        } else if (ch >= Ascii::FirstPrintable && static_cast<int>(typed.size()) < MaxLineLength) {
             typed += static_cast<char>(ch);
             EchoKey(static_cast<char>(ch));
         }
@@ -241,6 +241,7 @@ void StartTone(unsigned hertz) {
     if (hertz >= LowestTone) RingBell();
 }
 
+// A terminal's bell ends by itself: there is no tone to stop.
 void StopTone() {}
 
 void Pause(unsigned milliseconds) { WaitForInputFor(milliseconds); }

@@ -10,22 +10,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "input/keynames.h"
 #include "text/cp437.h"
 
 namespace {
 
-namespace Ascii {
-constexpr std::uint8_t Bel = 7, Backspace = 8, Tab = 9, Cr = 13, Esc = 27, Space = 32, Del = 127;
-constexpr std::uint8_t CtrlOffset = 64;  // Ctrl-A is 1 where A is 65
-}  // namespace Ascii
-
-// PC scan codes of the keys that type no character of the rows below.
-namespace Scan {
-constexpr std::uint8_t Esc = 1, Backspace = 14, Tab = 15, ShiftTab = 15, Enter = 28, Space = 57;
-constexpr std::uint8_t AltTab = 165;
-constexpr std::uint8_t LastDigitRowKey = 13;   // the row of 1 to 0, minus and equals ends here
-constexpr std::uint8_t AltDigitRowOffset = 118;  // Alt-1 is 120 where the 1 key is 2
-}  // namespace Scan
 
 constexpr std::size_t PendingCapacity = sizeof(KeyDecoder::Pending);
 constexpr int LargestNumber = 99999;  // a sequence's numbers stop growing here
@@ -148,31 +137,30 @@ enum class Extended : std::uint8_t {
 struct ExtendedScans {
     std::uint8_t Plain, Shift, Ctrl, Alt;
 };
+// F1 to F10 follow one another in each of their runs; F11 and F12 go in
+// pairs.
+constexpr ExtendedScans FunctionKey(int n) {
+    auto at = [n](std::uint8_t first, std::uint8_t firstHigh) {
+        return static_cast<std::uint8_t>(n <= 10 ? first + n - 1 : firstHigh + n - 11);
+    };
+    return {at(Scan::F1, Scan::F11), at(Scan::ShiftF1, Scan::ShiftF11), at(Scan::CtrlF1, Scan::CtrlF11),
+            at(Scan::AltF1, Scan::AltF11)};
+}
+// The keys of the editing block and the arrows give the same code with Shift.
 constexpr ExtendedScans ExtendedKeys[] = {
-    {71, 71, 119, 151},    // Home
-    {72, 72, 141, 152},    // Up
-    {73, 73, 132, 153},    // PgUp
-    {75, 75, 115, 155},    // Left
-    {77, 77, 116, 157},    // Right
-    {79, 79, 117, 159},    // End
-    {80, 80, 145, 160},    // Down
-    {81, 81, 118, 161},    // PgDn
-    {82, 82, 146, 162},    // Ins
-    {83, 83, 147, 163},    // Del
-    {59, 84, 94, 104},     // F1
-    {60, 85, 95, 105},     // F2
-    {61, 86, 96, 106},     // F3
-    {62, 87, 97, 107},     // F4
-    {63, 88, 98, 108},     // F5
-    {64, 89, 99, 109},     // F6
-    {65, 90, 100, 110},    // F7
-    {66, 91, 101, 111},    // F8
-    {67, 92, 102, 112},    // F9
-    {68, 93, 103, 113},    // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
+    {Scan::Home, Scan::Home, Scan::CtrlHome, Scan::AltHome},
+    {Scan::Up, Scan::Up, Scan::CtrlUp, Scan::AltUp},
+    {Scan::PgUp, Scan::PgUp, Scan::CtrlPgUp, Scan::AltPgUp},
+    {Scan::Left, Scan::Left, Scan::CtrlLeft, Scan::AltLeft},
+    {Scan::Right, Scan::Right, Scan::CtrlRight, Scan::AltRight},
+    {Scan::End, Scan::End, Scan::CtrlEnd, Scan::AltEnd},
+    {Scan::Down, Scan::Down, Scan::CtrlDown, Scan::AltDown},
+    {Scan::PgDn, Scan::PgDn, Scan::CtrlPgDn, Scan::AltPgDn},
+    {Scan::Ins, Scan::Ins, Scan::CtrlIns, Scan::AltIns},
+    {Scan::Del, Scan::Del, Scan::CtrlDel, Scan::AltDel},
+    FunctionKey(1), FunctionKey(2), FunctionKey(3), FunctionKey(4),  FunctionKey(5),  FunctionKey(6),
+    FunctionKey(7), FunctionKey(8), FunctionKey(9), FunctionKey(10), FunctionKey(11), FunctionKey(12),
 };
-
 enum class Modifier { None, Shift, Ctrl, Alt };
 
 // xterm's modifier parameter is 1 plus bits: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta

@@ -244,6 +244,20 @@ TEST(PlainMode, ASecondApplicationShowsTheFirstOnesValuesInBracketsAndKeepsThem)
     EXPECT_EQ(FieldText(second, Affiliations), "Twenty-four characters!!") << "kept whole, as the form keeps it";
 }
 
+// An applicant who walks away in the middle of a form: the run ends as
+// after the closing screen, with status 0 and nothing written.
+TEST(PlainMode, TheIdleLimitEndsARunWithoutWritingTheUnfinishedApplication) {
+    PlainRun run({"--idle-timeout=1"});
+    ASSERT_NO_FATAL_FAILURE(run.Choose('P'));
+    ASSERT_NO_FATAL_FAILURE(run.Answer("HANDLE: (", "Zed"));
+    ASSERT_TRUE(run.WaitFor("REAL NAME: (")) << run.Since();
+    auto status = run.S().WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running after the idle limit";
+    EXPECT_EQ(*status, ExitedWith(0)) << Describe(*status);
+    EXPECT_TRUE(run.WaitFor("appgen: ended after 1 seconds without a line")) << run.Since();
+    EXPECT_EQ(FolderEntries(run.Folder()), std::vector<std::string>{});
+}
+
 // ---- Scripts ----------------------------------------------------------------
 
 // The program with its standard input from a file in its folder, as in

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,7 +31,6 @@ struct Field {
 
 struct Form {
     const char* name;
-    void (*define)();
     char menuKey;
     const char* stem;
     int positionCode;
@@ -39,11 +39,13 @@ struct Form {
     std::vector<Field> fields;
 };
 inline void PrintTo(const Form& form, std::ostream* out) { *out << form.name; }
+// The product's definition of the form.
+inline void DefineFormOf(const Form& form) { DefinePositionForm(static_cast<std::uint8_t>(form.positionCode)); }
 
 // The forms as their designer laid them out, field by field.
 inline const std::vector<Form>& Forms() {
     static const std::vector<Form> forms = {
-        {"Ansi", DefineAnsiForm, 'a', "ORZAANSI", 1, 18, {6, 12},
+        {"Ansi", 'a', "ORZAANSI", 1, 18, {6, 12},
          {
              {1, 13, 6, 18, 2, 18, 2, Stars(30), Handle},
              {2, 16, 7, 1, 3, 1, 3, Stars(30), RealName},
@@ -62,7 +64,7 @@ inline const std::vector<Form>& Forms() {
              {17, 50, 13, 16, 18, 16, 18, Stars(24), DescriptionLine(5)},
              {18, 50, 16, 17, 1, 17, 1, Stars(24), Affiliations},
          }},
-        {"Programmer", DefineProgrammerForm, 'p', "ORZACODE", 2, 10, {6},
+        {"Programmer", 'p', "ORZACODE", 2, 10, {6},
          {
              {1, 13, 6, 10, 2, 10, 2, Stars(30), Handle},
              {2, 16, 7, 1, 3, 1, 3, Stars(30), RealName},
@@ -74,7 +76,7 @@ inline const std::vector<Form>& Forms() {
              {9, 5, 15, 8, 10, 8, 10, Stars(24), ToolsUsed},
              {10, 50, 7, 9, 1, 9, 1, Stars(24), Affiliations},
          }},
-        {"Courier", DefineCourierForm, 'c', "ORZACOUR", 3, 9, {6},
+        {"Courier", 'c', "ORZACOUR", 3, 9, {6},
          {
              {1, 13, 6, 9, 2, 9, 2, Stars(30), Handle},
              {2, 16, 7, 1, 3, 1, 3, Stars(30), RealName},
@@ -85,7 +87,7 @@ inline const std::vector<Form>& Forms() {
              {8, 24, 13, 7, 9, 7, 9, "####", WorkCount},
              {9, 50, 7, 8, 1, 8, 1, Stars(20), Affiliations},
          }},
-        {"DistSite", DefineDistSiteForm, 'd', "ORZADIST", 4, 16, {16},
+        {"DistSite", 'd', "ORZADIST", 4, 16, {16},
          {
              {1, 13, 6, 15, 2, 15, 2, Stars(30), Handle},
              {2, 16, 7, 1, 3, 1, 3, Stars(30), RealName},
@@ -103,7 +105,7 @@ inline const std::vector<Form>& Forms() {
              {14, 50, 12, 13, 15, 13, 15, Stars(24), DescriptionLine(4)},
              {15, 50, 13, 14, 1, 14, 1, Stars(24), DescriptionLine(5)},
          }},
-        {"Vga", DefineVgaForm, 'v', "ORZA-VGA", 6, 15, {6},
+        {"Vga", 'v', "ORZA-VGA", 6, 15, {6},
          {
              {1, 13, 6, 15, 2, 15, 2, Stars(30), Handle},
              {2, 16, 7, 1, 3, 1, 3, Stars(30), RealName},

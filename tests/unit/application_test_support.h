@@ -51,7 +51,7 @@ protected:
     }
 
     void TearDown() override {
-        if (TableCount > 0) Dispose_Tables();
+        if (FormEngine().TableCount > 0) Dispose_Tables();
         std::filesystem::current_path(home_);
     }
 

@@ -203,7 +203,7 @@ TEST_F(FormErrorDeathTest, TheSecondOfSeveralTablesThatDoesNotFit) {
 TEST_F(FormErrorTest, TheRecordsFitExactlyInAHeapOfTheirSize) {
     SetHeapLimit(FieldTableSize() + 3 * InputFieldSize());
     Create_Fields(3);
-    EXPECT_EQ(TableCount, 1);
+    EXPECT_EQ(FormEngine().TableCount, 1);
     EXPECT_EQ(Table().FieldCount, 3);
     EXPECT_EQ(HeapFree(), 0u);
 }

@@ -25,21 +25,21 @@ void ExpectInitialValues(const FieldTable& table) {
 }
 
 TEST_F(FieldTableTest, StartsWithNoTablesAndTableOneActive) {
-    EXPECT_FALSE(TablesCreated);
-    EXPECT_EQ(ActiveTable, 1);
-    EXPECT_EQ(TableCount, 0);
+    EXPECT_FALSE(FormEngine().TablesCreated);
+    EXPECT_EQ(FormEngine().ActiveTable, 1);
+    EXPECT_EQ(FormEngine().TableCount, 0);
     EXPECT_EQ(ActiveFieldTable(), nullptr);
 }
 
 TEST_F(FieldTableTest, CreateTablesMakesEachTableInItsInitialState) {
     Create_Tables(3);
-    EXPECT_TRUE(TablesCreated);
-    EXPECT_EQ(TableCount, 3);
+    EXPECT_TRUE(FormEngine().TablesCreated);
+    EXPECT_EQ(FormEngine().TableCount, 3);
     for (int i = 1; i <= 3; ++i) {
-        ASSERT_NE(Tables[i], nullptr);
-        ExpectInitialValues(*Tables[i]);
-        EXPECT_EQ(Tables[i]->FieldCount, 40);
-        EXPECT_FALSE(Tables[i]->FieldsCreated);
+        ASSERT_NE(FormEngine().Tables[i], nullptr);
+        ExpectInitialValues(*FormEngine().Tables[i]);
+        EXPECT_EQ(FormEngine().Tables[i]->FieldCount, 40);
+        EXPECT_FALSE(FormEngine().Tables[i]->FieldsCreated);
     }
     EXPECT_EQ(HeapFree(), DefaultHeapLimit - 3 * FieldTableSize());
 }
@@ -47,24 +47,24 @@ TEST_F(FieldTableTest, CreateTablesMakesEachTableInItsInitialState) {
 TEST_F(FieldTableTest, CreateTablesOutsideOneToTenMakesNothing) {
     Create_Tables(2);
     Create_Tables(11);
-    EXPECT_EQ(TableCount, 2);
+    EXPECT_EQ(FormEngine().TableCount, 2);
     Create_Tables(0);
-    EXPECT_EQ(TableCount, 2);
-    EXPECT_TRUE(TablesCreated);
+    EXPECT_EQ(FormEngine().TableCount, 2);
+    EXPECT_TRUE(FormEngine().TablesCreated);
 }
 
 TEST_F(FieldTableTest, CreateTablesLeavesTheActiveTable) {
     Create_Tables(3);
     Activate_Table(3);
     Create_Tables(3);
-    EXPECT_EQ(ActiveTable, 3);
-    EXPECT_EQ(ActiveFieldTable(), Tables[3]);
+    EXPECT_EQ(FormEngine().ActiveTable, 3);
+    EXPECT_EQ(ActiveFieldTable(), FormEngine().Tables[3]);
 }
 
 TEST_F(FieldTableTest, CreateFieldsWithoutTablesMakesTableOne) {
     Create_Fields(9);
-    EXPECT_TRUE(TablesCreated);
-    EXPECT_EQ(TableCount, 1);
+    EXPECT_TRUE(FormEngine().TablesCreated);
+    EXPECT_EQ(FormEngine().TableCount, 1);
     ExpectInitialValues(Table());
     EXPECT_EQ(Table().FieldCount, 9);
     EXPECT_TRUE(Table().FieldsCreated);
@@ -98,7 +98,7 @@ TEST_F(FieldTableTest, ColoursAndEscapeRuleActOnTheActiveTableBeforeItsFields) {
     Activate_Table(2);
     Set_Field_Colors(1, 2, 3, 4, 5, 6);
     Set_Escape_Exit(true);
-    const FieldTable& two = *Tables[2];
+    const FieldTable& two = *FormEngine().Tables[2];
     EXPECT_EQ(two.ActiveFg, 1);
     EXPECT_EQ(two.ActiveBg, 2);
     EXPECT_EQ(two.InactiveFg, 3);
@@ -106,7 +106,7 @@ TEST_F(FieldTableTest, ColoursAndEscapeRuleActOnTheActiveTableBeforeItsFields) {
     EXPECT_EQ(two.MessageFg, 5);
     EXPECT_EQ(two.MessageBg, 6);
     EXPECT_TRUE(two.EscapeExit);
-    ExpectInitialValues(*Tables[1]);
+    ExpectInitialValues(*FormEngine().Tables[1]);
     Create_Fields(3);
     EXPECT_EQ(two.ActiveFg, 1);
     EXPECT_TRUE(two.EscapeExit);
@@ -157,7 +157,7 @@ TEST_F(FieldTableTest, ALinkAboveFieldCountKeepsTheLinkItHad) {
 
 TEST_F(FieldTableTest, ScreenRowsBoundTheRowOfAField) {
     headless::StartSystem(PcConfig{AdapterKind::Vga, 3, 43, true});
-    ASSERT_EQ(ScreenRows, 43);
+    ASSERT_EQ(Screen().ScreenRows, 43);
     Create_Fields(1);
     Add_Field(1, 0, 0, 0, 0, 1, 43);
     EXPECT_EQ(Field(1).Y, 43);
@@ -234,14 +234,14 @@ TEST_F(FieldTableTest, DisposeReleasesTablesAndFields) {
     Create_Fields(40);
     Dispose_Tables();
     EXPECT_EQ(HeapFree(), DefaultHeapLimit);
-    EXPECT_EQ(TableCount, 0);
-    EXPECT_TRUE(TablesCreated);
-    EXPECT_EQ(ActiveTable, 2);
+    EXPECT_EQ(FormEngine().TableCount, 0);
+    EXPECT_TRUE(FormEngine().TablesCreated);
+    EXPECT_EQ(FormEngine().ActiveTable, 2);
     EXPECT_EQ(ActiveFieldTable(), nullptr);
     EXPECT_EQ(FieldOf(1), nullptr);
     Create_Tables(2);
     Create_Fields(1);
-    EXPECT_EQ(ActiveFieldTable(), Tables[2]);
+    EXPECT_EQ(ActiveFieldTable(), FormEngine().Tables[2]);
 }
 
 // A table replaced by a later Create_Tables can no longer be reached, so its

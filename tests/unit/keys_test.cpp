@@ -144,9 +144,8 @@ TEST_F(KeyReaderTest, KeysFromTheTerminalArriveAsKeyCodes) {
 
 // --- The mouse on the headless PC: buttons ------------------------------------
 
-TEST_F(KeyReaderTest, MouseIsFoundWithItsColumnThreshold) {
-    EXPECT_TRUE(MouseFound);
-    EXPECT_EQ(MouseColumnThreshold, 1);
+TEST_F(KeyReaderTest, MouseIsFound) {
+    EXPECT_TRUE(KeyInput().MouseFound);
     EXPECT_TRUE(DetectMouse());
 }
 
@@ -263,7 +262,7 @@ protected:
 };
 
 TEST_F(NoMouseTest, ReaderGoesByTheKeyboardAlone) {
-    EXPECT_FALSE(MouseFound);
+    EXPECT_FALSE(KeyInput().MouseFound);
     EXPECT_FALSE(DetectMouse());
     MouseButton(0, true);  // nobody is there to see it
     Press(keys::F(10));

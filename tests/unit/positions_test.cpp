@@ -42,11 +42,11 @@ protected:
 
 TEST_P(PositionFormTest, DefinitionPlacesLinksAndBindsEveryField) {
     const Form& form = GetParam();
-    form.define();
+    DefineFormOf(form);
     EXPECT_EQ(Application.PositionCode, form.positionCode);
     FieldTable* table = ActiveFieldTable();
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(ActiveTable, 1);
+    EXPECT_EQ(FormEngine().ActiveTable, 1);
     EXPECT_EQ(table->FieldCount, form.fieldCount);
     EXPECT_TRUE(table->EscapeExit);
     EXPECT_EQ(table->ActiveFg, 11);
@@ -87,7 +87,7 @@ TEST_P(PositionFormTest, DefinitionPlacesLinksAndBindsEveryField) {
 
 TEST_P(PositionFormTest, FieldsStandAtTheirPlacesAndWidths) {
     const Form& form = GetParam();
-    form.define();
+    DefineFormOf(form);
     RunToFinish();
     for (const Field& f : form.fields) {
         SCOPED_TRACE("field " + std::to_string(f.id));
@@ -112,7 +112,7 @@ void CheckRing(const Form& form, std::string_view key, int Field::*link) {
     }
     Type("x");  // back in field 1
     Press(keys::F(10));
-    form.define();
+    DefineFormOf(form);
     Run_Form(1);
     EXPECT_EQ(ActiveFieldTable()->CurrentField, 1);
     for (std::size_t step = 0; step < order.size(); ++step) {
@@ -140,7 +140,7 @@ TEST_P(PositionFormTest, ShiftTabFromCityStateLandsOnAgeAndUpOnPhone) {
     Press(keys::ShiftTab);
     Press(keys::ShiftTab);
     Type("L");  // the last field, from HANDLE:
-    form.define();
+    DefineFormOf(form);
     RunToFinish();
     EXPECT_EQ(RecordString(Age), "4");
     EXPECT_EQ(RecordString(PhoneNumber), "5");
@@ -154,7 +154,7 @@ TEST_P(PositionFormTest, PhoneShowsItsDashesAndStoresTheDigits) {
     Type("5551234567");
     Press(keys::Tab);
     Type("0123456789");  // "CITY,STATE:" takes digits too
-    form.define();
+    DefineFormOf(form);
     RunToFinish();
     EXPECT_EQ(ScreenText(19, 9, 12), "555-123-4567");
     EXPECT_EQ(RecordString(PhoneNumber), "5551234567");
@@ -168,7 +168,7 @@ TEST_P(PositionFormTest, TypingIsCutToThePictureAndPlacesNoMoreThanItTakes) {
         Type(f.picture.find('#') != std::string::npos ? std::string(12, '7') : letters);
         Press(keys::Tab);
     }
-    form.define();
+    DefineFormOf(form);
     RunToFinish();
     for (const Field& f : form.fields) {
         std::size_t room = 0;
@@ -194,7 +194,7 @@ TEST_F(AnsiFormTest, TabFromMultiPagePassesOverTheUnplacedFields) {
     Press(keys::Tab);
     Type("First line");  // the description's first line, row 9
     Press(keys::F(10));
-    DefineAnsiForm();
+    DefinePositionForm(AnsiArtistCode);
     Run_Form(1);
     EXPECT_EQ(Application.CanMultiPage, "Y");
     EXPECT_EQ(Application.ToolsUsed, "Tools");

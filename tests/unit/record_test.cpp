@@ -31,7 +31,7 @@ void AnswerAcronym(const std::string& acronym) {
 
 // An ANSI artist's application left at once with F10, under acronym.
 void CompleteEmptyAnsi(const std::string& acronym) {
-    DefineAnsiForm();
+    DefinePositionForm(AnsiArtistCode);
     Press(keys::F(10));
     AnswerAcronym(acronym);
     CompleteApplication("ORZAANSI");
@@ -105,7 +105,7 @@ TEST_F(RecordTest, AcronymQuestionOnRowOneInLightCyanWithTheEcho) {
 }
 
 TEST_F(RecordTest, ProgrammerApplicationMatchesTheGoldenFile) {
-    DefineProgrammerForm();
+    DefinePositionForm(ProgrammerCode);
     TypeProgrammerApplication();
     AnswerAcronym("ABC");
     CompleteApplication("ORZACODE");
@@ -115,7 +115,7 @@ TEST_F(RecordTest, ProgrammerApplicationMatchesTheGoldenFile) {
     EXPECT_EQ(FileBytes("ORZACODE.ABC"), expected);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ORZACODE.ABC"});
     EXPECT_EQ(ApplicationFileName, "ORZACODE.ABC");
-    EXPECT_EQ(TableCount, 0) << "the form is disposed of";
+    EXPECT_EQ(FormEngine().TableCount, 0) << "the form is disposed of";
 }
 
 struct NameCase {
@@ -129,7 +129,7 @@ class FileNameTest : public ApplicationTest, public ::testing::WithParamInterfac
 
 TEST_P(FileNameTest, AcronymMakesTheNameAndTheFileIsAlwaysTheSame) {
     const NameCase& c = GetParam();
-    DefineAnsiForm();
+    DefinePositionForm(AnsiArtistCode);
     Press(keys::F(10));
     AnswerAcronym(c.typed);
     Type("k");  // a key that only a failure report would take
@@ -188,7 +188,7 @@ TEST_F(RecordTest, BytesAfterEachTextAreZerosWhateverTheMemoryHolds) {
 }
 
 TEST_F(RecordTest, EscLeavesTheCurrentFieldUnstoredAndStillWrites) {
-    DefineCourierForm();
+    DefinePositionForm(CourierCode);
     Type("Kit");
     Press(keys::Tab);
     Type("Not stored");
@@ -203,7 +203,7 @@ TEST_F(RecordTest, EscLeavesTheCurrentFieldUnstoredAndStillWrites) {
 }
 
 TEST_F(RecordTest, LaterApplicationsStartFromTheEarlierAnswers) {
-    DefineAnsiForm();
+    DefinePositionForm(AnsiArtistCode);
     for (const char* answer : {"Kay", "Kay Dee", "19", "5550001111", "Rome", "03", "0042", "y", "n", "Draw"}) {
         Type(answer);
         Press(keys::Tab);
@@ -213,7 +213,7 @@ TEST_F(RecordTest, LaterApplicationsStartFromTheEarlierAnswers) {
     AnswerAcronym("KD");
     CompleteApplication("ORZAANSI");
 
-    DefineDistSiteForm();
+    DefinePositionForm(DistSiteCode);
     Type("!");  // the cursor stands behind the handle kept from before
     for (int field = 0; field < 7; ++field) Press(keys::Tab);
     const std::string wide(30, 'w');
@@ -222,7 +222,7 @@ TEST_F(RecordTest, LaterApplicationsStartFromTheEarlierAnswers) {
     AnswerAcronym("KD");
     CompleteApplication("ORZADIST");
 
-    DefineCourierForm();  // twenty wide there: shown cut, stored back whole
+    DefinePositionForm(CourierCode);  // twenty wide there: shown cut, stored back whole
     Press(keys::F(10));
     AnswerAcronym("KD");
     CompleteApplication("ORZACOUR");
@@ -247,12 +247,12 @@ TEST_F(RecordTest, LaterApplicationsStartFromTheEarlierAnswers) {
 }
 
 TEST_F(RecordTest, SameAcronymTwiceReplacesTheFirstFile) {
-    DefineVgaForm();
+    DefinePositionForm(VgaArtistCode);
     Type("First");
     Press(keys::F(10));
     AnswerAcronym("VV");
     CompleteApplication("ORZA-VGA");
-    DefineVgaForm();
+    DefinePositionForm(VgaArtistCode);
     Press(keys::Tab);  // the handle keeps "First"
     Type("Second name");
     Press(keys::F(10));
@@ -270,7 +270,7 @@ TEST_F(RecordTest, SameAcronymTwiceReplacesTheFirstFile) {
 // whole key press, and the run goes on with the answers still in the record.
 TEST_F(RecordTest, DirectoryInTheWayIsReportedAndTheAnswersKept) {
     fs::create_directory("ORZACODE.ABC");
-    DefineProgrammerForm();
+    DefinePositionForm(ProgrammerCode);
     TypeProgrammerApplication();
     AnswerAcronym("ABC");
     Press(keys::F(10));  // an extended key, read whole
@@ -279,20 +279,20 @@ TEST_F(RecordTest, DirectoryInTheWayIsReportedAndTheAnswersKept) {
     std::uint8_t attr = AttrAt(1, 1);
     EXPECT_NE(attr & 0x0F, (attr >> 4) & 0x07) << "readable";
     EXPECT_FALSE(KeyPairWaiting()) << "the whole key press is read";
-    EXPECT_EQ(TableCount, 0) << "the form is disposed of all the same";
+    EXPECT_EQ(FormEngine().TableCount, 0) << "the form is disposed of all the same";
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ORZACODE.ABC"}) << "no temporary file left";
     EXPECT_TRUE(fs::is_directory("ORZACODE.ABC"));
     EXPECT_TRUE(fs::is_empty("ORZACODE.ABC"));
     EXPECT_EQ(Application.Handle, "Zed");
 
     // Another try shows the answers and writes them under another acronym.
-    DefineProgrammerForm();
+    DefinePositionForm(ProgrammerCode);
     Press(keys::F(10));
     Run_Form(1);
     EXPECT_EQ(ScreenText(13, 6, 3), "Zed");
     EXPECT_EQ(ScreenText(19, 9, 12), "555-123-4567");
     Dispose_Tables();
-    DefineProgrammerForm();
+    DefinePositionForm(ProgrammerCode);
     Press(keys::F(10));
     AnswerAcronym("ABD");
     CompleteApplication("ORZACODE");
@@ -305,7 +305,7 @@ TEST_F(RecordTest, DirectoryInTheWayIsReportedAndTheAnswersKept) {
 TEST_F(RecordTest, LongNameInAFailureStaysOnRowOne) {
     const std::string name = Stem + std::string(70, 'q');
     fs::create_directory(name);
-    DefineAnsiForm();
+    DefinePositionForm(AnsiArtistCode);
     Press(keys::F(10));
     AnswerAcronym(std::string(126, 'q'));
     Type("x");
@@ -339,7 +339,7 @@ private:
 };
 
 TEST_F(RecordTest, FailedWriteKeepsTheEarlierFileUntouched) {
-    DefineDistSiteForm();
+    DefinePositionForm(DistSiteCode);
     Type("Before");
     Press(keys::F(10));
     AnswerAcronym("DS");
@@ -347,7 +347,7 @@ TEST_F(RecordTest, FailedWriteKeepsTheEarlierFileUntouched) {
     std::string earlier = FileBytes("ORZADIST.DS");
     ASSERT_EQ(earlier.size(), 1944u);
 
-    DefineDistSiteForm();
+    DefinePositionForm(DistSiteCode);
     Type(" and after");
     Press(keys::F(10));
     AnswerAcronym("DS");
@@ -360,10 +360,10 @@ TEST_F(RecordTest, FailedWriteKeepsTheEarlierFileUntouched) {
     EXPECT_EQ(FileBytes("ORZADIST.DS"), earlier);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"ORZADIST.DS"}) << "no temporary file left";
     EXPECT_EQ(Application.Handle, "Before and after");
-    EXPECT_EQ(TableCount, 0);
+    EXPECT_EQ(FormEngine().TableCount, 0);
 
     // The run goes on: the next try writes.
-    DefineDistSiteForm();
+    DefinePositionForm(DistSiteCode);
     Press(keys::F(10));
     AnswerAcronym("DS");
     CompleteApplication("ORZADIST");

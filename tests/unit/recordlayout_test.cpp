@@ -9,22 +9,13 @@
 #include <string>
 
 #include "record/layout.h"
+#include "app/positions.h"
 #include "app/screens.h"
 #include "headless_pc_support.h"
 
 namespace {
 
 using headless::TextAt;
-
-const CrunchedScreen& FormScreenOf(std::uint8_t code) {
-    switch (code) {
-        case 1: return AnsiFormScreen;
-        case 2: return ProgrammerFormScreen;
-        case 3: return CourierFormScreen;
-        case 4: return DistSiteFormScreen;
-        default: return VgaFormScreen;
-    }
-}
 
 // A whole text on the screen: followed by two blanks, not by more words of
 // a longer one.
@@ -50,9 +41,10 @@ class RecordLayoutScreens : public ::testing::Test {
 };
 
 TEST_F(RecordLayoutScreens, EveryLabelStandsBesideItsFieldOnTheFormScreen) {
-    for (const PositionLayout& position : PositionLayouts) {
+    for (const Position& row : Positions) {
+        const PositionLayout& position = row.Layout;
         SCOPED_TRACE(position.Name);
-        DrawScreen(FormScreenOf(position.Code));
+        DrawScreen(row.FormScreen);
         for (const FormFieldLayout& field : position.Fields) {
             if (field.Label == nullptr) continue;
             EXPECT_TRUE(LabelStandsBy(field)) << field.Label << " at " << int{field.X} << "," << int{field.Y};
@@ -61,9 +53,10 @@ TEST_F(RecordLayoutScreens, EveryLabelStandsBesideItsFieldOnTheFormScreen) {
 }
 
 TEST_F(RecordLayoutScreens, DescriptionHeadingStandsAboveTheFiveLines) {
-    for (const PositionLayout& position : PositionLayouts) {
+    for (const Position& row : Positions) {
+        const PositionLayout& position = row.Layout;
         SCOPED_TRACE(position.Name);
-        DrawScreen(FormScreenOf(position.Code));
+        DrawScreen(row.FormScreen);
         const FormFieldLayout* first = FormFieldOf(position, RecordField::Description1);
         if (first == nullptr) {
             EXPECT_STREQ(position.DescriptionHeading[0], "");

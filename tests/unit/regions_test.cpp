@@ -21,10 +21,10 @@ class RegionTest : public ::testing::TestWithParam<AdapterCase> {
 protected:
     void SetUp() override {
         StartSystem(GetParam().config);
-        PaintPattern(VideoBase);
+        PaintPattern(VideoOutput().VideoBase);
     }
 
-    std::uint16_t Base() const { return VideoBase; }
+    std::uint16_t Base() const { return VideoOutput().VideoBase; }
 };
 
 TEST_P(RegionTest, WholeScreenSavedIntoFourThousandBytesComesBackExactly) {
@@ -173,9 +173,9 @@ TEST(StartScreenState, RecordsTheRowsTheConsoleFound) {
     };
     for (const Case& c : cases) {
         StartSystem(c.config);
-        EXPECT_EQ(ScreenRows, c.rows);
+        EXPECT_EQ(Screen().ScreenRows, c.rows);
         SetTextMode(3);
-        EXPECT_EQ(ScreenRows, c.rows) << "not updated by a later mode set";
+        EXPECT_EQ(Screen().ScreenRows, c.rows) << "not updated by a later mode set";
     }
 }
 

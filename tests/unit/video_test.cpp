@@ -147,8 +147,8 @@ protected:
 };
 
 TEST_P(StartVideoOutputTest, ChoosesTheVideoMemoryAndTheSnowGuard) {
-    EXPECT_EQ(VideoBase, GetParam().videoBase);
-    EXPECT_EQ(SnowAvoidance, GetParam().snowAvoidance);
+    EXPECT_EQ(VideoOutput().VideoBase, GetParam().videoBase);
+    EXPECT_EQ(VideoOutput().SnowAvoidance, GetParam().snowAvoidance);
 }
 
 TEST_P(StartVideoOutputTest, TellsAnEnhancedAdapterFromAnOlderOne) {
@@ -156,11 +156,11 @@ TEST_P(StartVideoOutputTest, TellsAnEnhancedAdapterFromAnOlderOne) {
 }
 
 TEST_P(StartVideoOutputTest, PutTextWritesIntoTheChosenMemoryOnly) {
-    std::uint16_t other = VideoBase == ColourSegment ? MonoSegment : ColourSegment;
+    std::uint16_t other = VideoOutput().VideoBase == ColourSegment ? MonoSegment : ColourSegment;
     PaintPattern(other);
     PutText(10, 3, 15, 1, "snow");
-    EXPECT_EQ(TextAt(10, 3, 4, VideoBase), "snow");
-    EXPECT_TRUE(RunHasAttr(10, 3, 4, 0x1F, VideoBase));
+    EXPECT_EQ(TextAt(10, 3, 4, VideoOutput().VideoBase), "snow");
+    EXPECT_TRUE(RunHasAttr(10, 3, 4, 0x1F, VideoOutput().VideoBase));
     for (int x = 10; x < 14; ++x) EXPECT_TRUE(CellHasPattern(x, 3, other));
 }
 
@@ -173,15 +173,15 @@ TEST_P(StartVideoOutputTest, GuardsEachCellInItsOwnWindowOnlyWithSnowAvoidance) 
     if (perCell) EXPECT_GE(StatusPortReads() - reads, 7u);
     else EXPECT_EQ(StatusPortReads(), reads);
     EXPECT_FALSE(InterruptsDisabled());
-    EXPECT_EQ(TextAt(1, 20, 7, VideoBase), "seven c");
+    EXPECT_EQ(TextAt(1, 20, 7, VideoOutput().VideoBase), "seven c");
 }
 
 TEST_P(StartVideoOutputTest, IsNotRevisitedWhenTheModeChangesLater) {
-    std::uint16_t base = VideoBase;
-    std::uint8_t snow = SnowAvoidance;
+    std::uint16_t base = VideoOutput().VideoBase;
+    std::uint8_t snow = VideoOutput().SnowAvoidance;
     SetTextMode(3);
-    EXPECT_EQ(VideoBase, base);
-    EXPECT_EQ(SnowAvoidance, snow);
+    EXPECT_EQ(VideoOutput().VideoBase, base);
+    EXPECT_EQ(VideoOutput().SnowAvoidance, snow);
 }
 
 
