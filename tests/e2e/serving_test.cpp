@@ -216,6 +216,7 @@ struct EnvironmentCase {
     ClientEnvironment Environment;
     bool Utf8, TrueColour;
 };
+void PrintTo(const EnvironmentCase& c, std::ostream* out) { *out << c.Name; }
 
 class SshEnvironment : public SshServing, public ::testing::WithParamInterface<EnvironmentCase> {};
 
@@ -255,6 +256,8 @@ TEST_F(SshServing, ADumbTermReachesTheProgramWhichRefusesIt) {
 // The client goes away (killed, as when its window is closed) at each
 // stage: the program goes with it, and nothing is written.
 enum class Stage { Title, Menu, Form, Acronym };
+constexpr const char* StageNames[] = {"AtTheTitle", "AtTheMenu", "InTheForm", "AtTheAcronym"};
+void PrintTo(Stage stage, std::ostream* out) { *out << StageNames[static_cast<int>(stage)]; }
 
 class ClientGoesAway : public SshServing, public ::testing::WithParamInterface<Stage> {};
 
@@ -286,8 +289,7 @@ TEST_P(ClientGoesAway, LeavesNoProgramAndNoFile) {
 }
 
 std::string StageName(const ::testing::TestParamInfo<Stage>& info) {
-    constexpr const char* Names[] = {"AtTheTitle", "AtTheMenu", "InTheForm", "AtTheAcronym"};
-    return Names[static_cast<int>(info.param)];
+    return StageNames[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, ClientGoesAway,

@@ -22,6 +22,8 @@ struct LineCase {
     bool TooLong;          // when refused
     std::size_t RefusedAt; // when refused and not too long
 };
+// Named by its name, never by its bytes.
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.Name; }
 
 class EnterLineCase : public ::testing::TestWithParam<LineCase> {};
 

@@ -281,6 +281,7 @@ struct Road {
     bool NoUnnamedFiles, NoRenameWithoutReplace;
     const char* NamingCalls;
 };
+void PrintTo(const Road& road, std::ostream* out) { *out << road.Name; }
 
 class KeptEarlierFile : public RecordFileTest, public ::testing::WithParamInterface<Road> {
 protected:
