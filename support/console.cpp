@@ -29,16 +29,14 @@ constexpr int UntilInput = -1;
 
 std::uint16_t ConsoleSegment() { return VideoMode() == MonochromeTextMode ? MonoSegment : ColourSegment; }
 
-std::uint32_t CellAt(int column, int row) { return CellByteOffset(column, row); }
-
 void PutCell(int column, int row, std::uint8_t ch, std::uint8_t attribute) {
-    PokeVideo(ConsoleSegment(), CellAt(column, row), ch);
-    PokeVideo(ConsoleSegment(), CellAt(column, row) + 1, attribute);
+    PokeVideo(ConsoleSegment(), CellByteOffset(column, row), ch);
+    PokeVideo(ConsoleSegment(), CellByteOffset(column, row) + 1, attribute);
 }
 
 void ScrollUp() {
     std::uint16_t segment = ConsoleSegment();
-    for (std::uint32_t i = 0; i < CellAt(1, Rows); ++i)
+    for (std::uint32_t i = 0; i < CellByteOffset(1, Rows); ++i)
         PokeVideo(segment, i, PeekVideo(segment, i + RowBytes));
     for (int column = 1; column <= ScreenColumns; ++column) PutCell(column, Rows, ' ', Attribute);
 }
@@ -83,7 +81,7 @@ void StartConsole() {
     bool enhanced = IsEnhancedAdapter(CurrentPcConfig().Adapter);
     Rows = enhanced ? static_cast<std::uint8_t>(PeekMemory(LastRowByte) + 1) : PcScreenRows;
     const HardwareCursor& cursor = Cursor();
-    StartAttribute = PeekVideo(ConsoleSegment(), CellAt(cursor.Column, cursor.Row) + 1) & 0x7F;
+    StartAttribute = PeekVideo(ConsoleSegment(), CellByteOffset(cursor.Column, cursor.Row) + 1) & 0x7F;
     Attribute = StartAttribute;
     ScanPending = false;
 }
