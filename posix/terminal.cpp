@@ -25,6 +25,7 @@
 #include "terminal/presenter.h"
 #include "terminal/sequences.h"
 #include "posix/signals.h"
+#include "posix/terminfo.h"
 #include "terminal/termkind.h"
 
 namespace {
@@ -545,7 +546,7 @@ bool StartTerminal(const PcConfig& machine, const TerminalOverrides& overrides, 
         problem = "this program runs in a terminal; standard input and output must be one";
         return false;
     }
-    Kind = ReadTerminalKind(overrides);
+    Kind = ReadTerminalKind(overrides, TerminfoColours(std::getenv("TERM")));
     if (!Kind.Problem.empty()) {
         problem = Kind.Problem;
         return false;
