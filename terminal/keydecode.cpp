@@ -763,8 +763,6 @@ int DecoderWaitMs(const KeyDecoder& decoder) {
     return decoder.PendingLength > 0 || decoder.Character.Left > 0 ? EscWaitMs : -1;
 }
 
-bool DecoderWaiting(const KeyDecoder& decoder) { return DecoderWaitMs(decoder) >= 0; }
-
 int DecodeTimeout(KeyDecoder& decoder, DecodedEvent out[2]) {
     int count = 0;
     if (decoder.PendingLength > 0 && !decoder.InPaste) Put(out, count, KeyAtTimeout(decoder));
