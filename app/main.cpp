@@ -23,7 +23,7 @@ constexpr int UsageStatus = 2;
 // The reason quotes what the user wrote: its control characters are shown
 // as pictures, never sent to the terminal.
 [[noreturn]] void EndWithUsageError(const std::string& reason, bool withHint) {
-    std::fprintf(stderr, "appgen: %s\n", TextForTerminal(reason, ReadTerminalKind().Characters).c_str());
+    std::fprintf(stderr, "appgen: %s\n", TextForTerminal(reason, ReadTerminalKind(TerminalOverrides{}).Characters).c_str());
     if (withHint) std::fprintf(stderr, "%s\n", UsageHint);
     std::exit(UsageStatus);
 }
@@ -63,9 +63,17 @@ int main(int argc, char* argv[]) {
     }
     file.NoReplace = options.NoReplace;
     SetIdleLimit(options.IdleTimeout);
-    SetTerminalOverrides(options.Terminal);
     if (options.Door.On) PrepareDoor(options);
-    if (options.Plain) return RunPlainMode({ReadTerminalKind().Characters, isatty(STDIN_FILENO) == 0, file});
-    StartTerminal(options.Machine);
-    RunApplicationGenerator(file);
+    if (options.Plain)
+        return RunPlainMode({ReadTerminalKind(options.Terminal).Characters, isatty(STDIN_FILENO) == 0, file});
+    std::string problem;
+    if (!StartTerminal(options.Machine, options.Terminal, problem)) {
+        std::fprintf(stderr, "appgen: %s\n", problem.c_str());
+        return 1;
+    }
+    try {
+        RunApplicationGenerator(file);
+    } catch (const TerminalGone&) {
+        return 1;  // given back already: nothing is left to say or to show
+    }
 }

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "terminal/keydecode.h"
 #include "pc/pc.h"
 #include "terminal/presenter.h"
+#include "terminal/sequences.h"
 #include "posix/signals.h"
 #include "terminal/termkind.h"
 
@@ -31,47 +33,31 @@ namespace {
 int InputFd = STDIN_FILENO;
 int OutputFd = STDOUT_FILENO;
 
-// Modes taken at start and given back at the end. Mouse any-motion tracking
-// comes last, since tmux keeps only the last mouse mode it was given.
-constexpr char TakeSequence[] =
-    "\x1b[?7l"                  // no auto-wrap: the last cell never scrolls
-    "\x1b[?2004h"               // bracketed paste
-    "\x1b[?1036h\x1b[?1039h"    // Meta and Alt send Esc-prefixed keys
-    "\x1b[?1006h\x1b[?1003h";   // SGR mouse reports, any motion
-// Given back: each mode as the terminal said it was at the start, or as a
-// terminal has it by default where it said nothing. The modes turned off go
-// first: turning off any of the three mouse tracking modes turns off
-// whichever is on, so the one the terminal had must be turned on after.
-constexpr char GiveBackStart[] =
-    "\x1b[?2026l"
-    "\x1b(B";                   // ASCII, should a frame in line drawing be cut short
+// The modes of sequence::TakeModes, given back at the end: each as the
+// terminal said it was at the start, or as a terminal has it by default
+// where it said nothing. The modes turned off go first: turning off any of
+// the three mouse tracking modes turns off whichever is on, so the one the
+// terminal had must be turned on after. A frame cut short by a signal is
+// ended first: its synchronized update closed (only then, since a terminal
+// logs a close of nothing) and ASCII switched in.
 struct ModeGivenBack {
     int Mode;
     bool SetByDefault;
 };
 constexpr ModeGivenBack ModesGivenBack[] = {{1000, false}, {1002, false}, {1003, false}, {1006, false},
                                             {2004, false}, {1036, false}, {1039, false}, {7, true}};
-constexpr char ColoursGivenBack[] = "\x1b[0m";
-constexpr char DefaultCursorShape[] = "\x1b[0 q";
-constexpr char DefaultLinuxCursorShape[] = "\x1b[?0c";
-constexpr char ShowCursor[] = "\x1b[?25h";
 
-// What the terminal is asked of itself at the start: the modes the program
-// changes, the cursor's style (DECRQSS), whether it keeps a 24-bit colour
-// (one set, asked back with DECRQSS, reset), then the primary device
-// attributes, which every terminal answers, and answers after the rest.
-// Nothing waits for the answers: they decide only how the terminal is given
-// back and whether the screen is drawn again in the PC's own colours.
-constexpr char StateQuestions[] =
-    "\x1b[?7$p\x1b[?1036$p\x1b[?1039$p\x1b[?2004$p\x1b[?1000$p\x1b[?1002$p\x1b[?1003$p\x1b[?1006$p"
-    "\x1bP$q q\x1b\\";
-constexpr char DirectColourQuestion[] = "\x1bP$qm\x1b\\\x1b[0m";
-constexpr char AttributesQuestion[] = "\x1b[c";
+// What the terminal is asked of itself at the start (sequence::StateQuestions,
+// a direct colour set and asked back, the device attributes). Nothing waits
+// for the answers: they decide only how the terminal is given back and
+// whether the screen is drawn again in the PC's own colours.
 // How long after the start the terminal's answers may still come cut
 // between reads.
 constexpr int LateAnswersMs = 10000;
 
 volatile sig_atomic_t Taken = 0;
+// A frame's synchronized update is on its way out and not yet closed.
+volatile sig_atomic_t UpdateOpen = 0;
 termios Original;
 termios Raw;
 TerminalKind Kind;  // learned once, at the start
@@ -165,8 +151,14 @@ void WriteBefore(long long deadline, const char* bytes, std::size_t size) {
     fcntl(OutputFd, F_SETFL, flags);
 }
 
-void WriteSequenceBefore(long long deadline, const char* sequence) {
-    WriteBefore(deadline, sequence, std::strlen(sequence));
+void WriteSequenceBefore(long long deadline, std::string_view bytes) {
+    WriteBefore(deadline, bytes.data(), bytes.size());
+}
+
+// A frame cut short by a signal: its synchronized update closed.
+void EndOpenUpdate(long long deadline) {
+    if (UpdateOpen) WriteSequenceBefore(deadline, sequence::EndUpdate);
+    UpdateOpen = 0;
 }
 
 // termios calls that a signal may interrupt (a stop and a continue, say)
@@ -191,13 +183,14 @@ volatile sig_atomic_t ModesTaken = 0;
 // False when the terminal refused raw mode; the modes are then not sent.
 bool EnterRawMode(long long deadline) {
     if (!SetRawMode()) return false;
-    if (ModesTaken) WriteSequenceBefore(deadline, TakeSequence);
+    if (ModesTaken) WriteSequenceBefore(deadline, sequence::TakeModes);
     return true;
 }
 
 // Typed-ahead keys go with the program; the terminal's output is not
 // waited on, since it may never drain.
 void LeaveRawMode(long long deadline) {
+    EndOpenUpdate(deadline);
     WriteSequenceBefore(deadline, GiveBack[GiveBackShown]);
     if (DoorChosen()) return;
     tcflush(InputFd, TCIFLUSH);
@@ -218,11 +211,11 @@ char ToldState(const TerminalAnswers& answers, int mode) {
 
 // What a door gives its caller's terminal back: only the colours and the
 // cursor, for it changed nothing else.
-std::string DoorGiveBack() { return std::string(ColoursGivenBack) + ShowCursor; }
+std::string DoorGiveBack() { return std::string(sequence::ResetColours) + std::string(sequence::ShowCursor); }
 
 // Builds the give-back sequence from what the terminal has told so far.
 std::string GiveBackFromAnswers(const TerminalAnswers& answers) {
-    std::string text = GiveBackStart;
+    std::string text(sequence::LineDrawingOut);
     for (char pass : {'l', 'h'}) {
         for (const ModeGivenBack& mode : ModesGivenBack) {
             char state = ToldState(answers, mode.Mode);
@@ -230,10 +223,10 @@ std::string GiveBackFromAnswers(const TerminalAnswers& answers) {
             if (state == pass) text += "\x1b[?" + std::to_string(mode.Mode) + state;
         }
     }
-    text += ColoursGivenBack;
+    text += sequence::ResetColours;
     if (answers.CursorStyle >= 0) text += "\x1b[" + std::to_string(answers.CursorStyle) + " q";
-    else text += Kind.LinuxConsole ? DefaultLinuxCursorShape : DefaultCursorShape;
-    text += ShowCursor;
+    else text += Kind.LinuxConsole ? sequence::DefaultConsoleCursorShape : sequence::DefaultCursorShape;
+    text += sequence::ShowCursor;
     return text;
 }
 
@@ -250,8 +243,12 @@ void BuildGiveBack() {
 }
 
 // An end or a stop by signal leaves the screen as it was, with the shell's
-// prompt (or its "Stopped" line) below it rather than over it.
+// prompt (or its "Stopped" line) below it rather than over it. The colours
+// are reset before the line feed, which would fill the new line with the
+// current background.
 void MoveBelowScreen(long long deadline) {
+    EndOpenUpdate(deadline);
+    WriteSequenceBefore(deadline, sequence::ResetColours);
     char text[32];
     int row = TerminalRows < PcScreenRows ? TerminalRows : PcScreenRows;
     int n = 0;
@@ -315,7 +312,7 @@ std::size_t TakeDoorInput(std::uint8_t* bytes, std::size_t size) {
         LeaveRawMode(NowMs() + GiveBackWriteMs);
         Taken = 0;
     }
-    std::_Exit(1);
+    throw TerminalGone{};
 }
 
 // Keys typed while the screen cannot be seen would act blind.
@@ -410,17 +407,17 @@ bool ReadTerminal() {
 void AskTerminalStateAndTake() {
     std::string out;
     if (!Kind.LinuxConsole) {
-        out = StateQuestions;
+        out = sequence::StateQuestions;
         if (Kind.AsksTrueColour) {
             out += "\x1b[38;2;" + std::to_string(DirectColourProbe.Red) + ';' +
                    std::to_string(DirectColourProbe.Green) + ';' + std::to_string(DirectColourProbe.Blue) + 'm';
-            out += DirectColourQuestion;
+            out += sequence::ColoursQuestion;
         }
-        out += AttributesQuestion;
+        out += sequence::AttributesQuestion;
         AwaitAnswers(true);
         AskedAt = std::chrono::steady_clock::now();
     }
-    out += TakeSequence;
+    out += sequence::TakeModes;
     WriteToTerminal(out.data(), out.size());
 }
 
@@ -539,19 +536,19 @@ void StartDoorTerminal(const PcConfig& machine) {
 
 }  // namespace
 
-void StartTerminal(const PcConfig& machine) {
+bool StartTerminal(const PcConfig& machine, const TerminalOverrides& overrides, std::string& problem) {
     if (DoorChosen()) {
         StartDoorTerminal(machine);
-        return;
+        return true;
     }
     if (!isatty(InputFd) || !isatty(OutputFd) || tcgetattr(InputFd, &Original) != 0) {
-        std::fputs("appgen: this program runs in a terminal; standard input and output must be one\n", stderr);
-        std::exit(1);
+        problem = "this program runs in a terminal; standard input and output must be one";
+        return false;
     }
-    Kind = ReadTerminalKind();
+    Kind = ReadTerminalKind(overrides);
     if (!Kind.Problem.empty()) {
-        std::fprintf(stderr, "appgen: %s\n", Kind.Problem.c_str());
-        std::exit(1);
+        problem = Kind.Problem;
+        return false;
     }
     StartPc(machine);
     ResetPresenter(Presenter, MinimumTerminalColumns, MinimumTerminalRows, Kind);
@@ -563,12 +560,13 @@ void StartTerminal(const PcConfig& machine) {
     if (!SetRawMode()) {
         int error = errno;
         Taken = 0;
-        std::fprintf(stderr, "appgen: the terminal refused raw mode: %s\n", std::strerror(error));
-        std::exit(1);
+        problem = std::string("the terminal refused raw mode: ") + std::strerror(error);
+        return false;
     }
     ReadTerminalSize();
     AskTerminalStateAndTake();
     ModesTaken = 1;
+    return true;
 }
 
 void RestoreTerminal() {
@@ -598,7 +596,10 @@ void FlushScreen() {
         out += RenderFrame(Presenter, frame);
     }
     if (DoorChosen()) out = FrameDoorOutput(ChosenDoorLine(), std::move(out));
-    if (!out.empty()) WriteToTerminal(out.data(), out.size());
+    if (out.empty()) return;
+    if (out.find(sequence::BeginUpdate) != std::string::npos) UpdateOpen = 1;
+    WriteToTerminal(out.data(), out.size());
+    UpdateOpen = 0;
 }
 
 void WaitForInput(int timeoutMs) {

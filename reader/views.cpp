@@ -257,7 +257,7 @@ std::string CsvName(std::string_view name) {
 
 }  // namespace
 
-TerminalGlyphs GlyphsForTerminal() { return GlyphsFor(ReadTerminalKind().Characters); }
+TerminalGlyphs GlyphsForTerminal() { return GlyphsFor(ReadTerminalKind(TerminalOverrides{}).Characters); }
 
 TerminalGlyphs GlyphsFor(Charset set) {
     if (set == Charset::Utf8) return Utf8();

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "terminal/sequences.h"
+#include "text/cell.h"
 #include "text/cp437.h"
 #include "text/palette.h"
 
@@ -20,61 +22,85 @@ constexpr int EraseWorthTrying = 200;
 // Rewriting a few unchanged cells can be cheaper than a cursor move.
 constexpr int MostCellsRewritten = 4;
 
-constexpr std::uint8_t FullBlock = 0xDB;
-constexpr int ForegroundBits = 0x0F;
-constexpr int BackgroundBits = 0x70;
-constexpr int BlinkBit = 0x80;
-constexpr int AllBits = 0xFF;
 constexpr int UnknownAttribute = -1;
 
 constexpr int BlinkOn = 5, BlinkOff = 25;
 
 constexpr int ShapeUnknown = -1, ShapeHidden = 0, ShapeUnderline = 1, ShapeBlock = 2;
 
-constexpr std::string_view Csi = "\x1b[";
-constexpr std::string_view EraseScreen = "\x1b[2J";
-constexpr std::string_view BeginUpdate = "\x1b[?2026h";
-constexpr std::string_view EndUpdate = "\x1b[?2026l";
-constexpr std::string_view HideCursor = "\x1b[?25l";
-constexpr std::string_view ShowCursor = "\x1b[?25h";
-// Blinking like the PC's cursor; the Linux console has its own sequences.
-constexpr std::string_view BlinkingBlock = "\x1b[1 q";
-constexpr std::string_view BlinkingUnderline = "\x1b[3 q";
-constexpr std::string_view ConsoleBlock = "\x1b[?6c";
-constexpr std::string_view ConsoleUnderline = "\x1b[?2c";
-// DEC's special graphics set in and out of G0; it has its own glyphs from
-// '_' on.
-constexpr std::string_view LineDrawingIn = "\x1b(0";
-constexpr std::string_view LineDrawingOut = "\x1b(B";
+using sequence::Csi;
+// DEC's special graphics have their own glyphs from '_' on.
 constexpr char LineDrawingFirst = '_';
 constexpr std::uint8_t AsciiDelete = 0x7F;
 
 // --- What a cell shows ------------------------------------------------------
 
-// Bytes 0, 32 and 255 all show as an empty cell.
-bool IsBlank(std::uint8_t glyph) { return glyph == 0 || glyph == ' ' || glyph == 0xFF; }
+// The terminal's colours as this unit keeps them (as Shown has them):
+// foreground, background, blink and reverse video, which draws a blank in
+// its foreground's colour.
+constexpr int ColourForeground = 0x00F, ColourBackground = 0x0F0, ColourBlink = 0x100, ColourReverse = 0x200;
+constexpr int AllColourBits = ColourForeground | ColourBackground | ColourBlink | ColourReverse;
+constexpr int EightColours = 8;
+constexpr int ReverseOn = 7, ReverseOff = 27;
 
-// The parts of the attribute that can be seen in a cell: a blank shows only
-// its background, a steady full block only its foreground. Under the cursor
-// everything shows: terminals draw the cursor in the cell's foreground, and
-// a block cursor shows the glyph in reverse.
-int VisibleBits(std::uint8_t glyph, int attribute, bool underCursor) {
-    if (underCursor) return AllBits;
-    if (IsBlank(glyph)) return BackgroundBits;
-    if (glyph == FullBlock && (attribute & BlinkBit) == 0) return ForegroundBits | BlinkBit;
-    return AllBits;
+int ColoursOf(int attribute) {
+    return (attribute & ForegroundBits) | (attribute & BackgroundBits) | ((attribute & BlinkBit) ? ColourBlink : 0);
+}
+
+// A cell as the terminal gets it: the glyph sent, its colours, and which of
+// them show (the rest are left as the terminal has them). A blank shows
+// one colour only, its shade, whether as its background or, in reverse
+// video, as its foreground: either way will do.
+struct TerminalCell {
+    std::uint8_t Glyph;
+    int Colours;
+    int Visible;
+    int Shade = -1;  // a blank's one colour; -1: not a blank, or under the cursor
+};
+
+constexpr int ForegroundOf(int colours) { return colours & ColourForeground; }
+constexpr int BackgroundOf(int colours) { return (colours & ColourBackground) >> 4; }
+// The colour a blank shows with these colours.
+constexpr int ShadeOf(int colours) { return (colours & ColourReverse) ? ForegroundOf(colours) : BackgroundOf(colours); }
+
+// Whether the glyph sent for a full block fills its cell (its own glyph in
+// a set that has it), or is a stand-in that shows the background around it.
+bool BlockFillsCell(const PresenterState& state) {
+    return state.Kind.Characters == Charset::Utf8 || state.Kind.Characters == Charset::Cp437;
+}
+
+// A board's terminal, taking colours as the PC's ANSI driver did.
+bool BoardColours(const PresenterState& state) { return state.Kind.BoardTerminal && !state.Kind.TrueColour; }
+
+// What the terminal is sent for a PC cell. A steady full block goes as a
+// blank in reverse video, its colour shown as a background, wherever the
+// terminal has that background (the eight, or all sixteen in 24-bit
+// colour): no seam between the rows of a drawing, a solid colour where the
+// set has no block, and a colour change of a few bytes. Under the cursor
+// every colour shows: terminals draw the cursor in the cell's foreground,
+// and a block cursor shows the glyph in reverse.
+TerminalCell ShownAs(const PresenterState& state, std::uint8_t glyph, int attribute, bool underCursor) {
+    int colours = ColoursOf(attribute);
+    int foreground = attribute & ForegroundBits;
+    bool asBackground = foreground < EightColours || state.Kind.TrueColour;
+    if (ShowsOnlyForeground(glyph, attribute) && asBackground && !BoardColours(state)) {
+        colours |= ColourReverse;
+        if (underCursor) return {BlankGlyph, colours, AllColourBits};
+        return {BlankGlyph, colours, ColourForeground | ColourReverse, foreground};
+    }
+    if (IsBlank(glyph)) {
+        if (underCursor) return {BlankGlyph, colours, AllColourBits};
+        return {BlankGlyph, colours, ColourBackground | ColourReverse, BackgroundOf(colours)};
+    }
+    if (ShowsOnlyForeground(glyph, attribute) && BlockFillsCell(state) && !underCursor)
+        return {glyph, colours, ColourForeground | ColourBlink | ColourReverse};
+    return {glyph, colours, AllColourBits};
 }
 
 // Equal for two cells exactly when they look the same on the terminal.
-int Look(std::uint8_t glyph, int attribute, bool underCursor) {
-    int shownGlyph = IsBlank(glyph) ? ' ' : glyph;
-    return shownGlyph << 8 | (attribute & VisibleBits(glyph, attribute, underCursor));
-}
-
-// Cells are 2 bytes: the glyph, then the attribute.
-bool LookAlike(const std::uint8_t* shown, const std::uint8_t* wanted, bool underCursor) {
-    if (shown[0] == wanted[0] && shown[1] == wanted[1]) return true;
-    return Look(shown[0], shown[1], underCursor) == Look(wanted[0], wanted[1], underCursor);
+bool LookAlike(const ShownCell& shown, const TerminalCell& wanted) {
+    if (wanted.Shade >= 0) return shown.Glyph == BlankGlyph && ShadeOf(shown.Colours) == wanted.Shade;
+    return shown.Glyph == wanted.Glyph && ((shown.Colours ^ wanted.Colours) & wanted.Visible) == 0;
 }
 
 // Which set a glyph's bytes need switched in: DEC's line-drawing set, ASCII,
@@ -105,7 +131,7 @@ bool InSet(const PresenterState& state, SetNeeded needed) {
 
 void SwitchLineDrawing(std::string& out, PresenterState& state, bool on) {
     if (state.LineDrawing == on) return;
-    out += on ? LineDrawingIn : LineDrawingOut;
+    out += on ? sequence::LineDrawingIn : sequence::LineDrawingOut;
     state.LineDrawing = on;
 }
 
@@ -126,9 +152,8 @@ const std::uint8_t* FrameRow(const ScreenFrame& frame, int row) { return frame.C
 
 // --- Colours ----------------------------------------------------------------
 
-void AddColour(std::string& codes, const PresenterState& state, int attribute, int bits) {
-    bool background = bits == BackgroundBits;
-    int colour = background ? (attribute & BackgroundBits) >> 4 : attribute & ForegroundBits;
+void AddColour(std::string& codes, const PresenterState& state, int colours, bool background) {
+    int colour = background ? (colours & ColourBackground) >> 4 : colours & ColourForeground;
     AppendSgrColour(codes, colour, background, state.Kind.TrueColour);
 }
 
@@ -139,25 +164,25 @@ void AddCode(std::string& codes, int code) {
 
 // A board's terminal takes colours as the PC's own ANSI driver did: a
 // bright foreground is the dark one made bold, and only the reset of all
-// ends bold or blink.
+// ends bold or blink. It gets no reverse video (see ShownAs).
 constexpr int BrightBit = 0x08;
 constexpr int BoldOn = 1;
 
-void SetBoardColours(std::string& out, PresenterState& state, std::uint8_t glyph, int attribute, bool underCursor) {
+void SetBoardColours(std::string& out, PresenterState& state, const TerminalCell& cell) {
     bool known = state.Attribute != UnknownAttribute;
-    int differing = known ? (state.Attribute ^ attribute) & VisibleBits(glyph, attribute, underCursor) : 0xFF;
+    int differing = known ? (state.Attribute ^ cell.Colours) & cell.Visible : AllColourBits;
     if (differing == 0) return;
-    int next = known ? state.Attribute ^ differing : attribute;
-    int ended = known ? state.Attribute & ~next & (BrightBit | BlinkBit) : BrightBit | BlinkBit;
+    int next = known ? state.Attribute ^ differing : cell.Colours;
+    int ended = known ? state.Attribute & ~next & (BrightBit | ColourBlink) : BrightBit | ColourBlink;
     std::string codes;
     if (ended != 0) {
         codes = "0";
-        differing = 0xFF;
+        differing = AllColourBits;
     }
     if ((differing & next & BrightBit) != 0) AddCode(codes, BoldOn);
-    if ((differing & next & BlinkBit) != 0) AddCode(codes, BlinkOn);
-    if ((differing & ForegroundBits & ~BrightBit) != 0) AppendSgrColour(codes, next & 7, false, false);
-    if ((differing & BackgroundBits) != 0) AppendSgrColour(codes, (next & BackgroundBits) >> 4, true, false);
+    if ((differing & next & ColourBlink) != 0) AddCode(codes, BlinkOn);
+    if ((differing & ColourForeground & ~BrightBit) != 0) AppendSgrColour(codes, next & 7, false, false);
+    if ((differing & ColourBackground) != 0) AppendSgrColour(codes, BackgroundOf(next), true, false);
     if (!codes.empty()) {
         out += Csi;
         out += codes;
@@ -166,28 +191,45 @@ void SetBoardColours(std::string& out, PresenterState& state, std::uint8_t glyph
     state.Attribute = next;
 }
 
-// Brings the terminal's colours to those of attribute, as far as a cell of
-// this glyph shows them; the parts it cannot show are left as they are.
-void SetColours(std::string& out, PresenterState& state, std::uint8_t glyph, int attribute, bool underCursor) {
-    if (state.Kind.BoardTerminal && !state.Kind.TrueColour) {
-        SetBoardColours(out, state, glyph, attribute, underCursor);
+// Brings the terminal's colours to those the cell shows; the ones it does
+// not show are left as they are.
+void SetColours(std::string& out, PresenterState& state, const TerminalCell& cell) {
+    if (BoardColours(state) && cell.Shade < 0) {
+        SetBoardColours(out, state, cell);
         return;
     }
     std::string codes;
-    int next = attribute;
+    int next = cell.Colours;
+    if (cell.Shade >= 0 && state.Attribute != UnknownAttribute) {
+        // A blank: nothing when it shows its shade already, reverse video
+        // turned on or off where that shows it, else the cell's own way.
+        if (ShadeOf(state.Attribute) == cell.Shade) return;
+        int toggled = state.Attribute ^ ColourReverse;
+        if (BoardColours(state) || ShadeOf(toggled) != cell.Shade) {
+            toggled = state.Attribute ^ ((state.Attribute ^ cell.Colours) & cell.Visible);
+        }
+        TerminalCell exact = cell;
+        exact.Colours = toggled;
+        exact.Shade = -1;
+        exact.Visible = AllColourBits;
+        SetColours(out, state, exact);
+        return;
+    }
     if (state.Attribute == UnknownAttribute) {
         // A reset first: bold, underline or reverse may be left on.
         codes = "0";
-        AddColour(codes, state, attribute, ForegroundBits);
-        AddColour(codes, state, attribute, BackgroundBits);
-        if (attribute & BlinkBit) AddCode(codes, BlinkOn);
+        AddColour(codes, state, cell.Colours, false);
+        AddColour(codes, state, cell.Colours, true);
+        if (cell.Colours & ColourBlink) AddCode(codes, BlinkOn);
+        if (cell.Colours & ColourReverse) AddCode(codes, ReverseOn);
     } else {
-        int differing = (state.Attribute ^ attribute) & VisibleBits(glyph, attribute, underCursor);
+        int differing = (state.Attribute ^ cell.Colours) & cell.Visible;
         if (differing == 0) return;
         next = state.Attribute ^ differing;
-        if (differing & ForegroundBits) AddColour(codes, state, attribute, ForegroundBits);
-        if (differing & BackgroundBits) AddColour(codes, state, attribute, BackgroundBits);
-        if (differing & BlinkBit) AddCode(codes, (attribute & BlinkBit) ? BlinkOn : BlinkOff);
+        if (differing & ColourForeground) AddColour(codes, state, cell.Colours, false);
+        if (differing & ColourBackground) AddColour(codes, state, cell.Colours, true);
+        if (differing & ColourBlink) AddCode(codes, (cell.Colours & ColourBlink) ? BlinkOn : BlinkOff);
+        if (differing & ColourReverse) AddCode(codes, (cell.Colours & ColourReverse) ? ReverseOn : ReverseOff);
     }
     out += Csi;
     out += codes;
@@ -219,8 +261,8 @@ void KeepShorter(std::string& best, std::string candidate) {
 bool RewriteCells(const PresenterState& state, int row, int from, int to, std::string& text) {
     if (!state.Valid || state.Attribute == UnknownAttribute || to - from > MostCellsRewritten) return false;
     for (int column = from; column < to; ++column) {
-        const std::uint8_t* cell = state.Shown[row - 1][column - 1];
-        if (cell[1] != state.Attribute || !InSet(state, GlyphBytes(state, cell[0], text))) return false;
+        const ShownCell& cell = state.Shown[row - 1][column - 1];
+        if (cell.Colours != state.Attribute || !InSet(state, GlyphBytes(state, cell.Glyph, text))) return false;
     }
     return true;
 }
@@ -264,14 +306,12 @@ void MoveCursor(std::string& out, PresenterState& state, int column, int row) {
 
 // --- Cells ------------------------------------------------------------------
 
-void PutCell(std::string& out, PresenterState& state, int column, int row, const std::uint8_t* cell,
-             bool underCursor) {
+void PutCell(std::string& out, PresenterState& state, int column, int row, const TerminalCell& cell) {
     MoveCursor(out, state, column, row);
-    SetColours(out, state, cell[0], cell[1], underCursor);
-    PutGlyph(out, state, cell[0]);
+    SetColours(out, state, cell);
+    PutGlyph(out, state, cell.Glyph);
     // What the terminal has: the colours a cell does not show may differ.
-    state.Shown[row - 1][column - 1][0] = cell[0];
-    state.Shown[row - 1][column - 1][1] = static_cast<std::uint8_t>(state.Attribute);
+    state.Shown[row - 1][column - 1] = {cell.Glyph, static_cast<std::uint16_t>(state.Attribute)};
     // Auto-wrap is off, yet where the cursor stays after the last column is
     // not something to build on.
     state.Column = column < state.TerminalColumns ? column + 1 : 0;
@@ -282,52 +322,60 @@ bool CursorShown(const PresenterState& state, const ScreenFrame& frame) {
            frame.CursorRow >= 1 && frame.CursorRow <= DrawnRows(state);
 }
 
+// A row of the frame just as it was drawn last, the cursor not in it: most
+// rows are, and need no look at their cells.
+bool RowAsDrawn(const PresenterState& state, const ScreenFrame& frame, int row, bool cursorShown) {
+    if (!state.Valid || !state.RowDrawn[row - 1] || (cursorShown && row == frame.CursorRow)) return false;
+    std::size_t width = static_cast<std::size_t>(DrawnColumns(state) * CellBytes);
+    return std::memcmp(state.Drawn[row - 1], FrameRow(frame, row), width) == 0;
+}
+
+void KeepDrawnRow(PresenterState& state, const ScreenFrame& frame, int row) {
+    std::memcpy(state.Drawn[row - 1], FrameRow(frame, row), sizeof state.Drawn[row - 1]);
+    state.RowDrawn[row - 1] = true;
+}
+
 // Draws the cells that look different from what the terminal shows, or all
 // of them when it is not known; gives the number drawn.
 int DrawChangedCells(std::string& out, PresenterState& state, const ScreenFrame& frame) {
     int drawn = 0;
-    int width = DrawnColumns(state) * CellBytes;
     bool cursorShown = CursorShown(state, frame);
     for (int row = 1; row <= DrawnRows(state); ++row) {
+        if (RowAsDrawn(state, frame, row, cursorShown)) continue;
         const std::uint8_t* cells = FrameRow(frame, row);
-        // Most rows are the same to the byte.
-        if (state.Valid && std::memcmp(state.Shown[row - 1], cells, static_cast<std::size_t>(width)) == 0) continue;
         for (int column = 1; column <= DrawnColumns(state); ++column) {
             const std::uint8_t* cell = cells + (column - 1) * CellBytes;
-            const std::uint8_t* shown = state.Shown[row - 1][column - 1];
             bool underCursor = cursorShown && column == frame.CursorColumn && row == frame.CursorRow;
-            if (state.Valid && LookAlike(shown, cell, underCursor)) continue;
-            PutCell(out, state, column, row, cell, underCursor);
+            TerminalCell wanted = ShownAs(state, cell[0], cell[1], underCursor);
+            if (state.Valid && LookAlike(state.Shown[row - 1][column - 1], wanted)) continue;
+            PutCell(out, state, column, row, wanted);
             ++drawn;
         }
+        KeepDrawnRow(state, frame, row);
     }
     return drawn;
 }
 
 // --- Erasing ----------------------------------------------------------------
 
-// The colours to erase with: the background of most blank cells, and the
-// foreground most used on it, so that the text after the erase rarely needs
-// a colour change.
-int EraseAttribute(const PresenterState& state, const ScreenFrame& frame) {
-    int blanks[8] = {};
-    int foregrounds[8][16] = {};
+// The colours to erase with: the background of most blanks, and the foreground most used on it, so that the text after
+// the erase rarely needs a colour change.
+int EraseColours(const PresenterState& state, const ScreenFrame& frame) {
+    constexpr int Colours = 16;
+    int blanks[Colours] = {};
+    int foregrounds[Colours][Colours] = {};
     for (int row = 1; row <= DrawnRows(state); ++row) {
         const std::uint8_t* cells = FrameRow(frame, row);
         for (int column = 0; column < DrawnColumns(state); ++column) {
-            std::uint8_t glyph = cells[column * CellBytes];
-            int attribute = cells[column * CellBytes + 1];
-            int background = (attribute & BackgroundBits) >> 4;
-            if (IsBlank(glyph)) {
-                ++blanks[background];
-            } else {
-                ++foregrounds[background][attribute & ForegroundBits];
-            }
+            TerminalCell cell = ShownAs(state, cells[column * CellBytes], cells[column * CellBytes + 1], false);
+            int background = BackgroundOf(cell.Colours);
+            if (cell.Shade >= 0) ++blanks[cell.Shade];
+            else ++foregrounds[background][cell.Colours & ColourForeground];
         }
     }
-    int background = static_cast<int>(std::max_element(blanks, blanks + 8) - blanks);
+    int background = static_cast<int>(std::max_element(blanks, blanks + Colours) - blanks);
     const int* used = foregrounds[background];
-    int foreground = static_cast<int>(std::max_element(used, used + 16) - used);
+    int foreground = static_cast<int>(std::max_element(used, used + Colours) - used);
     return background << 4 | foreground;
 }
 
@@ -335,24 +383,20 @@ int EraseAttribute(const PresenterState& state, const ScreenFrame& frame) {
 // leaves every cell a known blank; one that erases with its default colours
 // leaves nothing known, but at least nothing of what was there before.
 void Erase(std::string& out, PresenterState& state, const ScreenFrame& frame) {
+    std::fill(std::begin(state.RowDrawn), std::end(state.RowDrawn), false);
     if (state.Kind.EraseKeepsColours) {
-        int attribute = EraseAttribute(state, frame);
+        int colours = EraseColours(state, frame);
         state.Attribute = UnknownAttribute;
-        SetColours(out, state, ' ', attribute, false);  // unknown colours: all are set
-        for (auto& row : state.Shown) {
-            for (auto& cell : row) {
-                cell[0] = ' ';
-                cell[1] = static_cast<std::uint8_t>(attribute);
-            }
-        }
+        SetColours(out, state, {BlankGlyph, colours, AllColourBits});  // unknown colours: all are set
+        ShownCell blank{BlankGlyph, static_cast<std::uint16_t>(colours)};
+        for (auto& row : state.Shown) std::fill(std::begin(row), std::end(row), blank);
         state.Valid = true;
     } else {
-        out += Csi;
-        out += "0m";
+        out += sequence::ResetColours;
         state.Attribute = UnknownAttribute;
         state.Valid = false;
     }
-    out += EraseScreen;
+    out += sequence::EraseScreen;
 }
 
 // An erase, then the cells that differ from it. Counted as a large change:
@@ -366,13 +410,18 @@ int EraseAndDraw(std::string& out, PresenterState& state, const ScreenFrame& fra
 
 // The changed cells, or an erase and a redraw where that is shorter.
 int DrawDifferences(std::string& out, PresenterState& state, const ScreenFrame& frame) {
-    int column = state.Column, row = state.Row;
+    // The erase starts from the terminal as it is before this frame: the
+    // cursor, the colours and the character set, which the drawing of the
+    // changed cells has since moved on. (The cells the erase forgets.)
+    int column = state.Column, row = state.Row, attribute = state.Attribute;
+    bool lineDrawing = state.LineDrawing;
     int drawn = DrawChangedCells(out, state, frame);
     if (drawn < EraseWorthTrying || !state.Kind.EraseKeepsColours) return drawn;
-    // The erase forgets every cell: only where the cursor was matters.
     PresenterState erased = state;
     erased.Column = column;
     erased.Row = row;
+    erased.Attribute = attribute;
+    erased.LineDrawing = lineDrawing;
     std::string redraw;
     int redrawn = EraseAndDraw(redraw, erased, frame);
     if (redraw.size() >= out.size()) return drawn;
@@ -391,16 +440,16 @@ int WantedShape(const PresenterState& state, const ScreenFrame& frame) {
 void SetShape(std::string& out, PresenterState& state, int shape) {
     if (shape == state.ShapeShown) return;
     if (shape == ShapeHidden) {
-        out += HideCursor;
+        out += sequence::HideCursor;
     } else {
-        if (state.ShapeShown == ShapeHidden || state.ShapeShown == ShapeUnknown) out += ShowCursor;
+        if (state.ShapeShown == ShapeHidden || state.ShapeShown == ShapeUnknown) out += sequence::ShowCursor;
         bool block = shape == ShapeBlock;
         if (state.Kind.BoardTerminal) {
             // the caller's own cursor, whatever its shape
         } else if (state.Kind.LinuxConsole) {
-            out += block ? ConsoleBlock : ConsoleUnderline;
+            out += block ? sequence::ConsoleBlock : sequence::ConsoleUnderline;
         } else {
-            out += block ? BlinkingBlock : BlinkingUnderline;
+            out += block ? sequence::BlinkingBlock : sequence::BlinkingUnderline;
         }
     }
     state.ShapeShown = shape;
@@ -439,6 +488,7 @@ void ResetPresenter(PresenterState& state, int terminalColumns, int terminalRows
 
 void InvalidatePresenter(PresenterState& state) {
     state.Valid = false;
+    state.LineDrawing = false;  // as after the give-back, which switches ASCII in
     state.Column = 0;
     state.Row = 0;
     state.Attribute = UnknownAttribute;
@@ -453,16 +503,15 @@ std::string RenderFrame(PresenterState& state, const ScreenFrame& frame) {
     // Between frames the terminal is in ASCII, for whatever else it is sent.
     SwitchLineDrawing(out, state, false);
     if (drawn <= SynchronizedUpdateCells || state.Kind.BoardTerminal) return out;
-    std::string update(BeginUpdate);
+    std::string update(sequence::BeginUpdate);
     update += out;
-    update += EndUpdate;
+    update += sequence::EndUpdate;
     return update;
 }
 
 std::string TooSmallNotice(int terminalColumns, int terminalRows) {
-    std::string out(Csi);
-    out += "0m";
-    out += EraseScreen;
+    std::string out(sequence::ResetColours);
+    out += sequence::EraseScreen;
     if (terminalColumns < 1) return out;
     std::string notice = "This program needs a terminal of at least " + std::to_string(MinimumTerminalColumns) +
                          " x " + std::to_string(MinimumTerminalRows) + " (now " + std::to_string(terminalColumns) +

@@ -20,16 +20,27 @@ struct ScreenFrame {
 // down to the last one the screens draw on; a smaller one gets the notice.
 constexpr int MinimumTerminalColumns = ScreenColumns, MinimumTerminalRows = 24;
 
+// One cell as the terminal has it.
+struct ShownCell {
+    std::uint8_t Glyph = 0;
+    std::uint16_t Colours = 0;
+};
+
 struct PresenterState {
     int TerminalColumns = MinimumTerminalColumns, TerminalRows = MinimumTerminalRows;
     TerminalKind Kind;          // what this terminal does unlike an xterm
     bool Valid = false;         // false: the next frame draws everything
-    // Each cell as the terminal has it; colours that a cell cannot show
-    // (a blank's foreground) may differ from the frame's.
-    std::uint8_t Shown[PcScreenRows][ScreenColumns][CellBytes] = {};
+    // Each cell as the terminal has it: the glyph sent (a full block may go
+    // as a blank in reverse video) and its colours, foreground in bits 0-3,
+    // background in 4-7, blink in 8, reverse in 9. Colours a cell does not
+    // show (a blank's foreground) may differ from the frame's.
+    ShownCell Shown[PcScreenRows][ScreenColumns] = {};
+    // The frame's own rows as they were last drawn, where they were.
+    std::uint8_t Drawn[PcScreenRows][RowBytes] = {};
+    bool RowDrawn[PcScreenRows] = {};
     // What the terminal's own state is known to be.
     int Column = 0, Row = 0;    // the terminal cursor, 0 when unknown
-    int Attribute = -1;         // the PC attribute of the current SGR, -1 unknown
+    int Attribute = -1;         // the colours of the current SGR as Shown has them, -1 unknown
     int ShapeShown = -1;        // -1 unknown, 0 hidden, 1 underline, 2 block
     bool LineDrawing = false;   // DEC's line-drawing set is switched in (only within a frame)
 };

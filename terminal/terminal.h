@@ -4,14 +4,22 @@
 // stand-in of tests/support in its place, which has the same functions.
 #pragma once
 
+#include <string>
+
 #include "pc/pc.h"
+#include "terminal/termkind.h"
 
 // Starts the stand-in PC as the machine given (its adapter, mode, rows and
 // mouse) and takes the terminal on standard input and output: raw mode,
-// mouse and paste reporting, auto-wrap off, signal handlers. Without a
-// terminal, or when raw mode cannot be set, it says so on standard error
-// and exits with status 1, the terminal untouched.
-void StartTerminal(const PcConfig& machine);
+// mouse and paste reporting, auto-wrap off, signal handlers; the terminal's
+// kind is read from the environment against what the command line says.
+// Without a terminal, or when raw mode cannot be set, it gives false and the
+// reason in one line, the terminal untouched.
+bool StartTerminal(const PcConfig& machine, const TerminalOverrides& overrides, std::string& problem);
+
+// Thrown out of a wait when the terminal has gone (closed, hung up), after
+// it was given back and an unfinished file removed; main ends with status 1.
+struct TerminalGone {};
 // Gives the terminal back as it was found. Safe to call more than once.
 void RestoreTerminal();
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-TerminalOverrides Overrides;
-
 bool NamedLike(const char* term, std::string_view family) {
     return term != nullptr && std::string_view(term).starts_with(family);
 }
@@ -56,31 +54,37 @@ Charset CharsetOfCodeset(const std::string& codeset) {
     return Charset::Ascii;
 }
 
-// The locale's character set. A locale that is named but not installed
-// (often so on a bare server reached over ssh) still says its set in its
-// name, as in "en_US.UTF-8".
-// The program's own character handling stays in the C locale: the locale is
-// taken only for the question, and given back at once. (newlocale would
-// spare that, but glibc's newlocale leaks the copy it makes of LOCPATH.)
-std::string LocaleCodeset() {
-    std::string before = std::setlocale(LC_CTYPE, nullptr);
-    if (std::setlocale(LC_CTYPE, "") != nullptr) {
-        std::string codeset = nl_langinfo(CODESET);
-        std::setlocale(LC_CTYPE, before.c_str());
-        return codeset;
-    }
-    std::string_view name;
+// The name of the locale that sets the character type: LC_ALL, LC_CTYPE or
+// LANG, the first that is set and not empty.
+std::string_view LocaleName() {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            name = value;
-            break;
-        }
+        if (value != nullptr && *value != '\0') return value;
     }
-    std::size_t dot = name.find('.');
-    if (dot == std::string_view::npos) return "";
-    name.remove_prefix(dot + 1);
-    return std::string(name.substr(0, name.find('@')));
+    return "";
+}
+
+// The locale's character set. Most locales say it in their name, as in
+// "en_US.UTF-8" (so, too, one named but not installed, as often on a bare
+// server reached over ssh), and the C locale is ASCII: the locale itself is
+// loaded only for a name that does not say, since a loaded locale stays in
+// memory (its character tables, some hundreds of kilobytes) for the whole
+// run. The program's own character handling stays in the C locale: the
+// locale is taken only for the question, and given back at once. (newlocale
+// would spare that, but glibc's newlocale leaks the copy it makes of
+// LOCPATH.)
+std::string LocaleCodeset() {
+    std::string_view name = LocaleName();
+    if (name.empty() || name == "C" || name == "POSIX") return "";
+    if (std::size_t dot = name.find('.'); dot != std::string_view::npos) {
+        name.remove_prefix(dot + 1);
+        return std::string(name.substr(0, name.find('@')));
+    }
+    std::string before = std::setlocale(LC_CTYPE, nullptr);
+    if (std::setlocale(LC_CTYPE, "") == nullptr) return "";
+    std::string codeset = nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, before.c_str());
+    return codeset;
 }
 
 // Why TERM names no terminal that this program can draw on.
@@ -106,14 +110,11 @@ TerminalKind KindOf(const TerminalClues& clues) {
     return kind;
 }
 
-
-void SetTerminalOverrides(const TerminalOverrides& overrides) { Overrides = overrides; }
-
-TerminalKind ReadTerminalKind() {
+TerminalKind ReadTerminalKind(const TerminalOverrides& overrides) {
     TerminalClues clues;
     clues.Term = std::getenv("TERM");
     clues.ColourTerm = std::getenv("COLORTERM");
     clues.Codeset = LocaleCodeset();
-    clues.Overrides = Overrides;
+    clues.Overrides = overrides;
     return KindOf(clues);
 }

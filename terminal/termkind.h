@@ -49,9 +49,7 @@ struct TerminalClues {
 
 TerminalKind KindOf(const TerminalClues& clues);
 
-// Kept for ReadTerminalKind: the command line's say.
-void SetTerminalOverrides(const TerminalOverrides& overrides);
-
 // The kind of the terminal this program runs in: TERM, COLORTERM and the
-// character set of the locale that LC_ALL, LC_CTYPE or LANG name.
-TerminalKind ReadTerminalKind();
+// character set of the locale that LC_ALL, LC_CTYPE or LANG name, against
+// what the command line says.
+TerminalKind ReadTerminalKind(const TerminalOverrides& overrides);

@@ -34,11 +34,8 @@ std::vector<char32_t> DecodeUtf8(const std::string& text, const std::string& fil
     return out;
 }
 
-bool ShowsOnlyBackground(std::uint8_t glyph) { return glyph == Blank || glyph == 0 || glyph == 255; }
-bool ShowsOnlyForeground(std::uint8_t glyph) { return glyph == FullBlock; }
-
 bool Invisible(const Cell& cell) {
-    return (ShowsOnlyBackground(cell.Glyph) && cell.Bg == 0) || (ShowsOnlyForeground(cell.Glyph) && cell.Fg == 0);
+    return (ShowsOnlyBackground(cell.Glyph) && cell.Bg == 0) || (ShowsOnlyForeground(cell.Glyph, cell.Fg) && cell.Fg == 0);
 }
 
 namespace {

@@ -24,12 +24,13 @@
 #include <vector>
 
 #include "pc/pc.h"
+#include "text/cell.h"  // what a cell shows: the sources' cells never blink
 
 namespace art {
 
 constexpr int Columns = ScreenColumns;
 constexpr int MaxRows = 23;  // rows 2 to 24
-constexpr std::uint8_t Blank = ' ', FullBlock = 219, HouseGlyph = 127;
+constexpr std::uint8_t Blank = BlankGlyph, HouseGlyph = 127;
 constexpr std::uint8_t DefaultFg = 7, DefaultBg = 0;
 
 struct Cell {
@@ -59,10 +60,6 @@ std::vector<char32_t> DecodeUtf8(const std::string& text, const std::string& fil
 // The code page 437 byte whose glyph is the code point, or -1. The pictures
 // of the control bytes (1-31, and the house of 127) stand for those bytes.
 int GlyphByte(char32_t code);
-
-// A blank shows its background alone, a full block its foreground alone.
-bool ShowsOnlyBackground(std::uint8_t glyph);
-bool ShowsOnlyForeground(std::uint8_t glyph);
 
 // A cell that looks like the cleared screen: a blank on black, or a black full block.
 bool Invisible(const Cell& cell);

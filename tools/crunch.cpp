@@ -41,7 +41,7 @@ using namespace Crunch;  // the codes of the format, as the expander reads them
 bool SameLook(const Cell& a, const Cell& b) {
     if (a.Glyph != b.Glyph) return false;
     if (!ShowsOnlyBackground(a.Glyph) && a.Fg != b.Fg) return false;
-    if (!ShowsOnlyForeground(a.Glyph) && a.Bg != b.Bg) return false;
+    if (!ShowsOnlyForeground(a.Glyph, a.Fg) && a.Bg != b.Bg) return false;
     return true;
 }
 
@@ -62,7 +62,7 @@ struct Cruncher {
     // the current one. Each colour is settled on its own as late as possible,
     // which gives the fewest codes.
     void UseColours(const Cell& cell) {
-        if (!ShowsOnlyForeground(cell.Glyph) && cell.Bg != Bg) {
+        if (!ShowsOnlyForeground(cell.Glyph, cell.Fg) && cell.Bg != Bg) {
             Bg = cell.Bg;
             Out.push_back(static_cast<std::uint8_t>(FirstBackground + Bg));
         }
@@ -177,7 +177,7 @@ void CheckRoundTrip(const Source& src, const std::vector<std::uint8_t>& bytes) {
 // As the program would show it on this terminal: in 24-bit colour where it
 // takes it, in its character set, lines in DEC's set where that has none.
 void ShowAnsi(const Picture& picture) {
-    TerminalKind kind = ReadTerminalKind();
+    TerminalKind kind = ReadTerminalKind(TerminalOverrides{});
     std::string out = "\x1b[0m\n";  // row 1 stays empty
     for (const Row& row : picture.Rows) {
         for (const Cell& cell : row) {

@@ -36,7 +36,7 @@ constexpr std::size_t DumpSize = Rows * RowBytes;
 constexpr int FirstArtRow = 1, ArtRows = art::MaxRows;  // rows 2 to 24, from 0
 constexpr int GlyphWidth = 8, CellWidth = 9, CellHeight = 16;
 constexpr int PictureWidth = Columns * CellWidth, PictureHeight = Rows * CellHeight;
-constexpr std::uint8_t ClearedAttribute = 0x07, BlinkBit = 0x80;
+constexpr std::uint8_t ClearedAttribute = 0x07;
 constexpr const char* DefaultFont = "/usr/share/consolefonts/default8x16.psf.gz";
 
 // The 80 x 25 text memory: a character and an attribute per cell.
@@ -203,8 +203,8 @@ bool IsViewerControl(std::uint8_t glyph) {
 // glyph does not show (a blank's foreground and blink, a full block's background).
 int AttributeToShow(std::uint8_t glyph, int wanted, int current) {
     if (current < 0) return wanted;
-    if (art::ShowsOnlyBackground(glyph)) return (wanted & 0x70) | (current & 0x8F);
-    if (art::ShowsOnlyForeground(glyph)) return (wanted & 0x8F) | (current & 0x70);
+    if (ShowsOnlyBackground(glyph)) return (wanted & BackgroundBits) | (current & (ForegroundBits | BlinkBit));
+    if (ShowsOnlyForeground(glyph, wanted)) return (wanted & (ForegroundBits | BlinkBit)) | (current & BackgroundBits);
     return wanted;
 }
 

@@ -93,12 +93,14 @@ void WaitUntil(double deadlineMs, bool endOnInput) {
 
 }  // namespace
 
-void StartTerminal(const PcConfig& machine) {
+// The page is always a terminal, of one kind whatever the command line.
+bool StartTerminal(const PcConfig& machine, const TerminalOverrides&, std::string&) {
     StartPc(machine);
     ResetPresenter(Web.Presenter, ScreenColumns, PcScreenRows, PageTerminalKind());
     ResetDelivery(Charset::Utf8);
     Web.Taken = true;
     WriteToPage(TakeSequence);
+    return true;
 }
 
 void RestoreTerminal() {

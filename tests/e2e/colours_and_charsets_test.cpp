@@ -31,6 +31,12 @@ constexpr std::uint8_t FullBlock = 0xDB;
 constexpr int Blue = 1, LightCyan = 11;
 
 bool IsBlank(std::uint8_t glyph) { return glyph == 0 || glyph == ' ' || glyph == 0xFF; }
+// A steady full block goes as a blank in its colour where the terminal has
+// that background: the eight, or all sixteen in 24-bit colour. (The title
+// has no blinking cell.)
+bool BlockAsBackground(std::uint8_t glyph, int foreground, bool trueColour) {
+    return glyph == FullBlock && (foreground < 8 || trueColour);
+}
 
 // The title screen as the PC holds it in video memory.
 std::vector<std::uint8_t> TitleInVideoMemory() {
@@ -104,9 +110,15 @@ protected:
         }
     }
     // Every colour that a cell shows: a blank shows only its background, a
-    // full block only its foreground.
+    // full block only its foreground, as a blank of that background where
+    // the mode has it.
     void ExpectCellColours(const Cell& cell, std::uint8_t glyph, int foreground, int background,
                            const std::string& where) {
+        if (BlockAsBackground(glyph, foreground, GetParam().TrueColour)) {
+            ASSERT_EQ(cell.Text, " ") << where;
+            ExpectColour(cell.DirectBackground, cell.BackgroundRgb, cell.Background, foreground, where + " block");
+            return;
+        }
         if (!IsBlank(glyph))
             ExpectColour(cell.DirectForeground, cell.ForegroundRgb, cell.Foreground, foreground, where + " foreground");
         if (glyph != FullBlock)
@@ -204,8 +216,9 @@ void ExpectScreenIsTitleInCp437(TerminalSession& s, const std::vector<std::uint8
     for (int row = 1; row <= Rows; ++row) {
         for (int column = 1; column <= Columns; ++column) {
             std::uint8_t glyph = GlyphAt(title, column, row);
+            bool asBackground = BlockAsBackground(glyph, AttributeAt(title, column, row) & 0x0F, false);
             std::string expected;
-            AppendUtf8(expected, IsBlank(glyph) ? U' ' : Cp437ToUnicode(glyph));
+            AppendUtf8(expected, IsBlank(glyph) || asBackground ? U' ' : Cp437ToUnicode(glyph));
             ASSERT_EQ(s.CellAt(column, row).Text, expected) << Where(column, row) << "\n" << s.Dump();
         }
     }

@@ -143,8 +143,12 @@ TEST(DoorTest, ScreensLookAsOnATerminal) {
         for (int row = 1; row <= 25; ++row)
             for (int column = 1; column <= 80; ++column) {
                 e2e::Cell a = door.S().CellAt(column, row), b = terminal.S().CellAt(column, row);
-                bool same = a.Text == b.Text && (a.Text == " " || (a.Foreground == b.Foreground &&
-                                                                   a.Background == b.Background && a.Blink == b.Blink));
+                // A full block looks as a blank of its colour (as the terminal sends it).
+                for (e2e::Cell* cell : {&a, &b})
+                    if (cell->Text == "\u2588" && !cell->Blink) cell->Text = " ", cell->Background = cell->Foreground;
+                bool same = a.Text == b.Text && (a.Text == " " ? a.Background == b.Background
+                                                               : (a.Foreground == b.Foreground &&
+                                                                  a.Background == b.Background && a.Blink == b.Blink));
                 if (!same) return "at " + std::to_string(column) + "," + std::to_string(row);
             }
         return "";

@@ -341,6 +341,29 @@ TEST_F(TerminalState, ALateAnswerOfDirectColourRedrawsInThePcsColours) {
     }
 }
 
+// An ending signal in a form (blue on the whole screen) leaves the line
+// below the screen, where the shell's prompt and its "Terminated" go, in the
+// terminal's own colours, and closes no synchronized update it never opened.
+TEST_F(TerminalState, AnEndingSignalInAFormLeavesNoColouredLineBehind) {
+    AppRun run(ProgramIn(folder_.Path()));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    run.S().SendSignal(SIGTERM);
+    ASSERT_EQ(run.S().WaitForExit(), KilledBy(SIGTERM)) << run.S().Dump();
+    int row = run.S().Cursor().Row;
+    for (int column = 1; column <= run.S().Columns(); ++column)
+        ASSERT_TRUE(run.S().CellAt(column, row).DefaultBackground) << "column " << column << "\n" << run.S().Dump();
+    auto count = [&](std::string_view sequence) {
+        const std::string& output = run.S().Output();
+        std::size_t n = 0;
+        for (std::size_t at = output.find(sequence); at != std::string::npos; at = output.find(sequence, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\x1b[?2026l"), count("\x1b[?2026h")) << "an update closed that was not open";
+    EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
+}
+
 // An answer that comes while the title waits for a key is no key press.
 TEST_F(TerminalState, ALateAnswerAtTheTitleIsNoKeyPress) {
     SessionOptions options = ProgramIn(folder_.Path());

@@ -990,6 +990,12 @@ Cell TerminalSession::CellAt(int column, int row) const {
     result.Bold = cell.attrs.bold;
     result.Reverse = cell.attrs.reverse;
     result.Underline = cell.attrs.underline != VTERM_UNDERLINE_OFF;
+    if (result.Reverse) {
+        std::swap(result.Foreground, result.Background);
+        std::swap(result.DefaultForeground, result.DefaultBackground);
+        std::swap(result.DirectForeground, result.DirectBackground);
+        std::swap(result.ForegroundRgb, result.BackgroundRgb);
+    }
     return result;
 }
 

@@ -106,7 +106,8 @@ ExitStatus KilledBy(int signal);
 // The "no colour" of the terminal, as opposed to one of the 16.
 constexpr int NotAPcColour = -1;
 
-// One cell of the emulated screen.
+// One cell of the emulated screen. Its colours are those it shows: in
+// reverse video (Reverse), the foreground is the one drawn as background.
 struct Cell {
     std::string Text;  // UTF-8; " " for a blank, "" for the right half of a wide character
     // PC colour numbers 0-15 (ANSI red and blue swapped back). A cell in

@@ -2,6 +2,8 @@
 // tests: four fields of different pictures, a key line on row 24, and after
 // the run what each caller's string holds. Started with any argument, it
 // places a field off the screen instead, and so ends in a form error.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/driver.h"
@@ -29,7 +31,11 @@ struct DemoStrings {
 DemoStrings Strings;
 
 void StartUp() {
-    StartTerminal(PcConfig{});
+    std::string problem;
+    if (!StartTerminal(PcConfig{}, TerminalOverrides{}, problem)) {
+        std::fprintf(stderr, "form_demo: %s\n", problem.c_str());
+        std::exit(1);
+    }
     StartSubsystems();
     SetTextMode(3);
     ClearScreen();

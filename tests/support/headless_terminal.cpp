@@ -51,7 +51,7 @@ std::uint64_t PausedMilliseconds() { return Paused; }
 
 // The terminal's functions, as the headless PC has them.
 
-void StartTerminal(const PcConfig&) {}
+bool StartTerminal(const PcConfig&, const TerminalOverrides&, std::string&) { return true; }
 void RestoreTerminal() {}
 void FlushScreen() {}
 void WaitForInput(int) { WaitForKeysGiven(); }

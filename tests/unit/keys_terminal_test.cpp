@@ -95,7 +95,8 @@ long WaitUntilAsleepAgain(pid_t thread, long since) {
     }).detach();
     alarm(5);
 
-    StartTerminal(PcConfig{});
+    std::string problem;
+    if (!StartTerminal(PcConfig{}, TerminalOverrides{}, problem)) _exit(1);
     StartConsole();
     StartVideoOutput();
     StartKeyInput();

@@ -186,19 +186,30 @@ bool IsBlank(std::uint8_t glyph) { return glyph == 0 || glyph == ' ' || glyph ==
 
 // What is wrong with one emulated cell, as the frame would have it; empty
 // when nothing is. The cursor shows a cell's foreground and, as a block, its
-// background too.
+// background too. A steady full block whose colour the terminal has as a
+// background (the eight, or all in 24-bit colour) is a blank in it, but on
+// a board's terminal, which shows bright as bold.
 std::string CellProblem(const Emulator& terminal, const Frame& frame, int column, int row, bool underCursor,
-                        bool boldIsBright = false) {
+                        bool boldIsBright, bool trueColour) {
     VTermScreenCell cell = terminal.Cell(column, row);
     std::uint8_t glyph = frame.Glyph(column, row);
     int attribute = frame.Attribute(column, row);
     std::string where = "column " + std::to_string(column) + " row " + std::to_string(row) + ": ";
     char32_t shown = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
     if (cell.chars[1] != 0 || cell.width != 1) return where + "not one narrow character";
+    // In reverse video the foreground is drawn as the background.
+    if (cell.attrs.reverse) std::swap(cell.fg, cell.bg);
+    bool steady = glyph == FullBlock && (attribute & 0x80) == 0;
+    if (steady && !boldIsBright && ((attribute & 15) < 8 || trueColour)) {
+        if (shown != U' ') return where + "glyph " + std::to_string(shown) + " for a full block, not a blank";
+        if (PcColour(cell.bg) != (attribute & 15)) return where + "the full block's colour";
+        if (underCursor && PcColour(cell.fg) != (attribute & 15)) return where + "foreground under the cursor";
+        return {};
+    }
     if (IsBlank(glyph) ? shown != U' ' : shown != Cp437ToUnicode(glyph))
         return where + "glyph " + std::to_string(shown) + " for byte " + std::to_string(glyph);
-    if ((cell.attrs.bold && !boldIsBright) || cell.attrs.reverse || cell.attrs.underline || cell.attrs.italic)
-        return where + "bold, reverse, underline or italic";
+    if ((cell.attrs.bold && !boldIsBright) || cell.attrs.underline || cell.attrs.italic)
+        return where + "bold, underline or italic";
     // A blank shows only its background, a steady full block no background.
     bool steadyBlock = glyph == FullBlock && (attribute & 0x80) == 0 && !underCursor;
     if (!steadyBlock && PcColour(cell.bg) != ((attribute >> 4) & 7)) return where + "background";
@@ -211,13 +222,14 @@ std::string CellProblem(const Emulator& terminal, const Frame& frame, int column
 // The emulated terminal shows the frame: its cells, as far as the terminal
 // has them, and its cursor.
 // A board's terminal shows bright as bold, and keeps its own cursor shape.
-void ExpectShows(const Emulator& terminal, const Frame& frame, bool linuxConsole = false, bool board = false) {
+void ExpectShows(const Emulator& terminal, const Frame& frame, bool linuxConsole = false, bool board = false,
+                 bool trueColour = false) {
     bool visible = frame.CursorVisible && frame.CursorRow <= terminal.Rows();
     int problems = 0;
     for (int row = 1; row <= std::min(Rows, terminal.Rows()); ++row) {
         for (int column = 1; column <= std::min(Columns, terminal.Columns()); ++column) {
             bool underCursor = visible && column == frame.CursorColumn && row == frame.CursorRow;
-            std::string problem = CellProblem(terminal, frame, column, row, underCursor, board);
+            std::string problem = CellProblem(terminal, frame, column, row, underCursor, board, trueColour);
             if (!problem.empty() && ++problems <= 5) ADD_FAILURE() << problem;
         }
     }
@@ -257,7 +269,7 @@ protected:
     // Shows the frame and checks that the emulated terminal shows it.
     std::string ShowAndCheck(const Frame& frame, bool linuxConsole = false) {
         std::string bytes = Show(frame);
-        ExpectShows(*terminal, frame, linuxConsole, state.Kind.BoardTerminal);
+        ExpectShows(*terminal, frame, linuxConsole, state.Kind.BoardTerminal, state.Kind.TrueColour);
         return bytes;
     }
     // The typical screen, already on the terminal.
@@ -549,6 +561,38 @@ TEST_F(PresenterTest, LinuxConsoleGetsItsOwnCursorShapes) {
 
 // --- Colours and character sets ------------------------------------------------
 
+// A drawing of full blocks, each row of them over the next: the ones whose
+// colour the terminal has as a background go as blanks in reverse video (no
+// glyph, so no seam between the rows), in fewer bytes than the glyphs; the
+// bright ones, which the sixteen colours have only as foregrounds, as the
+// glyph, unless in 24-bit colour.
+constexpr std::size_t BlockInUtf8Bytes = 3;
+
+TEST_F(PresenterTest, FullBlocksGoAsBlanksWhereTheColourIsABackground) {
+    auto blocks = [](const std::string& bytes) {
+        constexpr std::string_view BlockInUtf8 = "\xE2\x96\x88";
+        std::size_t count = 0;
+        for (std::size_t at = bytes.find(BlockInUtf8); at != std::string::npos; at = bytes.find(BlockInUtf8, at + 1))
+            ++count;
+        return count;
+    };
+    for (bool trueColour : {false, true}) {
+        SCOPED_TRACE(trueColour ? "24-bit" : "sixteen colours");
+        TerminalKind kind;
+        kind.TrueColour = trueColour;
+        Start(80, 25, kind);
+        Frame frame;
+        frame.Fill(' ', 0x07);
+        for (int row = 5; row <= 8; ++row) {
+            for (int column = 11; column <= 50; ++column) frame.Set(column, row, FullBlock, 0x04);      // red
+            for (int column = 51; column <= 60; ++column) frame.Set(column, row, FullBlock, 0x1C);      // light red
+        }
+        std::string bytes = ShowAndCheck(frame);
+        EXPECT_EQ(blocks(bytes), trueColour ? 0u : 40u) << "only the light red ones as glyphs";
+        EXPECT_LT(bytes.size(), 50u * 4 * BlockInUtf8Bytes) << "no cheaper than the glyphs alone";
+    }
+}
+
 TEST_F(PresenterTest, TwentyFourBitColoursAreTheVgasOwnValues) {
     TerminalKind kind;
     kind.TrueColour = true;
@@ -632,7 +676,8 @@ TEST_F(PresenterTest, InCodePage437TheBytesAreTheGlyphsAndTheControlPicturesStan
     Frame frame;
     frame.Fill(' ', 0x07);
     const std::uint8_t glyphs[] = {0xC9, 0xDB, 0x82, 0x1B, 0x07, 0x0A, 0x7F, 'x'};
-    for (std::size_t i = 0; i < sizeof glyphs; ++i) frame.Set(1 + static_cast<int>(i), 1, glyphs[i], 0x07);
+    // In white, which no background has: the block goes as its own byte.
+    for (std::size_t i = 0; i < sizeof glyphs; ++i) frame.Set(1 + static_cast<int>(i), 1, glyphs[i], 0x0F);
     std::string bytes = RenderFrame(state, frame.View());
     EXPECT_TRUE(Contains(bytes, "\xC9\xDB\x82<o#^x")) << "the code page's bytes, the pictures of controls as stand-ins";
     EXPECT_FALSE(Contains(bytes, "\x07")) << "a bell from a glyph";

@@ -139,7 +139,7 @@ TEST(LocaleNamedButNotInstalled, ItsNameSaysTheSetModifierOrNot) {
     unsetenv("LANG");
     for (const Case& c : cases) {
         setenv("LC_ALL", c.Name, 1);
-        EXPECT_EQ(static_cast<int>(ReadTerminalKind().Characters), static_cast<int>(c.Expected)) << c.Name;
+        EXPECT_EQ(static_cast<int>(ReadTerminalKind(TerminalOverrides{}).Characters), static_cast<int>(c.Expected)) << c.Name;
     }
     unsetenv("LC_ALL");
 }

@@ -1,0 +1,203 @@
+// Every requirements screen, cell by cell, as the terminal shows it in each
+// character set: the glyph the set has for each byte (DEC's lines where it
+// has none of its own), and the colours each cell shows. A full block that
+// the terminal can show as a background is a blank in that colour; one it
+// cannot shows its stand-in with the cell's own colours, background too.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/screens.h"
+#include "pc/pc.h"
+#include "tests/e2e/app_run_support.h"
+#include "text/cp437.h"
+
+namespace {
+
+using namespace e2e;
+using namespace app_run;
+
+constexpr int Columns = 80, Rows = 25;
+constexpr std::uint8_t FullBlock = 0xDB;
+constexpr int BlinkBit = 0x80;
+constexpr int EightColours = 8;
+
+bool IsBlank(std::uint8_t glyph) { return glyph == 0 || glyph == ' ' || glyph == 0xFF; }
+
+std::vector<std::uint8_t> ScreenInVideoMemory(const CrunchedScreen& screen) {
+    StartPc(PcConfig{});
+    DrawScreen(screen);
+    const std::uint8_t* cells = DisplayedCells();
+    return std::vector<std::uint8_t>(cells, cells + Columns * Rows * 2);
+}
+
+// DEC's special graphics from 60h on, as a terminal shows them.
+char32_t DecGraphic(char letter) {
+    static constexpr char32_t Graphics[] = {
+        U'◆', U'▒', U'␉', U'␌', U'␍', U'␊', U'°', U'±', U'␤', U'␋', U'┘', U'┐', U'┌', U'└', U'┼', U'⎺',
+        U'⎻', U'─', U'⎼', U'⎽', U'├', U'┤', U'┴', U'┬', U'│', U'≤', U'≥', U'π', U'≠', U'£', U'·'};
+    if (letter < '`' || letter > '~') return static_cast<unsigned char>(letter);
+    return Graphics[letter - '`'];
+}
+
+// The text a terminal of the set shows for a byte's glyph.
+std::string ShownText(std::uint8_t glyph, Charset set) {
+    if (IsBlank(glyph)) return " ";
+    std::string sent, text;
+    AppendGlyph(sent, glyph, set);
+    if (GlyphIsLineDrawing(glyph, set)) {
+        AppendUtf8(text, DecGraphic(sent[0]));
+        return text;
+    }
+    switch (set) {
+    case Charset::Utf8: return sent;
+    case Charset::Cp437: AppendUtf8(text, Cp437ToUnicode(glyph)); return text;
+    case Charset::Latin1:
+        for (char byte : sent) AppendUtf8(text, static_cast<unsigned char>(byte));
+        return text;
+    case Charset::Ascii: return sent;
+    }
+    return sent;
+}
+
+// What one PC cell must look like on the terminal.
+void ExpectCellShows(const Cell& cell, std::uint8_t glyph, std::uint8_t attribute, Charset set, bool trueColour,
+                     const std::string& where) {
+    int foreground = attribute & 0x0F, background = (attribute >> 4) & 0x07;
+    bool steadyBlock = glyph == FullBlock && (attribute & BlinkBit) == 0;
+    if (steadyBlock && (foreground < EightColours || trueColour)) {
+        EXPECT_EQ(cell.Text, " ") << where << ": a full block the terminal can show as a background";
+        EXPECT_EQ(cell.Background, foreground) << where << ": the full block's colour";
+        return;
+    }
+    EXPECT_EQ(cell.Text, ShownText(glyph, set)) << where;
+    if (IsBlank(glyph)) {
+        EXPECT_EQ(cell.Background, background) << where << ": the blank's background";
+        return;
+    }
+    EXPECT_EQ(cell.Foreground, foreground) << where << ": foreground";
+    // A glyph that does not fill its cell shows the background around it.
+    if (cell.Text != "█") {
+        EXPECT_EQ(cell.Background, background) << where << ": background";
+    }
+}
+
+void ExpectScreenShows(TerminalSession& s, const std::vector<std::uint8_t>& cells, Charset set, bool trueColour,
+                       int fromRow = 1, int toRow = Rows) {
+    for (int row = fromRow; row <= toRow; ++row) {
+        for (int column = 1; column <= Columns; ++column) {
+            std::size_t at = static_cast<std::size_t>(((row - 1) * Columns + column - 1) * 2);
+            std::string where = "column " + std::to_string(column) + ", row " + std::to_string(row);
+            ASSERT_NO_FATAL_FAILURE(ExpectCellShows(s.CellAt(column, row), cells[at], cells[at + 1], set, trueColour, where));
+            if (::testing::Test::HasFailure()) FAIL() << s.Dump();
+        }
+    }
+}
+
+// --- The sets -----------------------------------------------------------------
+
+constexpr const char* Latin1Locale = "latin";
+
+struct SetCase {
+    const char* Name;
+    const char* Locale;  // Latin1Locale: the test's own Latin-1 locale
+    std::vector<std::string> Arguments;
+    Charset Set;
+    SessionOptions::Encoding Encoding;
+    bool TrueColour;
+};
+
+void PrintTo(const SetCase& c, std::ostream* out) { *out << c.Name; }
+
+struct Requirements {
+    char MenuKey;
+    const CrunchedScreen* Screen;
+};
+const Requirements AllRequirements[] = {{'a', &AnsiInfoScreen},
+                                        {'p', &ProgrammerInfoScreen},
+                                        {'c', &CourierInfoScreen},
+                                        {'d', &DistSiteInfoScreen},
+                                        {'v', &VgaInfoScreen}};
+
+class ScreensInEachSet : public ::testing::TestWithParam<SetCase> {
+protected:
+    static void SetUpTestSuite() {
+        Locales = new ScratchFolder;
+        std::string command = "localedef -i en_US -f ISO-8859-1 '" + (Locales->Path() / Latin1Locale).string() +
+                              "' >/dev/null 2>&1";
+        int status = std::system(command.c_str());
+        // localedef warns with status 1 and still writes the locale.
+        Made = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) <= 1;
+    }
+    static void TearDownTestSuite() {
+        delete Locales;
+        Locales = nullptr;
+    }
+    SessionOptions Options(const ScratchFolder& folder) {
+        const SetCase& c = GetParam();
+        SessionOptions options = ProgramIn(folder.Path());
+        options.Environment.emplace_back("LC_ALL", c.Locale);
+        if (std::string(c.Locale) == Latin1Locale) options.Environment.emplace_back("LOCPATH", Locales->Path().string());
+        options.Arguments = c.Arguments;
+        options.OutputEncoding = c.Encoding;
+        return options;
+    }
+
+    static inline ScratchFolder* Locales = nullptr;
+    static inline bool Made = false;
+};
+
+// Each requirements screen comes after the menu, whose frame ended in
+// ASCII: its lines must still be switched into DEC's set.
+TEST_P(ScreensInEachSet, EveryRequirementsScreenCellByCell) {
+    ASSERT_TRUE(Made) << "localedef could not make a Latin-1 locale (the locales package is needed)";
+    for (const Requirements& requirements : AllRequirements) {
+        SCOPED_TRACE(std::string("requirements of ") + requirements.MenuKey);
+        ScratchFolder folder;
+        AppRun run(Options(folder));
+        ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+        ASSERT_TRUE(run.S().Send(std::string(1, requirements.MenuKey)));
+        ASSERT_TRUE(run.S().WaitUntil([&] { return run.S().RowText(1).empty(); })) << run.S().Dump();
+        ASSERT_TRUE(run.S().WaitForQuiet()) << run.S().Dump();
+        ASSERT_NO_FATAL_FAILURE(ExpectScreenShows(run.S(), ScreenInVideoMemory(*requirements.Screen), GetParam().Set,
+                                                  GetParam().TrueColour));
+        run.ExpectNoSanitizerReport();
+    }
+}
+
+// After N to the erase-all question the question's row is the screen's
+// own again, every cell in its own colours.
+TEST_P(ScreensInEachSet, TheEraseQuestionLeavesItsRowAsItWas) {
+    ASSERT_TRUE(Made) << "localedef could not make a Latin-1 locale (the locales package is needed)";
+    ScratchFolder folder;
+    AppRun run(Options(folder));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm('p'));
+    ASSERT_TRUE(run.S().Send(keys::Alt('e')));
+    ASSERT_TRUE(run.S().WaitForText(EraseColumn, EraseRow, EraseQuestion)) << run.S().Dump();
+    ASSERT_TRUE(run.S().Send("n"));
+    ASSERT_TRUE(run.S().WaitUntil([&] { return !run.S().ScreenContains(EraseQuestion); })) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForQuiet()) << run.S().Dump();
+    ASSERT_NO_FATAL_FAILURE(ExpectScreenShows(run.S(), ScreenInVideoMemory(ProgrammerFormScreen), GetParam().Set,
+                                              GetParam().TrueColour, EraseRow, EraseRow));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, ScreensInEachSet,
+    ::testing::Values(SetCase{"CLocale", "C", {}, Charset::Ascii, SessionOptions::Encoding::Utf8, false},
+                      SetCase{"AsciiOption", "C.UTF-8", {"--charset=ascii"}, Charset::Ascii,
+                              SessionOptions::Encoding::Utf8, false},
+                      SetCase{"Latin1", Latin1Locale, {}, Charset::Latin1, SessionOptions::Encoding::Latin1, false},
+                      SetCase{"Utf8", "C.UTF-8", {}, Charset::Utf8, SessionOptions::Encoding::Utf8, false},
+                      SetCase{"Utf8In24Bit", "C.UTF-8", {"--colors=24"}, Charset::Utf8,
+                              SessionOptions::Encoding::Utf8, true},
+                      SetCase{"AsciiIn24Bit", "C", {"--colors=24"}, Charset::Ascii, SessionOptions::Encoding::Utf8,
+                              true}),
+    [](const ::testing::TestParamInfo<SetCase>& info) { return info.param.Name; });
+
+}  // namespace
