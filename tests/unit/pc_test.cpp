@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pc/pc.h"
+#include "tests/support/pc_probes.h"
 
 namespace {
 
