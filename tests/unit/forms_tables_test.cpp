@@ -7,11 +7,10 @@ namespace {
 
 using FieldTableTest = FormEngineTest;
 
+// The field colours and the finish key are seen at work where a form is
+// drawn and run with them (forms_loop_test, forms_editing_test: white on
+// blue and blue on light grey; F10 ends the form); the rest here.
 void ExpectInitialValues(const FieldTable& table) {
-    EXPECT_EQ(table.ActiveFg, 15);
-    EXPECT_EQ(table.ActiveBg, 1);
-    EXPECT_EQ(table.InactiveFg, 1);
-    EXPECT_EQ(table.InactiveBg, 7);
     EXPECT_EQ(table.MessageFg, 14);
     EXPECT_EQ(table.MessageBg, 4);
     EXPECT_EQ(table.CurrentField, 1);
@@ -21,7 +20,6 @@ void ExpectInitialValues(const FieldTable& table) {
     EXPECT_EQ(table.FillCharacter, ' ');
     EXPECT_EQ(table.PromptRow, 24);
     EXPECT_TRUE(table.InsertMode);
-    EXPECT_EQ(table.FinishKey, 196);
 }
 
 TEST_F(FieldTableTest, StartsWithNoTablesAndTableOneActive) {
