@@ -1,19 +1,91 @@
-// The terminal database asked through libtinfo. Kept in a unit of its own:
-// <term.h> defines a macro for every capability's name.
+// The terminal database asked through the system's libtinfo, loaded in a
+// child process: neither the library nor the entry it reads ever stays in
+// the program's memory (together about half a megabyte, more than the rest
+// of the program), and the program does not depend on the library to run.
 #include "posix/terminfo.h"
 
-#include <term.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-std::optional<int> TerminfoColours(const char* term) {
-    if (term == nullptr || *term == '\0') return std::nullopt;
-    // found is 1 where the entry was read (setupterm's own result is
-    // curses' OK, which <term.h> does not define).
+#include <cerrno>
+#include <string_view>
+
+namespace {
+
+// The library as Debian ships it; where it is missing the database is
+// taken as not knowing the terminal.
+constexpr char TerminfoLibrary[] = "libtinfo.so.6";
+// The child's answer is awaited no longer than this.
+constexpr int AnswerWaitMs = 1000;
+// What the child writes where the database does not know the name.
+constexpr int NotKnown = -100;
+
+using SetUpTerm = int (*)(const char*, int, int*);
+using NumberOf = int (*)(const char*);
+
+// In the child: the entry's colours, 0 where it has none, NotKnown where
+// there is no entry or no library.
+int ColoursFromTheLibrary(const char* term) {
+    void* library = dlopen(TerminfoLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return NotKnown;
+    auto setUp = reinterpret_cast<SetUpTerm>(dlsym(library, "setupterm"));
+    auto number = reinterpret_cast<NumberOf>(dlsym(library, "tigetnum"));
+    if (setUp == nullptr || number == nullptr) return NotKnown;
+    // found is 1 where the entry was read.
     int found = 0;
-    setupterm(term, STDOUT_FILENO, &found);
-    if (found != 1) return std::nullopt;
-    int colours = tigetnum("colors");
-    del_curterm(cur_term);
+    setUp(term, STDOUT_FILENO, &found);
+    if (found != 1) return NotKnown;
+    int colours = number("colors");
     // -1: the entry has no colours; -2 cannot be, "colors" being numeric.
     return colours > 0 ? colours : 0;
+}
+
+// A name that says colours itself needs no look-up (the common case, kept
+// free of the child's millisecond at start-up).
+bool NameSaysColours(std::string_view term) {
+    for (std::string_view word : {"256color", "truecolor", "direct", "16color", "88color"})
+        if (term.find(word) != std::string_view::npos) return true;
+    return false;
+}
+
+bool ReadAnswer(int from, int& colours) {
+    pollfd waiting{from, POLLIN, 0};
+    int ready;
+    do ready = poll(&waiting, 1, AnswerWaitMs);
+    while (ready < 0 && errno == EINTR);
+    if (ready <= 0) return false;
+    ssize_t got;
+    do got = read(from, &colours, sizeof colours);
+    while (got < 0 && errno == EINTR);
+    return got == static_cast<ssize_t>(sizeof colours);
+}
+
+}  // namespace
+
+std::optional<int> TerminfoColours(const char* term) {
+    if (term == nullptr || *term == '\0' || NameSaysColours(term)) return std::nullopt;
+    int answer[2];
+    if (pipe2(answer, O_CLOEXEC) != 0) return std::nullopt;
+    pid_t child = fork();
+    if (child == 0) {
+        close(answer[0]);
+        int colours = ColoursFromTheLibrary(term);
+        ssize_t written = write(answer[1], &colours, sizeof colours);
+        _exit(written == static_cast<ssize_t>(sizeof colours) ? 0 : 1);
+    }
+    close(answer[1]);
+    int colours = NotKnown;
+    bool answered = child > 0 && ReadAnswer(answer[0], colours);
+    close(answer[0]);
+    if (child > 0) {
+        if (!answered) kill(child, SIGKILL);
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (!answered || colours == NotKnown) return std::nullopt;
+    return colours;
 }
