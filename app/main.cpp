@@ -75,5 +75,8 @@ int main(int argc, char* argv[]) {
         RunApplicationGenerator(file);
     } catch (const TerminalGone&) {
         return 1;  // given back already: nothing is left to say or to show
+    } catch (const IdleSessionEnded& idle) {
+        std::fprintf(stderr, "appgen: ended after %u seconds without a key\n", idle.Seconds);
+        return 0;
     }
 }

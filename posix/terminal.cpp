@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -445,14 +443,13 @@ void StopAwaitingAnswers() {
     if (AnswersHeard().PositionRow == 0) AwaitPosition(false);
 }
 
-// Nothing came for the idle limit: the session ends as after the closing
-// screen, with status 0 and the terminal given back; an application not
+// Nothing came for the idle limit: the terminal is given back with the
+// cursor below the screen, and main ends the session; an application not
 // yet written stays unwritten.
 [[noreturn]] void EndIdleSession() {
     RestoreTerminal();
     MoveBelowScreen(NowMs() + GiveBackWriteMs);
-    std::fprintf(stderr, "appgen: ended after %u seconds without a key\n", IdleLimitSeconds());
-    std::exit(0);
+    throw IdleSessionEnded{IdleLimitSeconds()};
 }
 
 void HandlePollResult(const PollResult& result) {
@@ -475,15 +472,17 @@ void LearnDoorSize() {
 }
 
 // A door learns the size once: a caller too small for the screen is told
-// so and the door ends, since it may never hear of a larger one.
-void EndIfCallerTooSmall() {
-    if (!TooSmall) return;
+// so and given back, and the door ends with the reason, since it may never
+// hear of a larger one.
+bool CallerFits(std::string& problem) {
+    if (!TooSmall) return true;
     FlushScreen();
     LeaveRawMode(NowMs() + GiveBackWriteMs);
     Taken = 0;
-    std::fprintf(stderr, "appgen: the caller's screen is %d x %d, smaller than %d x %d\n", TerminalColumns,
-                 TerminalRows, MinimumTerminalColumns, MinimumTerminalRows);
-    std::exit(1);
+    problem = "the caller's screen is " + std::to_string(TerminalColumns) + " x " + std::to_string(TerminalRows) +
+              ", smaller than " + std::to_string(MinimumTerminalColumns) + " x " +
+              std::to_string(MinimumTerminalRows);
+    return false;
 }
 
 void BuildRawMode() {
@@ -513,7 +512,7 @@ void TakeTerminalAgainFromSignal() {
 }
 
 // The door on its line: no terminal modes, no questions but the size's.
-void StartDoorTerminal(const PcConfig& machine) {
+bool StartDoorTerminal(const PcConfig& machine, std::string& problem) {
     const DoorLine& line = ChosenDoorLine();
     InputFd = line.InputFd;
     OutputFd = line.OutputFd;
@@ -531,16 +530,13 @@ void StartDoorTerminal(const PcConfig& machine) {
     AwaitPosition(true);
     ReadUntilAnswered([] { return DoorSizeTold || AnswersHeard().PositionRow > 0; }, DoorSizeWaitMs);
     LearnDoorSize();
-    EndIfCallerTooSmall();
+    return CallerFits(problem);
 }
 
 }  // namespace
 
 bool StartTerminal(const PcConfig& machine, const TerminalOverrides& overrides, std::string& problem) {
-    if (DoorChosen()) {
-        StartDoorTerminal(machine);
-        return true;
-    }
+    if (DoorChosen()) return StartDoorTerminal(machine, problem);
     if (!isatty(InputFd) || !isatty(OutputFd) || tcgetattr(InputFd, &Original) != 0) {
         problem = "this program runs in a terminal; standard input and output must be one";
         return false;
