@@ -52,7 +52,7 @@ enum class HighCharacters { AsText, AsCode };
 // alone.
 KeyCode ReadKeyboardOrPaste(std::string& pasted, HighCharacters high) {
     for (;;) {
-        while (!KeyOrPasteWaiting()) {
+        while (!WaitForKeyOrPaste()) {
         }
         if (PasteNext()) {
             pasted = ReadPaste();
@@ -121,8 +121,8 @@ KeyCode ReadKeyCodeOrText(std::string& pasted, HighCharacters high) {
     for (;;) {
         KeyCode mouse = MouseCode();
         if (mouse != 0) return mouse;
-        if (!KeyOrPasteWaiting()) continue;
-        // KeyOrPasteWaiting may have waited for the key, and what came with
+        if (!WaitForKeyOrPaste()) continue;
+        // WaitForKeyOrPaste may have waited for the key, and what came with
         // it may hold a movement sent before it: the mouse is asked once
         // more, and its code comes first while the key waits for the next call.
         mouse = MouseCode();

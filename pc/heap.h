@@ -6,7 +6,12 @@
 
 constexpr std::uint32_t DefaultHeapLimit = 256 * 1024;
 
-void SetHeapLimit(std::uint32_t bytes);  // also forgets what was counted as used
+// The heap's state: its limit and what is counted as used under it.
+struct HeapState {
+    std::uint32_t Limit = DefaultHeapLimit;
+    std::uint32_t Used = 0;
+};
+HeapState& Heap();
 std::uint32_t HeapFree();
 void* HeapAllocate(std::uint32_t size);  // null beyond the limit
 void HeapRelease(void* block, std::uint32_t size);

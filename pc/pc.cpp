@@ -12,13 +12,10 @@ namespace {
 PcConfig Config;
 std::uint8_t ColourMemory[VideoMemorySize];
 std::uint8_t MonoMemory[VideoMemorySize];
-std::uint64_t VideoWrites = 0;
 std::uint8_t Mode = ColourTextMode;
 
-std::uint64_t PortReads = 0;
 int RetracePhase = 0;
-bool InterruptsOff = false;
-std::uint64_t Windows = 0;
+PcActivity Counted;
 
 HardwareCursor TheCursor;
 // An entry of the keyboard buffer: a key pair, or a paste whose text waits
@@ -144,12 +141,10 @@ void StartPc(const PcConfig& config) {
     Config = config;
     FillBlank(ColourMemory);
     FillBlank(MonoMemory);
-    ++VideoWrites;
     Mode = config.Mode;
-    PortReads = 0;
     RetracePhase = 0;
-    InterruptsOff = false;
-    Windows = 0;
+    // The write count only grows, so that a change shows across a restart too.
+    Counted = PcActivity{.VideoWrites = Counted.VideoWrites + 1};
     TheCursor = HardwareCursor{};
     if (Mode == MonochromeTextMode) {
         TheCursor.StartLine = 12;
@@ -170,21 +165,19 @@ void PokeVideo(std::uint16_t segment, std::uint32_t offset, std::uint8_t value) 
     std::uint8_t* memory = MemoryOf(segment);
     if (!memory || offset >= VideoMemorySize) return;
     memory[offset] = value;
-    ++VideoWrites;
+    ++Counted.VideoWrites;
 }
 
 const std::uint8_t* VideoMemory(std::uint16_t segment) { return MemoryOf(segment); }
 
 const std::uint8_t* DisplayedCells() { return Mode == MonochromeTextMode ? MonoMemory : ColourMemory; }
 
-std::uint64_t VideoWriteCount() { return VideoWrites; }
-
 std::uint8_t VideoMode() { return Mode; }
 
 void SetVideoMode(std::uint8_t mode) {
     Mode = mode;
     FillBlank(mode == MonochromeTextMode ? MonoMemory : ColourMemory);
-    ++VideoWrites;
+    ++Counted.VideoWrites;
     TheCursor = HardwareCursor{};
     if (mode == MonochromeTextMode) {
         TheCursor.StartLine = 12;
@@ -208,7 +201,7 @@ void CallInterrupt(std::uint8_t number, RegisterSet& regs) {
 
 std::uint8_t ReadPort(std::uint16_t port) {
     if (port != StatusPort) return 0xFF;
-    ++PortReads;
+    ++Counted.StatusPortReads;
     // Display, horizontal retrace, display, vertical retrace, over and over.
     static const std::uint8_t phases[4] = {0x00, 0x01, 0x00, 0x09};
     std::uint8_t value = phases[RetracePhase];
@@ -216,18 +209,14 @@ std::uint8_t ReadPort(std::uint16_t port) {
     return value;
 }
 
-std::uint64_t StatusPortReads() { return PortReads; }
-
 void DisableInterrupts() {
-    InterruptsOff = true;
-    ++Windows;
+    Counted.InterruptsDisabled = true;
+    ++Counted.GuardedWindows;
 }
 
-void EnableInterrupts() { InterruptsOff = false; }
+void EnableInterrupts() { Counted.InterruptsDisabled = false; }
 
-bool InterruptsDisabled() { return InterruptsOff; }
-
-std::uint64_t GuardedWindows() { return Windows; }
+const PcActivity& Activity() { return Counted; }
 
 const HardwareCursor& Cursor() { return TheCursor; }
 

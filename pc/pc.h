@@ -63,8 +63,6 @@ void PokeVideo(std::uint16_t segment, std::uint32_t offset, std::uint8_t value);
 const std::uint8_t* VideoMemory(std::uint16_t segment);
 // The cells the display shows: a screen of words of the current mode's memory.
 const std::uint8_t* DisplayedCells();
-// Bumped by every write into video memory, so the terminal can tell a change.
-std::uint64_t VideoWriteCount();
 
 // The BIOS video mode (also the data byte at 0040:0049) and a mode set.
 std::uint8_t VideoMode();
@@ -90,12 +88,19 @@ void CallInterrupt(std::uint8_t number, RegisterSet& regs);
 // The stand-in cycles through the retrace states, so every wait ends.
 constexpr std::uint16_t StatusPort = 0x3DA;
 std::uint8_t ReadPort(std::uint16_t port);
-std::uint64_t StatusPortReads();
 
 void DisableInterrupts();
 void EnableInterrupts();
-bool InterruptsDisabled();
-std::uint64_t GuardedWindows();  // how many times interrupts were disabled
+
+// What the program has done to the machine since StartPc: counted, so the
+// snow guard and the unchanged-cell skip can be seen at work.
+struct PcActivity {
+    std::uint64_t VideoWrites = 0;      // writes into video memory, mode sets included
+    std::uint64_t StatusPortReads = 0;  // reads of port 3DAh
+    std::uint64_t GuardedWindows = 0;   // times interrupts were disabled
+    bool InterruptsDisabled = false;
+};
+const PcActivity& Activity();
 
 // The hardware cursor: cell from 1, and its shape in scan lines.
 struct HardwareCursor {

@@ -170,7 +170,7 @@ void AddPaste(std::string& typed, const std::string& pasted) {
 void ReadLine(ShortString& line) {
     std::string typed;
     for (;;) {
-        while (!KeyOrPasteWaiting()) {
+        while (!WaitForKeyOrPaste()) {
         }
         if (PasteNext()) {
             AddPaste(typed, ReadPaste());
@@ -225,7 +225,7 @@ bool KeyWaiting() {
     return KeyPairWaiting();
 }
 
-bool KeyOrPasteWaiting() {
+bool WaitForKeyOrPaste() {
     if (ScanPending || !KeyBufferEmpty()) return true;
     WaitForInput(UntilInput);
     return !KeyBufferEmpty();

@@ -45,13 +45,16 @@ std::uint8_t ReadConsoleKey();
 // code is read and dropped. Returns the character (0 for an extended key).
 char ReadWholeKey();
 // True while a key or a pending scan code waits; consumes nothing but the
-// pastes before it. When nothing waits it blocks briefly on the terminal,
-// so a polling loop idles.
+// pastes before it. When nothing waits it blocks on the terminal until
+// something arrives (a key, a mouse report, a resize), so a polling loop
+// idles; the name stays the one the form's error report and the mouse
+// polling know it by.
 bool KeyWaiting();
 
-// For the readers that take a paste as text: the same wait, true while a
-// key or a paste waits; whether a paste is next, and its text.
-bool KeyOrPasteWaiting();
+// For the readers that take a paste as text: blocks as KeyWaiting does,
+// then true while a key or a paste waits; whether a paste is next, and its
+// text.
+bool WaitForKeyOrPaste();
 bool PasteNext();
 std::string ReadPaste();
 

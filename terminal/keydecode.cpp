@@ -50,7 +50,7 @@ DecodedEvent PasteEndEvent() {
 // The US keyboard's character rows, unshifted and shifted, from the scan
 // code of their first key.
 struct KeyRow {
-    const char* Plain;
+    const char* Unshifted;
     const char* Shifted;
     std::uint8_t FirstScan;
 };
@@ -69,9 +69,9 @@ struct KeyPlace {
 KeyPlace PlaceOf(std::uint8_t c) {
     if (c == Ascii::Space) return {Scan::Space, false};
     for (const KeyRow& row : KeyRows) {
-        for (std::size_t i = 0; row.Plain[i] != 0; ++i) {
+        for (std::size_t i = 0; row.Unshifted[i] != 0; ++i) {
             auto scan = static_cast<std::uint8_t>(row.FirstScan + i);
-            if (static_cast<std::uint8_t>(row.Plain[i]) == c) return {scan, false};
+            if (static_cast<std::uint8_t>(row.Unshifted[i]) == c) return {scan, false};
             if (static_cast<std::uint8_t>(row.Shifted[i]) == c) return {scan, true};
         }
     }
@@ -135,7 +135,7 @@ enum class Extended : std::uint8_t {
 
 // The scan codes of an extended key alone and with each key held beside it.
 struct ExtendedScans {
-    std::uint8_t Plain, Shift, Ctrl, Alt;
+    std::uint8_t Alone, Shift, Ctrl, Alt;
 };
 // F1 to F10 follow one another in each of their runs; F11 and F12 go in
 // pairs.
@@ -181,7 +181,7 @@ DecodedEvent ExtendedEvent(Extended key, Modifier held) {
     case Modifier::Alt: return ExtendedKey(scans.Alt);
     case Modifier::None: break;
     }
-    return ExtendedKey(scans.Plain);
+    return ExtendedKey(scans.Alone);
 }
 
 // Keys named by the final letter of a CSI or SS3 sequence, and the key the
@@ -207,7 +207,7 @@ constexpr LetterName LetterKeys[] = {
 // endings): xterm's, the vt220's and rxvt's, and the Linux console's and
 // rxvt's Shift-F3 to Shift-F10.
 struct NumberName {
-    int Number;
+    int Parameter;
     Extended Key;
     bool Shifted = false;
 };
@@ -245,7 +245,7 @@ const LetterName* FindLetterKey(std::uint8_t final) {
 
 const NumberName* FindNumberKey(int number) {
     for (const NumberName& name : NumberKeys)
-        if (name.Number == number) return &name;
+        if (name.Parameter == number) return &name;
     return nullptr;
 }
 
@@ -264,7 +264,7 @@ Modifier Stronger(Modifier a, Modifier b) { return a > b ? a : b; }
 // How far the pending bytes have come.
 enum class Step {
     More,  // unfinished: wait for the next byte
-    Done,  // complete: clear them and report the event, if any
+    Complete,  // whole: clear them and report the event, if any
     Cut,   // the last byte does not belong: report the event, if any, and read that byte afresh
 };
 
@@ -276,7 +276,7 @@ struct Reading {
 };
 
 Reading More() { return {}; }
-Reading Done(const DecodedEvent& event = NoEvent) { return {Step::Done, event}; }
+Reading Complete(const DecodedEvent& event = NoEvent) { return {Step::Complete, event}; }
 Reading Cut(const DecodedEvent& event = NoEvent) { return {Step::Cut, event}; }
 
 // The pending bytes after the Esc, or after both Escs of an Alt-prefixed
@@ -373,15 +373,15 @@ DecodedEvent LetterSequence(std::uint8_t final, const Parameters& p, bool altPre
 
 Reading NumberedSequence(const Parameters& p, const NumberEnding& ending, bool altPrefix) {
     if (ending.Final == PlainNumberEnding && p.Count == 1 && p.Values[0] == PasteStart) {
-        Reading reading = Done();
+        Reading reading = Complete();
         reading.OpensPaste = true;
         return reading;
     }
     const NumberName* name = p.Count == 1 || p.Count == 2 ? FindNumberKey(p.Values[0]) : nullptr;
-    if (name == nullptr) return Done();
+    if (name == nullptr) return Complete();
     Modifier held = Stronger(ending.Held, ModifierOfParameter(p.Count == 2 ? p.Values[1] : 1));
     if (name->Shifted) held = Stronger(held, Modifier::Shift);
-    return Done(ExtendedEvent(name->Key, altPrefix ? Modifier::Alt : held));
+    return Complete(ExtendedEvent(name->Key, altPrefix ? Modifier::Alt : held));
 }
 
 // rxvt ends its Shift forms with $, elsewhere an intermediate byte that
@@ -439,15 +439,15 @@ DecodedEvent CsiReply(const Sequence& s) {
 
 Reading CsiFinished(const Sequence& s) {
     DecodedEvent reply = CsiReply(s);
-    if (reply.Type == DecodedEvent::Reply) return Done(reply);
+    if (reply.Type == DecodedEvent::Reply) return Complete(reply);
     std::uint8_t final = s.Bytes[s.Length - 1];
     Parameters p = ReadParameters(s.Bytes + 1, s.Length - 2);
-    if (!p.Valid) return Done();
-    if (p.Private == '<') return Done(SgrMouse(p, final));
-    if (p.Private != 0) return Done();
+    if (!p.Valid) return Complete();
+    if (p.Private == '<') return Complete(SgrMouse(p, final));
+    if (p.Private != 0) return Complete();
     if (const NumberEnding* ending = FindNumberEnding(final)) return NumberedSequence(p, *ending, s.AltPrefix);
-    if (final == 'Z') return Done(ExtendedKey(Scan::ShiftTab));
-    return Done(LetterSequence(final, p, s.AltPrefix, Introducer::Csi));
+    if (final == 'Z') return Complete(ExtendedKey(Scan::ShiftTab));
+    return Complete(LetterSequence(final, p, s.AltPrefix, Introducer::Csi));
 }
 
 // Esc [ [ and one letter.
@@ -456,9 +456,9 @@ Reading ReadLinuxFunctionKey(const Sequence& s) {
     std::uint8_t letter = s.Bytes[2];
     if (letter >= LinuxFirstFunctionKey && letter <= LinuxLastFunctionKey) {
         auto key = static_cast<Extended>(static_cast<int>(Extended::F1) + (letter - LinuxFirstFunctionKey));
-        return Done(ExtendedEvent(key, s.AltPrefix ? Modifier::Alt : Modifier::None));
+        return Complete(ExtendedEvent(key, s.AltPrefix ? Modifier::Alt : Modifier::None));
     }
-    if (IsParameterByte(letter) || IsFinalByte(letter)) return Done();
+    if (IsParameterByte(letter) || IsFinalByte(letter)) return Complete();
     return Cut();
 }
 
@@ -469,7 +469,7 @@ Reading ReadX10Mouse(const Sequence& s) {
     if (s.Length < ReportLength) return More();
     int button = s.Bytes[2] - X10Offset;
     bool pressForm = (button & MouseButtonBits) != NoMouseButton || (button & MouseWheelBit);
-    return Done(MouseEvent(button, s.Bytes[3] - X10Offset, s.Bytes[4] - X10Offset, pressForm));
+    return Complete(MouseEvent(button, s.Bytes[3] - X10Offset, s.Bytes[4] - X10Offset, pressForm));
 }
 
 Reading ReadCsi(const Sequence& s) {
@@ -480,7 +480,7 @@ Reading ReadCsi(const Sequence& s) {
     if (!s.Overlong && EndsNumberedKey(s)) return CsiFinished(s);
     if (IsParameterByte(last)) return More();
     if (!IsFinalByte(last)) return Cut();
-    if (s.Overlong) return Done();
+    if (s.Overlong) return Complete();
     return CsiFinished(s);
 }
 
@@ -499,15 +499,15 @@ Reading ReadSs3(const Sequence& s) {
     std::uint8_t last = s.Bytes[s.Length - 1];
     if (IsParameterByte(last)) return More();
     if (!IsFinalByte(last)) return Cut();
-    if (s.Overlong) return Done();
+    if (s.Overlong) return Complete();
     Parameters p = ReadParameters(s.Bytes + 1, s.Length - 2);
-    if (!p.Valid || p.Private != 0) return Done();
+    if (!p.Valid || p.Private != 0) return Complete();
     int keypad = KeypadCharacter(last);
     if (keypad >= 0 && p.Count == 0) {
         auto c = static_cast<std::uint8_t>(keypad);
-        return Done(s.AltPrefix ? AltWith(c) : TypedAscii(c));
+        return Complete(s.AltPrefix ? AltWith(c) : TypedAscii(c));
     }
-    return Done(LetterSequence(last, p, s.AltPrefix, Introducer::Ss3));
+    return Complete(LetterSequence(last, p, s.AltPrefix, Introducer::Ss3));
 }
 
 // OSC, DCS, APC and PM: strings that run to BEL or to Esc \. An Esc with
@@ -568,8 +568,8 @@ DecodedEvent StateStringReply(const Sequence& s) {
 Reading ReadControlString(const Sequence& s) {
     if (s.Length == 1) return More();
     bool afterEsc = s.Length >= 3 && s.Bytes[s.Length - 2] == Ascii::Esc;
-    if (afterEsc) return Done(StateStringReply(s));
-    if (s.Bytes[s.Length - 1] == Ascii::Bel) return Done();
+    if (afterEsc) return Complete(StateStringReply(s));
+    if (s.Bytes[s.Length - 1] == Ascii::Bel) return Complete();
     return More();
 }
 
@@ -592,18 +592,18 @@ Reading ReadPastedCsi(const KeyDecoder& decoder, const std::uint8_t* bytes, std:
     bool overlong = decoder.PendingLength == PendingCapacity;
     if (!overlong && decoder.PendingLength == sizeof PasteEndMarker &&
         std::equal(PasteEndMarker, PasteEndMarker + sizeof PasteEndMarker, decoder.Pending)) {
-        Reading reading = Done();
+        Reading reading = Complete();
         reading.ClosesPaste = true;
         return reading;
     }
-    return Done();
+    return Complete();
 }
 
 // A string runs to BEL or to the string terminator, Esc \; its Esc ends
 // it, and is read afresh (the terminator is a sequence of its own).
 Reading ReadPastedString(const std::uint8_t* bytes, std::size_t length) {
     std::uint8_t last = bytes[length - 1];
-    if (length > 1 && last == Ascii::Bel) return Done();
+    if (length > 1 && last == Ascii::Bel) return Complete();
     if (length > 1 && last == Ascii::Esc) return Cut();
     return More();
 }
@@ -618,11 +618,11 @@ Reading ReadPastedSequence(const KeyDecoder& decoder) {
     // SS2 and SS3 take the one character after them.
     if (first == 'N' || first == 'O') {
         if (length == 1) return More();
-        return last >= Ascii::Space && last < Ascii::Del ? Done() : Cut();
+        return last >= Ascii::Space && last < Ascii::Del ? Complete() : Cut();
     }
     // Intermediates, then a final byte; or a final byte alone.
     if (IsIntermediateByte(last)) return More();
-    if (IsEscapeFinalByte(last)) return Done();
+    if (IsEscapeFinalByte(last)) return Complete();
     return Cut();
 }
 
@@ -635,7 +635,7 @@ Reading ReadPending(const KeyDecoder& decoder) {
     // Esc Esc and no sequence: Alt-Esc, and the byte after it is a key of its own.
     if (s.AltPrefix) return Cut(AltWith(Ascii::Esc));
     if (IsStringIntroducer(s.Bytes[0])) return ReadControlString(s);
-    return Done(AltWith(s.Bytes[0]));
+    return Complete(AltWith(s.Bytes[0]));
 }
 
 // A sequence that outgrows Pending keeps its introducer and its latest
@@ -762,8 +762,6 @@ int DecoderWaitMs(const KeyDecoder& decoder) {
     if (MayBeAnswer(decoder)) return AnswerStallMs;
     return decoder.PendingLength > 0 || decoder.Character.Left > 0 ? EscWaitMs : -1;
 }
-
-bool DecoderWaiting(const KeyDecoder& decoder) { return DecoderWaitMs(decoder) >= 0; }
 
 int DecodeTimeout(KeyDecoder& decoder, DecodedEvent out[2]) {
     int count = 0;

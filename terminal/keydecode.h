@@ -82,7 +82,6 @@ constexpr int AnswerStallMs = 500;
 // what may be an answer's start), PasteStallMs inside a paste, -1 when
 // nothing waits.
 int DecoderWaitMs(const KeyDecoder& decoder);
-bool DecoderWaiting(const KeyDecoder& decoder);
 
 // The wait is over: a lone Esc becomes the Esc key, anything else unfinished
 // is dropped, an open paste ends (PasteEnd). Returns the events completed into out.

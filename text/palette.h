@@ -25,7 +25,6 @@ constexpr int AnsiColourOf(int pcColour) {
     constexpr int Swap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return Swap[pcColour & 7] + (pcColour & 8);
 }
-constexpr int PcColourOfAnsi(int ansiColour) { return AnsiColourOf(ansiColour); }
 
 // Appends to the parameters of an SGR sequence (";" between) the one that
 // sets a PC colour as the foreground or the background: the terminal's own

@@ -2,7 +2,8 @@
 # Makes the README's pictures with the renderer (build/render): the thirteen
 # screens from their art sources into docs/screenshots/gallery/, the same as
 # ANSI files into docs/ansi/, and the running program's screens, taken
-# through the test terminal (build/tests/render_shots), into docs/screenshots/.
+# through the test terminal (build/tests/render_shots, from
+# tests/tools/render_shots.cpp), into docs/screenshots/.
 # The ANSI files' dates are those of their sources' last commits, so the
 # output changes only when the art does.
 set -euo pipefail

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "terminal/keydecode.h"
+#include "tests/support/pc_probes.h"
 
 namespace {
 

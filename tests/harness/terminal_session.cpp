@@ -247,7 +247,7 @@ void ReadColour(const VTermColor& colour, bool isDefault, int defaultNumber, int
         rgb = VgaColour{colour.rgb.red, colour.rgb.green, colour.rgb.blue};
         number = PcColourOfVga(rgb);
     } else if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
-        number = PcColourOfAnsi(colour.indexed.idx);
+        number = AnsiColourOf(colour.indexed.idx);
     } else {
         number = NotAPcColour;
     }

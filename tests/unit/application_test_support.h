@@ -20,6 +20,7 @@
 #include "tests/support/files.h"
 #include "tests/support/headless_terminal.h"
 #include "tests/support/keys.h"
+#include "tests/support/pc_probes.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "support/console.h"

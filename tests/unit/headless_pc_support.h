@@ -21,6 +21,7 @@
 #include "pc/pc.h"
 #include "tests/support/headless_terminal.h"
 #include "tests/support/keys.h"
+#include "tests/support/pc_probes.h"
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "support/console.h"

@@ -11,6 +11,7 @@
 
 #include "input/keys.h"
 #include "terminal/keydecode.h"
+#include "tests/support/pc_probes.h"
 
 namespace {
 

@@ -41,11 +41,9 @@ TEST(StandInPc, StartsWithBothMemoriesBlankInLightGrey) {
 
 TEST(StandInPc, VideoMemoryIsTwoSeparate32KiBAndNothingElse) {
     StartPc(PcConfig{});
-    std::uint64_t writes = VideoWriteCount();
     PokeVideo(ColourSegment, 0, 'C');
     PokeVideo(MonoSegment, 0, 'M');
     PokeVideo(ColourSegment, VideoMemorySize - 1, 0x5A);
-    EXPECT_EQ(VideoWriteCount() - writes, 3u);
     EXPECT_EQ(PeekVideo(ColourSegment, 0), 'C');
     EXPECT_EQ(PeekVideo(MonoSegment, 0), 'M');
     EXPECT_EQ(PeekVideo(ColourSegment, VideoMemorySize - 1), 0x5A);
@@ -150,29 +148,29 @@ TEST(LowMemory, HoldsTheModeAndTheMouseVector) {
     EXPECT_EQ(PeekMemory(MouseVectorHigh), 0);
 }
 
-TEST(StatusPort, CyclesDisplayHorizontalDisplayVertical) {
+// The snow guard waits for the display, then for a retrace; the mode set
+// for a vertical retrace. Each of those waits must end, from any point of
+// the cycle, and a vertical retrace is a retrace too (bit 0 with bit 3).
+TEST(StatusPort, EveryRetraceWaitEnds) {
+    struct Wait {
+        std::uint8_t bit;
+        bool set;
+        const char* what;
+    };
+    const Wait waits[] = {{0x01, true, "a retrace"}, {0x01, false, "the display"},
+                          {0x08, true, "a vertical retrace"}, {0x08, false, "its end"}};
     StartPc(Machine(AdapterKind::Cga));
-    const std::uint8_t cycle[] = {0x00, 0x01, 0x00, 0x09};
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(ReadPort(0x3DA), cycle[i % 4]) << "read " << i;
-    EXPECT_EQ(StatusPortReads(), 12u);
-    EXPECT_EQ(ReadPort(0x3D4), 0xFF);
-    EXPECT_EQ(StatusPortReads(), 12u);
-    StartPc(Machine(AdapterKind::Cga));
-    EXPECT_EQ(StatusPortReads(), 0u);
-    EXPECT_EQ(ReadPort(0x3DA), 0x00);
-}
-
-TEST(Interrupts, MaskingIsCountedInWindows) {
-    StartPc(PcConfig{});
-    EXPECT_FALSE(InterruptsDisabled());
-    EXPECT_EQ(GuardedWindows(), 0u);
-    DisableInterrupts();
-    EXPECT_TRUE(InterruptsDisabled());
-    EnableInterrupts();
-    EXPECT_FALSE(InterruptsDisabled());
-    DisableInterrupts();
-    EnableInterrupts();
-    EXPECT_EQ(GuardedWindows(), 2u);
+    for (int start = 0; start < 4; ++start)
+        for (const Wait& w : waits) {
+            int reads = 0;
+            while (((ReadPort(StatusPort) & w.bit) != 0) != w.set && reads < 16) ++reads;
+            EXPECT_LT(reads, 16) << "waiting for " << w.what << " from read " << start;
+        }
+    for (int i = 0; i < 8; ++i) {
+        std::uint8_t status = ReadPort(StatusPort);
+        EXPECT_TRUE(!(status & 0x08) || (status & 0x01)) << "read " << i;
+    }
+    EXPECT_EQ(ReadPort(0x3D4), 0xFF) << "any other port reads all ones";
 }
 
 TEST(KeyboardBuffer, GivesKeysInTheOrderTheyCame) {

@@ -179,7 +179,7 @@ int PcColour(const VTermColor& colour) {
         return -1;
     }
     if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx >= 16) return -1;
-    return PcColourOfAnsi(colour.indexed.idx);
+    return AnsiColourOf(colour.indexed.idx);
 }
 
 bool IsBlank(std::uint8_t glyph) { return glyph == 0 || glyph == ' ' || glyph == 0xFF; }

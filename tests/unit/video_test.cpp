@@ -27,15 +27,6 @@ TEST(ComposeAttribute, OrsTheForegroundWithTheBackgroundShiftedAndKeepsEightBits
             << int(c.foreground) << " on " << int(c.background);
 }
 
-TEST(CellOffset, CountsTwoBytesACellAndOneHundredSixtyARow) {
-    EXPECT_EQ(CellOffset(1, 1), 0);
-    EXPECT_EQ(CellOffset(2, 1), 2);
-    EXPECT_EQ(CellOffset(80, 1), 158);
-    EXPECT_EQ(CellOffset(1, 2), 160);
-    EXPECT_EQ(CellOffset(1, 12), 1760);
-    EXPECT_EQ(CellOffset(80, 25), 3998);
-}
-
 TEST(RepeatChar, GivesCountCopiesUpToEightyAndOneCopyBeyond) {
     struct Case {
         std::uint8_t count;

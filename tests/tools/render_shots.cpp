@@ -3,6 +3,8 @@
 // of the text memory (80 x 25 cells of character and attribute, 4000 bytes),
 // and where the cursor stands (NAME.cursor, when it shows), for
 // tools/render_pictures.sh to render. The program itself takes no part.
+// It drives the test harness (tests/harness, tests/e2e), so it lives in the
+// test tree and is built with the tests.
 //
 //   render_shots OUT_FOLDER
 //
