@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -23,6 +24,7 @@
 #include "terminal/presenter.h"
 #include "terminal/sequences.h"
 #include "posix/signals.h"
+#include "posix/terminfo.h"
 #include "terminal/termkind.h"
 
 namespace {
@@ -547,7 +549,7 @@ bool StartTerminal(const PcConfig& machine, const TerminalOverrides& overrides, 
         problem = "this program runs in a terminal; standard input and output must be one";
         return false;
     }
-    Terminal.Kind = ReadTerminalKind(overrides);
+    Terminal.Kind = ReadTerminalKind(overrides, TerminfoColours(std::getenv("TERM")));
     if (!Terminal.Kind.Problem.empty()) {
         problem = Terminal.Kind.Problem;
         return false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "terminal/monochrome.h"
 #include "terminal/sequences.h"
 #include "text/cell.h"
 #include "text/cp437.h"
@@ -37,9 +38,12 @@ constexpr std::uint8_t AsciiDelete = 0x7F;
 
 // The terminal's colours as this unit keeps them (as Shown has them):
 // foreground, background, blink and reverse video, which draws a blank in
-// its foreground's colour.
+// its foreground's colour; bold and underline only on a terminal without
+// colours, where foreground and background stay 0.
 constexpr int ColourForeground = 0x00F, ColourBackground = 0x0F0, ColourBlink = 0x100, ColourReverse = 0x200;
-constexpr int AllColourBits = ColourForeground | ColourBackground | ColourBlink | ColourReverse;
+constexpr int ColourBold = 0x400, ColourUnderline = 0x800;
+constexpr int AllColourBits =
+    ColourForeground | ColourBackground | ColourBlink | ColourReverse | ColourBold | ColourUnderline;
 constexpr int EightColours = 8;
 constexpr int ReverseOn = 7, ReverseOff = 27;
 
@@ -79,7 +83,17 @@ bool BoardColours(const PresenterState& state) { return state.Kind.BoardTerminal
 // set has no block, and a colour change of a few bytes. Under the cursor
 // every colour shows: terminals draw the cursor in the cell's foreground,
 // and a block cursor shows the glyph in reverse.
+// On a terminal without colours, the cell as the table of monochrome.h
+// has it: every attribute shows.
+TerminalCell MonoShownAs(std::uint8_t glyph, int attribute) {
+    MonoStyle style = MonoStyleOf(glyph, attribute);
+    int colours = (style.Reverse ? ColourReverse : 0) | (style.Bold ? ColourBold : 0) |
+                  (style.Underline ? ColourUnderline : 0) | (style.Blink ? ColourBlink : 0);
+    return {style.Blank ? BlankGlyph : glyph, colours, AllColourBits};
+}
+
 TerminalCell ShownAs(const PresenterState& state, std::uint8_t glyph, int attribute, bool underCursor) {
+    if (state.Kind.NoColour) return MonoShownAs(glyph, attribute);
     int colours = ColoursOf(attribute);
     int foreground = attribute & ForegroundBits;
     bool asBackground = foreground < EightColours || state.Kind.TrueColour;
@@ -191,9 +205,35 @@ void SetBoardColours(std::string& out, PresenterState& state, const TerminalCell
     state.Attribute = next;
 }
 
+// A terminal without colours gets attributes only, each set and ended by
+// its own code.
+struct MonoCode {
+    int Bit, On, Off;
+};
+constexpr MonoCode MonoCodes[] = {
+    {ColourBold, 1, 22}, {ColourUnderline, 4, 24}, {ColourBlink, BlinkOn, BlinkOff}, {ColourReverse, ReverseOn, ReverseOff}};
+
+void SetMonoAttributes(std::string& out, PresenterState& state, const TerminalCell& cell) {
+    bool known = state.Attribute != UnknownAttribute;
+    // Unknown: a reset first, then what is on.
+    std::string codes = known ? "" : "0";
+    int differing = known ? (state.Attribute ^ cell.Colours) & cell.Visible : cell.Colours;
+    if (known && differing == 0) return;
+    for (const MonoCode& code : MonoCodes)
+        if (differing & code.Bit) AddCode(codes, (cell.Colours & code.Bit) ? code.On : code.Off);
+    out += Csi;
+    out += codes;
+    out += 'm';
+    state.Attribute = known ? state.Attribute ^ differing : cell.Colours;
+}
+
 // Brings the terminal's colours to those the cell shows; the ones it does
 // not show are left as they are.
 void SetColours(std::string& out, PresenterState& state, const TerminalCell& cell) {
+    if (state.Kind.NoColour) {
+        SetMonoAttributes(out, state, cell);
+        return;
+    }
     if (BoardColours(state) && cell.Shade < 0) {
         SetBoardColours(out, state, cell);
         return;

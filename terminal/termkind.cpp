@@ -87,6 +87,15 @@ std::string LocaleCodeset() {
     return codeset;
 }
 
+// A terminal without colours: terminfo says it has none, or the user asks
+// for none by the NO_COLOR convention (set and not empty). --colors says
+// otherwise.
+bool ShowsNoColour(const TerminalClues& clues) {
+    if (clues.Overrides.TrueColour) return false;
+    bool asked = clues.NoColor != nullptr && *clues.NoColor != '\0';
+    return asked || clues.TerminfoColours == 0;
+}
+
 // Why TERM names no terminal that this program can draw on.
 std::string TermProblem(const char* term) {
     std::string needed = "; this program needs a full-screen terminal such as xterm, named in TERM";
@@ -103,17 +112,21 @@ TerminalKind KindOf(const TerminalClues& clues) {
     kind.Problem = TermProblem(clues.Term);
     kind.LinuxConsole = NamedLike(clues.Term, "linux");
     kind.EraseKeepsColours = !NamedLike(clues.Term, "screen");
-    kind.TrueColour = clues.Overrides.TrueColour.value_or(TakesTrueColour(clues));
-    kind.AsksTrueColour = !clues.Overrides.TrueColour && !kind.TrueColour && !WithholdsTrueColour(clues);
+    kind.NoColour = ShowsNoColour(clues);
+    kind.TrueColour = !kind.NoColour && clues.Overrides.TrueColour.value_or(TakesTrueColour(clues));
+    kind.AsksTrueColour =
+        !kind.NoColour && !clues.Overrides.TrueColour && !kind.TrueColour && !WithholdsTrueColour(clues);
     Charset characters = SpeaksCp437(clues.Term) ? Charset::Cp437 : CharsetOfCodeset(clues.Codeset);
     kind.Characters = clues.Overrides.Characters.value_or(characters);
     return kind;
 }
 
-TerminalKind ReadTerminalKind(const TerminalOverrides& overrides) {
+TerminalKind ReadTerminalKind(const TerminalOverrides& overrides, std::optional<int> terminfoColours) {
     TerminalClues clues;
     clues.Term = std::getenv("TERM");
     clues.ColourTerm = std::getenv("COLORTERM");
+    clues.NoColor = std::getenv("NO_COLOR");
+    clues.TerminfoColours = terminfoColours;
     clues.Codeset = LocaleCodeset();
     clues.Overrides = overrides;
     return KindOf(clues);

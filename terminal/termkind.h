@@ -25,6 +25,10 @@ struct TerminalKind {
     // the Linux console, screen or tmux): the terminal's own answer to the
     // direct-colour probe may turn TrueColour on.
     bool AsksTrueColour = false;
+    // The terminal shows no colours (its terminfo has none, or NO_COLOR is
+    // set and not empty): attributes stand in for them, and no colour code
+    // is ever sent.
+    bool NoColour = false;
     // What the glyphs are sent in, and typed characters read in.
     Charset Characters = Charset::Utf8;
     // A bulletin board's caller: a terminal of ANSI colour and movement
@@ -44,12 +48,18 @@ struct TerminalClues {
     const char* Term = nullptr;       // TERM; null: not set
     const char* ColourTerm = nullptr; // COLORTERM
     std::string Codeset;              // the locale's character set, as nl_langinfo names it
+    const char* NoColor = nullptr;    // NO_COLOR
+    // How many colours terminfo gives the terminal (0 where its entry has
+    // none); empty where terminfo does not know it, taken as colours.
+    std::optional<int> TerminfoColours;
     TerminalOverrides Overrides;
 };
 
 TerminalKind KindOf(const TerminalClues& clues);
 
-// The kind of the terminal this program runs in: TERM, COLORTERM and the
-// character set of the locale that LC_ALL, LC_CTYPE or LANG name, against
-// what the command line says.
-TerminalKind ReadTerminalKind(const TerminalOverrides& overrides);
+// The kind of the terminal this program runs in: TERM, COLORTERM, NO_COLOR
+// and the character set of the locale that LC_ALL, LC_CTYPE or LANG name,
+// against what the command line says; terminfoColours as TerminalClues has
+// it (the terminal that draws asks terminfo; what only needs the character
+// set need not).
+TerminalKind ReadTerminalKind(const TerminalOverrides& overrides, std::optional<int> terminfoColours = std::nullopt);

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-install_missing_packages cmake g++ make pkg-config libgtest-dev libvterm-dev nlohmann-json3-dev clang libclang-rt-dev \
+install_missing_packages cmake g++ make pkg-config libgtest-dev libvterm-dev libncurses-dev nlohmann-json3-dev clang libclang-rt-dev \
     groff man-db dpkg-dev file libpng-dev console-data locales lintian \
     openssh-server openssh-client inetutils-telnetd inetutils-telnet socat \
     emscripten nodejs chromium fonts-dejavu-core espeak-ng

@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view DefaultTerm = "xterm-256color";
 // Variables of the test's own terminal that would mislead the program.
-constexpr const char* InheritedTerminalVariables[] = {"TMUX", "TMUX_PANE", "COLUMNS", "LINES", "COLORTERM"};
+constexpr const char* InheritedTerminalVariables[] = {"TMUX", "TMUX_PANE", "COLUMNS", "LINES", "COLORTERM", "NO_COLOR"};
 constexpr std::string_view DefaultLocale = "C.UTF-8";
 // Where the file descriptors wait in a new child before they reach 0, 1, 2.
 constexpr int FirstSpareFd = 10;

@@ -145,3 +145,34 @@ TEST(LocaleNamedButNotInstalled, ItsNameSaysTheSetModifierOrNot) {
 }
 
 }  // namespace
+
+// A terminal without colours: terminfo's count of 0, or NO_COLOR set and
+// not empty; a TERM that terminfo does not know keeps its colours; --colors
+// brings them back. Such a terminal is never asked for 24-bit colour.
+TEST(KindOfTerm, NoColourFromTerminfoOrNoColorUnlessTheCommandLineSaysColours) {
+    struct Case {
+        std::optional<int> TerminfoColours;
+        const char* NoColor;
+        std::optional<bool> Forced;
+        bool NoColour;
+    } const cases[] = {
+        {0, nullptr, {}, true},      {std::nullopt, nullptr, {}, false}, {8, nullptr, {}, false},
+        {256, nullptr, {}, false},   {256, "1", {}, true},               {std::nullopt, "yes", {}, true},
+        {256, "", {}, false},        {0, nullptr, false, false},         {0, "1", true, false},
+    };
+    for (const Case& c : cases) {
+        TerminalClues clues;
+        clues.Term = "xterm-256color";
+        clues.TerminfoColours = c.TerminfoColours;
+        clues.NoColor = c.NoColor;
+        clues.Overrides.TrueColour = c.Forced;
+        TerminalKind kind = KindOf(clues);
+        std::string what = "terminfo " + (c.TerminfoColours ? std::to_string(*c.TerminfoColours) : "unknown") +
+                           " NO_COLOR " + (c.NoColor ? "'" + std::string(c.NoColor) + "'" : "unset");
+        EXPECT_EQ(kind.NoColour, c.NoColour) << what;
+        if (kind.NoColour) {
+            EXPECT_FALSE(kind.TrueColour) << what;
+            EXPECT_FALSE(kind.AsksTrueColour) << what;
+        }
+    }
+}

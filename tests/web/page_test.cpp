@@ -174,6 +174,11 @@ Json CellJson(const Cell& cell) {
         return "not a colour";
     };
     std::string text = cell.Text.empty() ? " " : cell.Text;
+    // A full block shows only its colour: a blank of it, as the page's dump
+    // reads one (the program sends either, as the terminal's colours allow).
+    if (text == "\u2588")
+        return {{"text", " "}, {"fg", "none"},
+                {"bg", colour(cell.DefaultForeground, cell.DirectForeground, cell.ForegroundRgb, cell.Foreground)}};
     return {{"text", text},
             {"fg", text == " " ? "none" : colour(cell.DefaultForeground, cell.DirectForeground, cell.ForegroundRgb,
                                                   cell.Foreground)},

@@ -73,9 +73,18 @@ export function readScreen(page) {
       const row = [];
       for (let x = 0; x < term.cols; x++) {
         const cell = line.getCell(x);
-        const text = cell.getChars() || ' ';
+        let text = cell.getChars() || ' ';
+        // Reverse video shows the foreground behind the glyph.
+        const inverse = cell.isInverse() !== 0;
+        let fg = colour(cell, !inverse), bg = colour(cell, inverse);
+        // A full block shows only its colour: it reads as a blank of it, the
+        // way the program may send it.
+        if (text === '\u2588') {
+          text = ' ';
+          bg = fg;
+        }
         // A blank shows no foreground.
-        row.push({ text, fg: text === ' ' ? 'none' : colour(cell, true), bg: colour(cell, false) });
+        row.push({ text, fg: text === ' ' ? 'none' : fg, bg });
       }
       rows.push(row);
     }
