@@ -30,15 +30,20 @@ constexpr int UsageStatus = 2;
 
 // A board's door: the drop file read and checked before anything is sent
 // to the caller, its names kept for the form, the caller's time left on
-// the board the most the door waits for a key.
-void PrepareDoor(const ProgramOptions& options) {
+// the board the most the door waits for a key. False when the caller was
+// turned away.
+bool PrepareDoor(const ProgramOptions& options) {
     DropFile drop;
     std::string error;
     if (!ReadChosenDropFile(options.Door, drop, error)) EndWithUsageError(error, false);
     ChooseDoor(options.Door, drop, options.Terminal);
-    if (!drop.Ansi) TurnAwayCallerWithoutAnsi();
+    if (!drop.Ansi) {
+        TurnAwayCallerWithoutAnsi();
+        return false;
+    }
     PresetCallerNames(drop.Alias, drop.RealName);
     SetIdleLimit(IdleLimitWithinTimeLeft(options.IdleTimeout, drop.MinutesLeft));
+    return true;
 }
 
 }  // namespace
@@ -63,7 +68,7 @@ int main(int argc, char* argv[]) {
     }
     file.NoReplace = options.NoReplace;
     SetIdleLimit(options.IdleTimeout);
-    if (options.Door.On) PrepareDoor(options);
+    if (options.Door.On && !PrepareDoor(options)) return 1;
     if (options.Plain)
         return RunPlainMode({ReadTerminalKind(options.Terminal).Characters, isatty(STDIN_FILENO) == 0, file});
     std::string problem;
@@ -75,5 +80,8 @@ int main(int argc, char* argv[]) {
         RunApplicationGenerator(file);
     } catch (const TerminalGone&) {
         return 1;  // given back already: nothing is left to say or to show
+    } catch (const IdleSessionEnded& idle) {
+        std::fprintf(stderr, "appgen: ended after %u seconds without a key\n", idle.Seconds);
+        return 0;
     }
 }

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -98,7 +97,6 @@ void TurnAwayCallerWithoutAnsi() {
         sent += static_cast<std::size_t>(n);
     }
     std::fputs("appgen: the drop file says the caller's terminal shows no ANSI\n", stderr);
-    std::exit(1);
 }
 
 unsigned IdleLimitWithinTimeLeft(unsigned idleSeconds, int minutesLeft) {

@@ -41,9 +41,9 @@ DoorLine& ChosenDoorLine();
 const TerminalKind& DoorTerminalKind();
 
 // A caller whose terminal shows no ANSI, as the drop file says, cannot see
-// the screens: the caller is told so in one line, and the door ends with
-// status 1.
-[[noreturn]] void TurnAwayCallerWithoutAnsi();
+// the screens: the caller is told so in one line, standard error why, and
+// main ends the door with status 1.
+void TurnAwayCallerWithoutAnsi();
 
 // The idle limit (seconds, 0 none) within the caller's minutes left on the
 // board, which a drop file tells (0: not told).

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
@@ -30,10 +29,6 @@
 
 namespace {
 
-// Standard input and output, or the door's line (door/door.h).
-int InputFd = STDIN_FILENO;
-int OutputFd = STDOUT_FILENO;
-
 // The modes of sequence::TakeModes, given back at the end: each as the
 // terminal said it was at the start, or as a terminal has it by default
 // where it said nothing. The modes turned off go first: turning off any of
@@ -56,31 +51,46 @@ constexpr ModeGivenBack ModesGivenBack[] = {{1000, false}, {1002, false}, {1003,
 // between reads.
 constexpr int LateAnswersMs = 10000;
 
-volatile sig_atomic_t Taken = 0;
-// A frame's synchronized update is on its way out and not yet closed.
-volatile sig_atomic_t UpdateOpen = 0;
-termios Original;
-termios Raw;
-TerminalKind Kind;  // learned once, at the start
-PresenterState Presenter;
-// Bells rung since the last frame, sent with the next: each tone its bell,
-// but tones that come much faster than frames (a flood of refused keys) a
-// few bells, not a megabyte of them.
+// Each tone its bell, but tones that come much faster than frames (a flood
+// of refused keys) a few bells a frame, not a megabyte of them.
 constexpr int MostBellsAFrame = 8;
-int BellsPending = 0;
-int TerminalColumns = MinimumTerminalColumns, TerminalRows = MinimumTerminalRows;
-bool TooSmall = false;
-bool NoticeShown = false;
-std::chrono::steady_clock::time_point LastByte;
-
-// The sequence that gives the terminal back, built from the answers in
-// normal code and read by the signal handlers: two copies, so that a
-// handler always finds a whole one.
+// Room for the sequence that gives the terminal back.
 constexpr std::size_t GiveBackRoom = 256;
-char GiveBack[2][GiveBackRoom];
-volatile sig_atomic_t GiveBackShown = 0;
-std::uint64_t AnswersBuiltFrom = ~std::uint64_t{0};
-std::chrono::steady_clock::time_point AskedAt;
+
+// The terminal's whole state, in one record, read and written through it by
+// normal code and by the signal handlers alike; the flags the handlers
+// change are sig_atomic_t.
+struct PosixTerminalState {
+    // Standard input and output, or the door's line (door/door.h).
+    int InputFd = STDIN_FILENO;
+    int OutputFd = STDOUT_FILENO;
+    volatile sig_atomic_t Taken = 0;
+    // The start-up modes are sent again only once they have been sent at
+    // the start: the terminal is asked of its own modes before it.
+    volatile sig_atomic_t ModesTaken = 0;
+    // A frame's synchronized update is on its way out and not yet closed.
+    volatile sig_atomic_t UpdateOpen = 0;
+    termios Original{};
+    termios Raw{};
+    TerminalKind Kind;  // learned once, at the start
+    PresenterState Presenter;
+    int BellsPending = 0;  // rung since the last frame, sent with the next
+    // The size as last learned; too small for the screen, the notice is
+    // shown once instead of it.
+    int Columns = MinimumTerminalColumns, Rows = MinimumTerminalRows;
+    bool TooSmall = false;
+    bool NoticeShown = false;
+    bool DoorSizeTold = false;  // by NAWS
+    std::chrono::steady_clock::time_point LastByte;  // read, for the decoder's deadline
+    // The sequence that gives the terminal back, built from the answers in
+    // normal code and read by the signal handlers: two copies, so that a
+    // handler always finds a whole one.
+    char GiveBack[2][GiveBackRoom]{};
+    volatile sig_atomic_t GiveBackShown = 0;
+    std::uint64_t AnswersBuiltFrom = ~std::uint64_t{0};  // the answers' change count it was built from
+    std::chrono::steady_clock::time_point AskedAt;  // the terminal's state, for its late answers
+};
+PosixTerminalState Terminal;
 
 // --- Output ---------------------------------------------------------------
 
@@ -89,10 +99,10 @@ std::chrono::steady_clock::time_point AskedAt;
 // until it takes more, as a blocking one would be.
 void WriteToTerminal(const char* bytes, std::size_t size) {
     while (size > 0) {
-        ssize_t n = write(OutputFd, bytes, size);
+        ssize_t n = write(Terminal.OutputFd, bytes, size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd writable{OutputFd, POLLOUT, 0};
+            pollfd writable{Terminal.OutputFd, POLLOUT, 0};
             if (poll(&writable, 1, -1) < 0 && errno != EINTR) return;
             continue;
         }
@@ -123,12 +133,12 @@ long long NowMs() {
 // non-blocking for the while (and put back as it was, since the shell
 // shares it).
 void WriteBefore(long long deadline, const char* bytes, std::size_t size) {
-    int flags = fcntl(OutputFd, F_GETFL);
-    if (flags < 0 || fcntl(OutputFd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+    int flags = fcntl(Terminal.OutputFd, F_GETFL);
+    if (flags < 0 || fcntl(Terminal.OutputFd, F_SETFL, flags | O_NONBLOCK) != 0) return;
     long long throwAwayAt = deadline - GiveBackWriteMs / 2;
     bool staleThrownAway = false;
     while (size > 0) {
-        ssize_t n = write(OutputFd, bytes, size);
+        ssize_t n = write(Terminal.OutputFd, bytes, size);
         if (n > 0) {
             bytes += n;
             size -= static_cast<std::size_t>(n);
@@ -139,17 +149,17 @@ void WriteBefore(long long deadline, const char* bytes, std::size_t size) {
             long long now = NowMs();
             if (now >= deadline) break;
             if (!staleThrownAway && now >= throwAwayAt) {
-                tcflush(OutputFd, TCOFLUSH);
+                tcflush(Terminal.OutputFd, TCOFLUSH);
                 staleThrownAway = true;
                 continue;
             }
-            pollfd writable{OutputFd, POLLOUT, 0};
+            pollfd writable{Terminal.OutputFd, POLLOUT, 0};
             poll(&writable, 1, static_cast<int>((staleThrownAway ? deadline : throwAwayAt) - now));
             continue;
         }
         break;
     }
-    fcntl(OutputFd, F_SETFL, flags);
+    fcntl(Terminal.OutputFd, F_SETFL, flags);
 }
 
 void WriteSequenceBefore(long long deadline, std::string_view bytes) {
@@ -158,14 +168,14 @@ void WriteSequenceBefore(long long deadline, std::string_view bytes) {
 
 // A frame cut short by a signal: its synchronized update closed.
 void EndOpenUpdate(long long deadline) {
-    if (UpdateOpen) WriteSequenceBefore(deadline, sequence::EndUpdate);
-    UpdateOpen = 0;
+    if (Terminal.UpdateOpen) WriteSequenceBefore(deadline, sequence::EndUpdate);
+    Terminal.UpdateOpen = 0;
 }
 
 // termios calls that a signal may interrupt (a stop and a continue, say)
 // are made again.
 bool SetTerminalMode(int when, const termios& mode) {
-    while (tcsetattr(InputFd, when, &mode) != 0)
+    while (tcsetattr(Terminal.InputFd, when, &mode) != 0)
         if (errno != EINTR) return false;
     return true;
 }
@@ -175,16 +185,12 @@ bool SetTerminalMode(int when, const termios& mode) {
 // Started in the background (appgen &), the program is stopped here by the
 // terminal until it is brought to the foreground, and then goes on.
 // A door's line is the board's: its modes are never set.
-bool SetRawMode() { return !DoorChosen() && SetTerminalMode(TCSANOW, Raw); }
-
-// The start-up modes are sent again only once they have been sent at the
-// start: the terminal is asked of its own modes before it.
-volatile sig_atomic_t ModesTaken = 0;
+bool SetRawMode() { return !DoorChosen() && SetTerminalMode(TCSANOW, Terminal.Raw); }
 
 // False when the terminal refused raw mode; the modes are then not sent.
 bool EnterRawMode(long long deadline) {
     if (!SetRawMode()) return false;
-    if (ModesTaken) WriteSequenceBefore(deadline, sequence::TakeModes);
+    if (Terminal.ModesTaken) WriteSequenceBefore(deadline, sequence::TakeModes);
     return true;
 }
 
@@ -192,10 +198,10 @@ bool EnterRawMode(long long deadline) {
 // waited on, since it may never drain.
 void LeaveRawMode(long long deadline) {
     EndOpenUpdate(deadline);
-    WriteSequenceBefore(deadline, GiveBack[GiveBackShown]);
+    WriteSequenceBefore(deadline, Terminal.GiveBack[Terminal.GiveBackShown]);
     if (DoorChosen()) return;
-    tcflush(InputFd, TCIFLUSH);
-    SetTerminalMode(TCSANOW, Original);
+    tcflush(Terminal.InputFd, TCIFLUSH);
+    SetTerminalMode(TCSANOW, Terminal.Original);
 }
 
 // --- The terminal's own state ----------------------------------------------
@@ -226,21 +232,21 @@ std::string GiveBackFromAnswers(const TerminalAnswers& answers) {
     }
     text += sequence::ResetColours;
     if (answers.CursorStyle >= 0) text += "\x1b[" + std::to_string(answers.CursorStyle) + " q";
-    else text += Kind.LinuxConsole ? sequence::DefaultConsoleCursorShape : sequence::DefaultCursorShape;
+    else text += Terminal.Kind.LinuxConsole ? sequence::DefaultConsoleCursorShape : sequence::DefaultCursorShape;
     text += sequence::ShowCursor;
     return text;
 }
 
 void BuildGiveBack() {
     const TerminalAnswers& answers = AnswersHeard();
-    if (answers.Changes == AnswersBuiltFrom) return;
-    AnswersBuiltFrom = answers.Changes;
+    if (answers.Changes == Terminal.AnswersBuiltFrom) return;
+    Terminal.AnswersBuiltFrom = answers.Changes;
     std::string text = DoorChosen() ? DoorGiveBack() : GiveBackFromAnswers(answers);
-    int next = 1 - GiveBackShown;
+    int next = 1 - Terminal.GiveBackShown;
     std::size_t size = std::min(text.size(), GiveBackRoom - 1);
-    std::memcpy(GiveBack[next], text.data(), size);
-    GiveBack[next][size] = '\0';
-    GiveBackShown = next;
+    std::memcpy(Terminal.GiveBack[next], text.data(), size);
+    Terminal.GiveBack[next][size] = '\0';
+    Terminal.GiveBackShown = next;
 }
 
 // An end or a stop by signal leaves the screen as it was, with the shell's
@@ -251,7 +257,7 @@ void MoveBelowScreen(long long deadline) {
     EndOpenUpdate(deadline);
     WriteSequenceBefore(deadline, sequence::ResetColours);
     char text[32];
-    int row = TerminalRows < PcScreenRows ? TerminalRows : PcScreenRows;
+    int row = Terminal.Rows < PcScreenRows ? Terminal.Rows : PcScreenRows;
     int n = 0;
     text[n++] = '\x1b';
     text[n++] = '[';
@@ -265,21 +271,21 @@ void MoveBelowScreen(long long deadline) {
 // --- Size -------------------------------------------------------------------
 
 void SetTerminalSize(int columns, int rows) {
-    TerminalColumns = columns;
-    TerminalRows = rows;
-    TooSmall = TerminalColumns < MinimumTerminalColumns || TerminalRows < MinimumTerminalRows;
-    Presenter.TerminalColumns = TerminalColumns;
-    Presenter.TerminalRows = TerminalRows;
-    InvalidatePresenter(Presenter);
-    NoticeShown = false;
+    Terminal.Columns = columns;
+    Terminal.Rows = rows;
+    Terminal.TooSmall = Terminal.Columns < MinimumTerminalColumns || Terminal.Rows < MinimumTerminalRows;
+    Terminal.Presenter.TerminalColumns = Terminal.Columns;
+    Terminal.Presenter.TerminalRows = Terminal.Rows;
+    InvalidatePresenter(Terminal.Presenter);
+    Terminal.NoticeShown = false;
 }
 
 void ReadTerminalSize() {
     winsize size{};
-    if (ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
+    if (ioctl(Terminal.OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
         SetTerminalSize(size.ws_col, size.ws_row);
     else
-        SetTerminalSize(TerminalColumns, TerminalRows);
+        SetTerminalSize(Terminal.Columns, Terminal.Rows);
 }
 
 void TakeSignalFlags() {
@@ -287,8 +293,6 @@ void TakeSignalFlags() {
 }
 
 // --- The door's input --------------------------------------------------------
-
-bool DoorSizeTold = false;  // by NAWS
 
 // The caller's bytes as typed: the door's replies go back at once, and a
 // size the caller's client tells is taken as a resize.
@@ -299,7 +303,7 @@ std::size_t TakeDoorInput(std::uint8_t* bytes, std::size_t size) {
     if (!replies.empty()) WriteToTerminal(replies.data(), replies.size());
     int columns = 0, rows = 0;
     if (TakeToldSize(line, columns, rows)) {
-        DoorSizeTold = true;
+        Terminal.DoorSizeTold = true;
         SetTerminalSize(columns, rows);
     }
     return size;
@@ -309,15 +313,15 @@ std::size_t TakeDoorInput(std::uint8_t* bytes, std::size_t size) {
 
 [[noreturn]] void TerminalClosed() {
     RemoveUnfinishedFile();
-    if (Taken) {
+    if (Terminal.Taken) {
         LeaveRawMode(NowMs() + GiveBackWriteMs);
-        Taken = 0;
+        Terminal.Taken = 0;
     }
     throw TerminalGone{};
 }
 
 // Keys typed while the screen cannot be seen would act blind.
-KeptKeys KeptKeysNow() { return TooSmall ? KeptKeys::None : KeptKeys::All; }
+KeptKeys KeptKeysNow() { return Terminal.TooSmall ? KeptKeys::None : KeptKeys::All; }
 
 // The terminal is read only while the PC's own buffer has room: a flood of
 // keys (a held key, a paste on a terminal without bracketed paste) waits in
@@ -334,7 +338,7 @@ int MillisecondsSince(std::chrono::steady_clock::time_point then) {
 // The decoder's deadline, counted from the last byte read.
 bool DecoderDue() {
     int decoderWait = DecoderWaitLength();
-    return decoderWait >= 0 && MillisecondsSince(LastByte) >= decoderWait;
+    return decoderWait >= 0 && MillisecondsSince(Terminal.LastByte) >= decoderWait;
 }
 
 // The poll's wait: the caller's, cut to the decoder's deadline; none when
@@ -343,7 +347,7 @@ int WaitLength(int timeoutMs, bool released) {
     int wait = released ? 0 : timeoutMs;
     int decoderWait = DecoderWaitLength();
     if (decoderWait >= 0) {
-        int left = decoderWait - MillisecondsSince(LastByte);
+        int left = decoderWait - MillisecondsSince(Terminal.LastByte);
         if (left < 0) left = 0;
         if (wait < 0 || wait > left) wait = left;
     }
@@ -360,7 +364,7 @@ struct PollResult {
 PollResult PollOnce(int waitMs) {
     int wake = SignalWakeDescriptor();
     short input = ReadingInput() ? POLLIN : 0;
-    pollfd fds[2] = {{InputFd, input, 0}, {wake, POLLIN, 0}};
+    pollfd fds[2] = {{Terminal.InputFd, input, 0}, {wake, POLLIN, 0}};
     PollResult result;
     if (poll(fds, wake >= 0 ? 2 : 1, waitMs) < 0) {
         result.Interrupted = true;
@@ -375,23 +379,23 @@ PollResult PollOnce(int waitMs) {
 // A terminal that said it keeps 24-bit colour gets the PC's own colours
 // from now on: the whole screen again.
 void TakeColourAnswer() {
-    if (!Kind.AsksTrueColour || AnswersHeard().DirectColour != 1) return;
-    Kind.AsksTrueColour = false;
-    Kind.TrueColour = true;
-    Presenter.Kind = Kind;
-    InvalidatePresenter(Presenter);
+    if (!Terminal.Kind.AsksTrueColour || AnswersHeard().DirectColour != 1) return;
+    Terminal.Kind.AsksTrueColour = false;
+    Terminal.Kind.TrueColour = true;
+    Terminal.Presenter.Kind = Terminal.Kind;
+    InvalidatePresenter(Terminal.Presenter);
 }
 
 // Reads what the terminal has sent; false when nothing was there.
 bool ReadTerminal() {
     std::uint8_t bytes[4096];
-    ssize_t n = read(InputFd, bytes, sizeof bytes);
+    ssize_t n = read(Terminal.InputFd, bytes, sizeof bytes);
     if (n == 0) TerminalClosed();
     if (n < 0) {
         if (errno == EINTR || errno == EAGAIN) return false;
         TerminalClosed();
     }
-    LastByte = std::chrono::steady_clock::now();
+    Terminal.LastByte = std::chrono::steady_clock::now();
     NoteInput();
     std::size_t size = static_cast<std::size_t>(n);
     if (DoorChosen()) size = TakeDoorInput(bytes, size);
@@ -407,16 +411,16 @@ bool ReadTerminal() {
 // console answers none of these questions and would show some.
 void AskTerminalStateAndTake() {
     std::string out;
-    if (!Kind.LinuxConsole) {
+    if (!Terminal.Kind.LinuxConsole) {
         out = sequence::StateQuestions;
-        if (Kind.AsksTrueColour) {
+        if (Terminal.Kind.AsksTrueColour) {
             out += "\x1b[38;2;" + std::to_string(DirectColourProbe.Red) + ';' +
                    std::to_string(DirectColourProbe.Green) + ';' + std::to_string(DirectColourProbe.Blue) + 'm';
             out += sequence::ColoursQuestion;
         }
         out += sequence::AttributesQuestion;
         AwaitAnswers(true);
-        AskedAt = std::chrono::steady_clock::now();
+        Terminal.AskedAt = std::chrono::steady_clock::now();
     }
     out += sequence::TakeModes;
     WriteToTerminal(out.data(), out.size());
@@ -425,12 +429,12 @@ void AskTerminalStateAndTake() {
 // Reads until answered() or the wait is over: keys typed meanwhile are
 // kept, answers are never keys.
 void ReadUntilAnswered(bool (*answered)(), int waitMs) {
-    AskedAt = std::chrono::steady_clock::now();
-    auto deadline = AskedAt + std::chrono::milliseconds(waitMs);
+    Terminal.AskedAt = std::chrono::steady_clock::now();
+    auto deadline = Terminal.AskedAt + std::chrono::milliseconds(waitMs);
     while (!answered()) {
         int left = -MillisecondsSince(deadline);
         if (left <= 0) return;
-        pollfd input{InputFd, POLLIN, 0};
+        pollfd input{Terminal.InputFd, POLLIN, 0};
         int ready = poll(&input, 1, left);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return;
@@ -441,19 +445,18 @@ void ReadUntilAnswered(bool (*answered)(), int waitMs) {
 
 // A terminal that has not answered long after the start will not.
 void StopAwaitingAnswers() {
-    if (MillisecondsSince(AskedAt) <= LateAnswersMs) return;
+    if (MillisecondsSince(Terminal.AskedAt) <= LateAnswersMs) return;
     if (!AnswersHeard().AttributesCame) AwaitAnswers(false);
     if (AnswersHeard().PositionRow == 0) AwaitPosition(false);
 }
 
-// Nothing came for the idle limit: the session ends as after the closing
-// screen, with status 0 and the terminal given back; an application not
+// Nothing came for the idle limit: the terminal is given back with the
+// cursor below the screen, and main ends the session; an application not
 // yet written stays unwritten.
 [[noreturn]] void EndIdleSession() {
     RestoreTerminal();
     MoveBelowScreen(NowMs() + GiveBackWriteMs);
-    std::fprintf(stderr, "appgen: ended after %u seconds without a key\n", IdleLimitSeconds());
-    std::exit(0);
+    throw IdleSessionEnded{IdleLimitSeconds()};
 }
 
 void HandlePollResult(const PollResult& result) {
@@ -469,123 +472,123 @@ void HandlePollResult(const PollResult& result) {
 // The caller's size: as the client told it, else as the cursor's position
 // answered, else the smallest the screen needs.
 void LearnDoorSize() {
-    if (DoorSizeTold) return;
+    if (Terminal.DoorSizeTold) return;
     const TerminalAnswers& answers = AnswersHeard();
     if (answers.PositionRow > 0) SetTerminalSize(answers.PositionColumn, answers.PositionRow);
     else SetTerminalSize(MinimumTerminalColumns, MinimumTerminalRows);
 }
 
 // A door learns the size once: a caller too small for the screen is told
-// so and the door ends, since it may never hear of a larger one.
-void EndIfCallerTooSmall() {
-    if (!TooSmall) return;
+// so and given back, and the door ends with the reason, since it may never
+// hear of a larger one.
+bool CallerFits(std::string& problem) {
+    if (!Terminal.TooSmall) return true;
     FlushScreen();
     LeaveRawMode(NowMs() + GiveBackWriteMs);
-    Taken = 0;
-    std::fprintf(stderr, "appgen: the caller's screen is %d x %d, smaller than %d x %d\n", TerminalColumns,
-                 TerminalRows, MinimumTerminalColumns, MinimumTerminalRows);
-    std::exit(1);
+    Terminal.Taken = 0;
+    problem = "the caller's screen is " + std::to_string(Terminal.Columns) + " x " + std::to_string(Terminal.Rows) +
+              ", smaller than " + std::to_string(MinimumTerminalColumns) + " x " +
+              std::to_string(MinimumTerminalRows);
+    return false;
 }
 
 void BuildRawMode() {
-    Raw = Original;
-    Raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | IXOFF | INLCR | IGNCR);
-    Raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    Raw.c_cflag |= CS8;
+    Terminal.Raw = Terminal.Original;
+    Terminal.Raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | IXOFF | INLCR | IGNCR);
+    Terminal.Raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    Terminal.Raw.c_cflag |= CS8;
     // Signals off: Ctrl-C, Ctrl-Z and Ctrl-\ arrive as keys, as on the PC.
-    Raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-    Raw.c_cc[VMIN] = 1;
-    Raw.c_cc[VTIME] = 0;
+    Terminal.Raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+    Terminal.Raw.c_cc[VMIN] = 1;
+    Terminal.Raw.c_cc[VTIME] = 0;
 }
 
 // For the signal handlers: give the terminal back with the cursor put
 // below the screen, so that the shell's prompt does not land on it
 // (ending: for good), and take it again after a stop.
 void GiveTerminalBackFromSignal(bool ending) {
-    if (!Taken) return;
+    if (!Terminal.Taken) return;
     long long deadline = NowMs() + GiveBackWriteMs;
     MoveBelowScreen(deadline);
-    if (ending) Taken = 0;
+    if (ending) Terminal.Taken = 0;
     LeaveRawMode(deadline);
 }
 
 void TakeTerminalAgainFromSignal() {
-    if (Taken) EnterRawMode(NowMs() + GiveBackWriteMs);
+    if (Terminal.Taken) EnterRawMode(NowMs() + GiveBackWriteMs);
 }
 
 // The door on its line: no terminal modes, no questions but the size's.
-void StartDoorTerminal(const PcConfig& machine) {
+bool StartDoorTerminal(const PcConfig& machine, std::string& problem) {
     const DoorLine& line = ChosenDoorLine();
-    InputFd = line.InputFd;
-    OutputFd = line.OutputFd;
-    Kind = DoorTerminalKind();
+    Terminal.InputFd = line.InputFd;
+    Terminal.OutputFd = line.OutputFd;
+    Terminal.Kind = DoorTerminalKind();
     // A caller gone is a hang-up, seen by the next read, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
     StartPc(machine);
-    ResetPresenter(Presenter, MinimumTerminalColumns, MinimumTerminalRows, Kind);
-    ResetDelivery(Kind.Characters);
+    ResetPresenter(Terminal.Presenter, MinimumTerminalColumns, MinimumTerminalRows, Terminal.Kind);
+    ResetDelivery(Terminal.Kind.Characters);
     InstallSignalHandlers(TerminalActions{GiveTerminalBackFromSignal, TakeTerminalAgainFromSignal});
     BuildGiveBack();
-    Taken = 1;
+    Terminal.Taken = 1;
     std::string opening = DoorOpening();
     WriteToTerminal(opening.data(), opening.size());
     AwaitPosition(true);
-    ReadUntilAnswered([] { return DoorSizeTold || AnswersHeard().PositionRow > 0; }, DoorSizeWaitMs);
+    ReadUntilAnswered([] { return Terminal.DoorSizeTold || AnswersHeard().PositionRow > 0; }, DoorSizeWaitMs);
     LearnDoorSize();
-    EndIfCallerTooSmall();
+    return CallerFits(problem);
 }
 
 }  // namespace
 
 bool StartTerminal(const PcConfig& machine, const TerminalOverrides& overrides, std::string& problem) {
-    if (DoorChosen()) {
-        StartDoorTerminal(machine);
-        return true;
-    }
-    if (!isatty(InputFd) || !isatty(OutputFd) || tcgetattr(InputFd, &Original) != 0) {
+    if (DoorChosen()) return StartDoorTerminal(machine, problem);
+    if (!isatty(Terminal.InputFd) || !isatty(Terminal.OutputFd) ||
+        tcgetattr(Terminal.InputFd, &Terminal.Original) != 0) {
         problem = "this program runs in a terminal; standard input and output must be one";
         return false;
     }
-    Kind = ReadTerminalKind(overrides, TerminfoColours(std::getenv("TERM")));
-    if (!Kind.Problem.empty()) {
-        problem = Kind.Problem;
+    Terminal.Kind = ReadTerminalKind(overrides, TerminfoColours(std::getenv("TERM")));
+    if (!Terminal.Kind.Problem.empty()) {
+        problem = Terminal.Kind.Problem;
         return false;
     }
     StartPc(machine);
-    ResetPresenter(Presenter, MinimumTerminalColumns, MinimumTerminalRows, Kind);
-    ResetDelivery(Kind.Characters);
+    ResetPresenter(Terminal.Presenter, MinimumTerminalColumns, MinimumTerminalRows, Terminal.Kind);
+    ResetDelivery(Terminal.Kind.Characters);
     BuildRawMode();
     InstallSignalHandlers(TerminalActions{GiveTerminalBackFromSignal, TakeTerminalAgainFromSignal});
     BuildGiveBack();
-    Taken = 1;
+    Terminal.Taken = 1;
     if (!SetRawMode()) {
         int error = errno;
-        Taken = 0;
+        Terminal.Taken = 0;
         problem = std::string("the terminal refused raw mode: ") + std::strerror(error);
         return false;
     }
     ReadTerminalSize();
     AskTerminalStateAndTake();
-    ModesTaken = 1;
+    Terminal.ModesTaken = 1;
     return true;
 }
 
 void RestoreTerminal() {
-    if (!Taken) return;
+    if (!Terminal.Taken) return;
     FlushScreen();
     LeaveRawMode(NowMs() + GiveBackWriteMs);
-    Taken = 0;
+    Terminal.Taken = 0;
 }
 
 void FlushScreen() {
-    if (!Taken) return;
+    if (!Terminal.Taken) return;
     TakeSignalFlags();
     std::string out;
-    out.assign(static_cast<std::size_t>(BellsPending), '\a');
-    BellsPending = 0;
-    if (TooSmall) {
-        if (!NoticeShown) out += TooSmallNotice(TerminalColumns, TerminalRows);
-        NoticeShown = true;
+    out.assign(static_cast<std::size_t>(Terminal.BellsPending), '\a');
+    Terminal.BellsPending = 0;
+    if (Terminal.TooSmall) {
+        if (!Terminal.NoticeShown) out += TooSmallNotice(Terminal.Columns, Terminal.Rows);
+        Terminal.NoticeShown = true;
     } else {
         const HardwareCursor& cursor = Cursor();
         ScreenFrame frame;
@@ -594,13 +597,13 @@ void FlushScreen() {
         frame.CursorRow = cursor.Row;
         frame.CursorVisible = (cursor.StartLine & CursorOffBit) == 0;
         frame.CursorBlock = cursor.StartLine < CellHeight() / 2;
-        out += RenderFrame(Presenter, frame);
+        out += RenderFrame(Terminal.Presenter, frame);
     }
     if (DoorChosen()) out = FrameDoorOutput(ChosenDoorLine(), std::move(out));
     if (out.empty()) return;
-    if (out.find(sequence::BeginUpdate) != std::string::npos) UpdateOpen = 1;
+    if (out.find(sequence::BeginUpdate) != std::string::npos) Terminal.UpdateOpen = 1;
     WriteToTerminal(out.data(), out.size());
-    UpdateOpen = 0;
+    Terminal.UpdateOpen = 0;
 }
 
 void WaitForInput(int timeoutMs) {
@@ -634,5 +637,5 @@ void WaitForInputAtMost(unsigned milliseconds) {
 }
 
 void RingBell() {
-    if (BellsPending < MostBellsAFrame) ++BellsPending;
+    if (Terminal.BellsPending < MostBellsAFrame) ++Terminal.BellsPending;
 }

@@ -14,12 +14,19 @@
 // mouse and paste reporting, auto-wrap off, signal handlers; the terminal's
 // kind is read from the environment against what the command line says.
 // Without a terminal, or when raw mode cannot be set, it gives false and the
-// reason in one line, the terminal untouched.
+// reason in one line, the terminal untouched; a door whose caller is too
+// small for the screen gives false too, the caller told so and given back.
 bool StartTerminal(const PcConfig& machine, const TerminalOverrides& overrides, std::string& problem);
 
 // Thrown out of a wait when the terminal has gone (closed, hung up), after
 // it was given back and an unfinished file removed; main ends with status 1.
 struct TerminalGone {};
+// Thrown out of a wait when nothing came for the idle limit (terminal/idle.h),
+// after the terminal was given back with the cursor below the screen; an
+// application not yet written stays unwritten, and main ends with status 0.
+struct IdleSessionEnded {
+    unsigned Seconds;  // the limit
+};
 // Gives the terminal back as it was found. Safe to call more than once.
 void RestoreTerminal();
 
