@@ -590,14 +590,7 @@ void FlushScreen() {
         if (!Terminal.NoticeShown) out += TooSmallNotice(Terminal.Columns, Terminal.Rows);
         Terminal.NoticeShown = true;
     } else {
-        const HardwareCursor& cursor = Cursor();
-        ScreenFrame frame;
-        frame.Cells = DisplayedCells();
-        frame.CursorColumn = cursor.Column;
-        frame.CursorRow = cursor.Row;
-        frame.CursorVisible = (cursor.StartLine & CursorOffBit) == 0;
-        frame.CursorBlock = cursor.StartLine < CellHeight() / 2;
-        out += RenderFrame(Terminal.Presenter, frame);
+        out += RenderFrame(Terminal.Presenter, DisplayedFrame());
     }
     if (DoorChosen()) out = FrameDoorOutput(ChosenDoorLine(), std::move(out));
     if (out.empty()) return;

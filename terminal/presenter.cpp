@@ -563,3 +563,14 @@ std::string TooSmallNotice(int terminalColumns, int terminalRows) {
     }
     return out;
 }
+
+ScreenFrame DisplayedFrame() {
+    const HardwareCursor& cursor = Cursor();
+    ScreenFrame frame;
+    frame.Cells = DisplayedCells();
+    frame.CursorColumn = cursor.Column;
+    frame.CursorRow = cursor.Row;
+    frame.CursorVisible = (cursor.StartLine & CursorOffBit) == 0;
+    frame.CursorBlock = cursor.StartLine < CellHeight() / 2;
+    return frame;
+}

@@ -52,5 +52,9 @@ void InvalidatePresenter(PresenterState& state);
 // nothing changed. Rows beyond the terminal are not drawn. A frame of more
 // than a few cells is wrapped in synchronized-update mode.
 std::string RenderFrame(PresenterState& state, const ScreenFrame& frame);
+
+// The stand-in PC's screen as its display shows it: the displayed cells and
+// the hardware cursor, its shape read as block or underline.
+ScreenFrame DisplayedFrame();
 // What a terminal smaller than the minimum shows instead of the screen.
 std::string TooSmallNotice(int terminalColumns, int terminalRows);

@@ -113,14 +113,7 @@ void RestoreTerminal() {
 void FlushScreen() {
     if (!Web.Taken) return;
     for (; Web.BellsPending > 0; --Web.BellsPending) PageBell(ToneHertz, ToneMilliseconds);
-    const HardwareCursor& cursor = Cursor();
-    ScreenFrame frame;
-    frame.Cells = DisplayedCells();
-    frame.CursorColumn = cursor.Column;
-    frame.CursorRow = cursor.Row;
-    frame.CursorVisible = (cursor.StartLine & CursorOffBit) == 0;
-    frame.CursorBlock = cursor.StartLine < CellHeight() / 2;
-    WriteToPage(RenderFrame(Web.Presenter, frame));
+    WriteToPage(RenderFrame(Web.Presenter, DisplayedFrame()));
 }
 
 void WaitForInput(int timeoutMs) {
