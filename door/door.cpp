@@ -13,15 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "terminal/sequences.h"
+
 namespace {
 
 bool Chosen = false;
 DoorLine Line;
 TerminalKind Kind;
-
-// The cursor as far right and down as the caller's screen lets it go, and
-// its position asked: the answer is the screen's size.
-constexpr char SizeQuestion[] = "\x1b[999;999H\x1b[6n";
 
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& why) {
     std::ifstream file(path, std::ios::binary);
@@ -116,7 +114,7 @@ const TerminalKind& DoorTerminalKind() { return Kind; }
 std::string DoorOpening() {
     std::string opening;
     if (Line.Framed) opening = OpenTelnet(Line.Decoder);
-    return opening + SizeQuestion;
+    return opening + std::string(sequence::SizeQuestion);
 }
 
 std::size_t UnframeDoorInput(DoorLine& line, std::uint8_t* bytes, std::size_t size, std::string& replies) {

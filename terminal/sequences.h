@@ -38,6 +38,11 @@ constexpr std::string_view TakeModes =
     "\x1b[?1036h\x1b[?1039h"    // Meta and Alt send Esc-prefixed keys
     "\x1b[?1006h\x1b[?1003h";   // SGR mouse reports, any motion
 
+// The browser's terminal emulator: the same, without the Alt-key modes,
+// which the page's emulator does not have; and given back at the end.
+constexpr std::string_view PageTakeModes = "\x1b[?7l\x1b[?2004h\x1b[?1006h\x1b[?1003h";
+constexpr std::string_view PageGiveBack = "\x1b[0m\x1b[?25h\x1b[?1003l\x1b[?1006l\x1b[?2004l";
+
 // --- Questions to the terminal about itself -----------------------------------
 // The modes taken (DECRQM), the cursor's style (DECRQSS).
 constexpr std::string_view StateQuestions =
@@ -45,6 +50,8 @@ constexpr std::string_view StateQuestions =
     "\x1bP$q q\x1b\\";
 // After a direct colour is set: the colours asked back (DECRQSS), then reset.
 constexpr std::string_view ColoursQuestion = "\x1bP$qm\x1b\\\x1b[0m";
+// A door's caller's size: the cursor sent as far as it goes, its place asked.
+constexpr std::string_view SizeQuestion = "\x1b[999;999H\x1b[6n";
 // The primary device attributes, which every terminal answers, after the rest.
 constexpr std::string_view AttributesQuestion = "\x1b[c";
 

@@ -16,16 +16,11 @@
 #include "posix/signals.h"  // what the shared code asks of signals
 #include "terminal/delivery.h"
 #include "terminal/presenter.h"
+#include "terminal/sequences.h"
 #include "terminal/termkind.h"
 #include "web/page.h"
 
 namespace {
-
-// Modes taken at the start, as a POSIX terminal is asked for them: no
-// auto-wrap (the last cell never scrolls), bracketed paste, SGR mouse
-// reports of any motion. The page's emulator is never given back.
-constexpr char TakeSequence[] = "\x1b[?7l\x1b[?2004h\x1b[?1006h\x1b[?1003h";
-constexpr char EndSequence[] = "\x1b[0m\x1b[?25h\x1b[?1003l\x1b[?1006l\x1b[?2004l";
 
 // Bells rung since the last frame, sent with it: a flood of refused keys
 // rings a few, not one each.
@@ -99,14 +94,14 @@ bool StartTerminal(const PcConfig& machine, const TerminalOverrides&, std::strin
     ResetPresenter(Web.Presenter, ScreenColumns, PcScreenRows, PageTerminalKind());
     ResetDelivery(Charset::Utf8);
     Web.Taken = true;
-    WriteToPage(TakeSequence);
+    WriteToPage(std::string(sequence::PageTakeModes));
     return true;
 }
 
 void RestoreTerminal() {
     if (!Web.Taken) return;
     FlushScreen();
-    WriteToPage(EndSequence);
+    WriteToPage(std::string(sequence::PageGiveBack));
     Web.Taken = false;
 }
 
