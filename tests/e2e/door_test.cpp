@@ -13,12 +13,13 @@
 
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/e2e/app_run_support.h"
+#include "tests/support/csi.h"
 #include "tests/support/servers.h"
 
 namespace {
@@ -55,15 +56,14 @@ e2e::SessionOptions DoorIn(const fs::path& folder, std::vector<std::string> argu
 // all but cursor moves, erases, the colours of the PC's own ANSI driver,
 // the cursor shown or hidden and the position question. One line each.
 std::string UnknownToABoard(const std::string& output) {
-    static const std::regex Csi("\x1b\\[([0-9;?]*)([@-~])");
-    static const std::regex Allowed("[ABCDHJKf]");
     std::string unknown;
     std::size_t escapes = 0, matched = 0;
     for (char c : output) escapes += c == '\x1b';
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), Csi); it != std::sregex_iterator(); ++it) {
+    for (const CsiSequence& sequence : CsiSequences(output)) {
         ++matched;
-        std::string parameters = (*it)[1], final = (*it)[2];
-        bool known = std::regex_match(final, Allowed) && parameters.find('?') == std::string::npos;
+        std::string parameters = sequence.Parameters, final(1, sequence.Final);
+        bool known = std::string_view("ABCDHJKf").find(sequence.Final) != std::string_view::npos &&
+                     parameters.find('?') == std::string::npos;
         if (final == "h" || final == "l") known = parameters == "?25";
         if (final == "n") known = parameters == "6";
         if (final == "m") {

@@ -10,12 +10,12 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/csi.h"
 #include "text/cp437.h"
 #include "text/palette.h"
 
@@ -394,10 +394,9 @@ TEST_F(PresenterTest, BoardTerminalShowsEveryFrameInItsOwnCodes) {
     }
     EXPECT_EQ(sent.find("\x1b[?2026"), std::string::npos);
     EXPECT_EQ(sent.find(" q"), std::string::npos);
-    std::smatch codes;
-    for (std::string rest = sent; std::regex_search(rest, codes, std::regex("\x1b\\[([0-9;]*)m"));
-         rest = codes.suffix()) {
-        std::stringstream list(codes[1]);
+    for (const CsiSequence& colours : CsiSequences(sent)) {
+        if (colours.Final != 'm') continue;
+        std::stringstream list(colours.Parameters);
         for (std::string code; std::getline(list, code, ';');) {
             int n = code.empty() ? 0 : std::stoi(code);
             ASSERT_TRUE(n == 0 || n == 1 || n == 5 || (n >= 30 && n <= 37) || (n >= 40 && n <= 47)) << "SGR " << n;
