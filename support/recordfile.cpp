@@ -26,32 +26,39 @@
 
 namespace {
 
-int File = -1;
-bool Unnamed = false;  // made without a name: linked to Temporary only at the close
-std::string Target;
-std::string Temporary;
-std::uint16_t RecordSize = 0;
-EarlierFile Earlier = EarlierFile::Replace;
-off_t Position = 0;
-std::string Error;
-int ErrorNumber = 0;
-bool Failed = false;
-char TemporaryForSignal[4096];
+// The one record file open at a time, from its rewrite to its close.
+struct RecordFileState {
+    int File = -1;
+    bool Unnamed = false;  // made without a name: linked to Temporary only at the close
+    std::string Target;
+    std::string Temporary;
+    std::uint16_t RecordSize = 0;
+    EarlierFile Earlier = EarlierFile::Replace;
+    off_t Position = 0;
+    // The first failure since the rewrite, kept for the caller.
+    std::string Error;
+    int ErrorNumber = 0;
+    bool Failed = false;
+    // The named temporary's path, built where an ending signal's handler
+    // may read it.
+    char TemporaryForSignal[4096];
+};
+RecordFileState Record;
 
 void Fail(int error) {
-    if (!Failed) {
-        Error = std::strerror(error);
-        ErrorNumber = error;
+    if (!Record.Failed) {
+        Record.Error = std::strerror(error);
+        Record.ErrorNumber = error;
     }
-    Failed = true;
+    Record.Failed = true;
 }
 
 void Discard() {
-    if (File >= 0) close(File);
-    File = -1;
-    Unnamed = false;
-    if (!Temporary.empty()) unlink(Temporary.c_str());
-    Temporary.clear();
+    if (Record.File >= 0) close(Record.File);
+    Record.File = -1;
+    Record.Unnamed = false;
+    if (!Record.Temporary.empty()) unlink(Record.Temporary.c_str());
+    Record.Temporary.clear();
     SetFileToRemoveOnSignal(nullptr);
 }
 
@@ -96,7 +103,7 @@ EarlierTarget AskEarlierTarget(const std::string& name) {
     EarlierTarget target;
     target.Mode = NewFileMode();
     struct stat earlier {};
-    if (Earlier == EarlierFile::Keep) {
+    if (Record.Earlier == EarlierFile::Keep) {
         // Said at once when the name is plainly taken; the link at the close
         // is what decides.
         if (lstat(name.c_str(), &earlier) == 0) target.Refusal = EEXIST;
@@ -164,17 +171,17 @@ bool LinkToFreshName(int fd, std::string& name) {
 // Names the complete unnamed file and puts it in the target's place: the
 // ending signals wait from the link to the rename.
 bool LinkAndRename() {
-    std::string name = TemporaryPattern(Target);
+    std::string name = TemporaryPattern(Record.Target);
     HeldSignals held = HoldEndingSignals();
-    bool linked = LinkToFreshName(File, name);
+    bool linked = LinkToFreshName(Record.File, name);
     int error = errno;
     if (linked) {
-        Temporary = name;
-        SetFileToRemoveOnSignal(Temporary.c_str());
-        if (rename(Temporary.c_str(), Target.c_str()) != 0) error = errno;
-        else Temporary.clear();
+        Record.Temporary = name;
+        SetFileToRemoveOnSignal(Record.Temporary.c_str());
+        if (rename(Record.Temporary.c_str(), Record.Target.c_str()) != 0) error = errno;
+        else Record.Temporary.clear();
     }
-    bool placed = linked && Temporary.empty();
+    bool placed = linked && Record.Temporary.empty();
     if (placed) SetFileToRemoveOnSignal(nullptr);
     LetSignalsThrough(held);
     if (!placed) Fail(error);
@@ -183,7 +190,7 @@ bool LinkAndRename() {
 
 // The complete unnamed file takes the target's name if no file has it.
 bool LinkIfFree() {
-    if (linkat(AT_FDCWD, DescriptorPath(File).c_str(), AT_FDCWD, Target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (linkat(AT_FDCWD, DescriptorPath(Record.File).c_str(), AT_FDCWD, Record.Target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
     Fail(errno);
     return false;
 }
@@ -193,33 +200,33 @@ bool LinkIfFree() {
 // and the temporary name's removal.
 bool RenameIfFree() {
 #ifdef RENAME_NOREPLACE
-    if (renameat2(AT_FDCWD, Temporary.c_str(), AT_FDCWD, Target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (renameat2(AT_FDCWD, Record.Temporary.c_str(), AT_FDCWD, Record.Target.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) {
         Fail(errno);
         return false;
     }
 #endif
-    if (link(Temporary.c_str(), Target.c_str()) != 0) {
+    if (link(Record.Temporary.c_str(), Record.Target.c_str()) != 0) {
         Fail(errno);
         return false;
     }
-    unlink(Temporary.c_str());
+    unlink(Record.Temporary.c_str());
     return true;
 }
 
 // Puts the complete file in the target's place, the way asked for.
-bool PlaceUnnamed() { return Earlier == EarlierFile::Keep ? LinkIfFree() : LinkAndRename(); }
+bool PlaceUnnamed() { return Record.Earlier == EarlierFile::Keep ? LinkIfFree() : LinkAndRename(); }
 
 bool PlaceNamed() {
-    if (Earlier == EarlierFile::Keep) return RenameIfFree();
-    if (rename(Temporary.c_str(), Target.c_str()) == 0) return true;
+    if (Record.Earlier == EarlierFile::Keep) return RenameIfFree();
+    if (rename(Record.Temporary.c_str(), Record.Target.c_str()) == 0) return true;
     Fail(errno);
     return false;
 }
 
 bool WriteAllAt(const std::uint8_t* bytes, std::size_t size, off_t at) {
     while (size > 0) {
-        ssize_t n = pwrite(File, bytes, size, at);
+        ssize_t n = pwrite(Record.File, bytes, size, at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             Fail(n < 0 ? errno : ENOSPC);
@@ -236,15 +243,15 @@ bool WriteAllAt(const std::uint8_t* bytes, std::size_t size, off_t at) {
 
 bool CreateRecordFile(const std::string& name, std::uint16_t recordSize, EarlierFile earlier) {
     Discard();
-    Failed = false;
-    Error.clear();
-    ErrorNumber = 0;
-    Target = name;
-    RecordSize = recordSize;
-    Earlier = earlier;
-    Position = 0;
+    Record.Failed = false;
+    Record.Error.clear();
+    Record.ErrorNumber = 0;
+    Record.Target = name;
+    Record.RecordSize = recordSize;
+    Record.Earlier = earlier;
+    Record.Position = 0;
     std::string pattern = TemporaryPattern(name);
-    if (pattern.size() >= sizeof TemporaryForSignal) {
+    if (pattern.size() >= sizeof Record.TemporaryForSignal) {
         Fail(ENAMETOOLONG);
         return false;
     }
@@ -253,10 +260,10 @@ bool CreateRecordFile(const std::string& name, std::uint16_t recordSize, Earlier
         Fail(target.Refusal);
         return false;
     }
-    File = OpenUnnamed(name, target.Mode);
-    Unnamed = File >= 0;
-    if (!Unnamed) {
-        std::memcpy(TemporaryForSignal, pattern.c_str(), pattern.size() + 1);
+    Record.File = OpenUnnamed(name, target.Mode);
+    Record.Unnamed = Record.File >= 0;
+    if (!Record.Unnamed) {
+        std::memcpy(Record.TemporaryForSignal, pattern.c_str(), pattern.size() + 1);
         // An ending signal waits while the temporary file is made and named
         // as the file to remove, so that it never leaves one behind.
         HeldSignals held = HoldEndingSignals();
@@ -264,18 +271,18 @@ bool CreateRecordFile(const std::string& name, std::uint16_t recordSize, Earlier
             Fail(errno);
             return false;
         }
-        File = mkstemp(TemporaryForSignal);
+        Record.File = mkstemp(Record.TemporaryForSignal);
         int error = errno;
-        if (File >= 0) SetFileToRemoveOnSignal(TemporaryForSignal);
+        if (Record.File >= 0) SetFileToRemoveOnSignal(Record.TemporaryForSignal);
         LetSignalsThrough(held);
-        if (File < 0) {
+        if (Record.File < 0) {
             Fail(error);
             return false;
         }
-        Temporary = TemporaryForSignal;
+        Record.Temporary = Record.TemporaryForSignal;
     }
     // The mode exactly, whatever the process's mask made of it.
-    if (fchmod(File, target.Mode) != 0) {
+    if (fchmod(Record.File, target.Mode) != 0) {
         // A file that stays private is not the file asked for.
         Fail(errno);
         Discard();
@@ -285,37 +292,37 @@ bool CreateRecordFile(const std::string& name, std::uint16_t recordSize, Earlier
 }
 
 bool SeekRecord(std::uint32_t record) {
-    if (File < 0) return false;
-    Position = static_cast<off_t>(record) * RecordSize;
+    if (Record.File < 0) return false;
+    Record.Position = static_cast<off_t>(record) * Record.RecordSize;
     return true;
 }
 
 bool WriteRecord(const void* record) {
-    if (File < 0 || Failed) return false;
-    if (!WriteAllAt(static_cast<const std::uint8_t*>(record), RecordSize, Position)) return false;
-    Position += RecordSize;
+    if (Record.File < 0 || Record.Failed) return false;
+    if (!WriteAllAt(static_cast<const std::uint8_t*>(record), Record.RecordSize, Record.Position)) return false;
+    Record.Position += Record.RecordSize;
     return true;
 }
 
 bool CloseRecordFile() {
-    if (File < 0) return false;
-    bool ok = !Failed;
-    if (ok && fsync(File) != 0) { Fail(errno); ok = false; }
-    if (ok && Unnamed) ok = PlaceUnnamed();
-    if (close(File) != 0 && ok) { Fail(errno); ok = false; }
-    File = -1;
-    if (ok && !Unnamed) ok = PlaceNamed();
-    Unnamed = false;
+    if (Record.File < 0) return false;
+    bool ok = !Record.Failed;
+    if (ok && fsync(Record.File) != 0) { Fail(errno); ok = false; }
+    if (ok && Record.Unnamed) ok = PlaceUnnamed();
+    if (close(Record.File) != 0 && ok) { Fail(errno); ok = false; }
+    Record.File = -1;
+    if (ok && !Record.Unnamed) ok = PlaceNamed();
+    Record.Unnamed = false;
     if (!ok) {
         Discard();
         return false;
     }
-    Temporary.clear();
+    Record.Temporary.clear();
     SetFileToRemoveOnSignal(nullptr);
-    SyncFolder(Target);
+    SyncFolder(Record.Target);
     return true;
 }
 
-std::string RecordFileError() { return Error; }
+std::string RecordFileError() { return Record.Error; }
 
-bool RecordFileNameTaken() { return Failed && ErrorNumber == EEXIST && Earlier == EarlierFile::Keep; }
+bool RecordFileNameTaken() { return Record.Failed && Record.ErrorNumber == EEXIST && Record.Earlier == EarlierFile::Keep; }
