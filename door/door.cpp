@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,19 +19,27 @@ bool Chosen = false;
 DoorLine Line;
 TerminalKind Kind;
 
+// Read with the system's calls, not a stream: the streams' locale machinery
+// would more than double the browser's build, which shares this unit.
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& why) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
         why = std::strerror(errno);
         return false;
     }
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    if (file.bad()) {
-        why = "cannot be read";
-        return false;
+    text.clear();
+    char piece[4096];
+    ssize_t got;
+    while ((got = read(file, piece, sizeof piece)) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            why = "cannot be read";
+            close(file);
+            return false;
+        }
+        text.append(piece, static_cast<std::size_t>(got));
     }
-    text = contents.str();
+    close(file);
     return true;
 }
 
