@@ -401,7 +401,7 @@ TEST_F(ManyAtOnce, FiftyApplicationsAllKeptTenOfThemUnderOneAcronym) {
     ExpectNoProgramLeft();
 }
 
-// Without it the specification's rule holds: each application under the
+// Without it the program's own rule holds: each application under the
 // name replaces the one before, and only the last of the ten stands.
 TEST_F(ManyAtOnce, WithoutNoReplaceTheLastOfTenUnderOneAcronymStands) {
     ASSERT_NO_FATAL_FAILURE(StartServer({{"--no-replace ", ""}}));
@@ -413,7 +413,7 @@ TEST_F(ManyAtOnce, WithoutNoReplaceTheLastOfTenUnderOneAcronymStands) {
     }
     ASSERT_NO_FATAL_FAILURE(AllQuit());
     EXPECT_EQ(StaffListing(applications_), std::vector<std::string>{"ORZACODE.DUP"})
-        << "nine of the ten applications are lost, as the specification has it";
+        << "nine of the ten applications are lost, as the program has always done";
     EXPECT_EQ(HandleInFile("ORZACODE.DUP"), HandleOf(SameAcronym - 1));
     ExpectNoProgramLeft();
 }
