@@ -11,6 +11,7 @@
 #include "screen/video.h"
 #include "support/console.h"
 #include "support/strings.h"
+#include "text/ascii.h"
 
 namespace {
 

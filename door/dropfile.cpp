@@ -3,9 +3,10 @@
 #include "door/dropfile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <span>
 #include <vector>
+
+#include "text/ascii.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ bool ReadName(std::string_view text, std::string& name) {
 bool ReadGraphicsMode(std::string_view text, bool& ansi) {
     text = Trimmed(text);
     std::string upper(text);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper) c = UpperCase(c);
     if (upper != "GR" && upper != "NG" && upper != "7E") return false;
     ansi = upper == "GR";
     return true;
@@ -115,7 +116,7 @@ std::string UpperBaseName(std::string_view path) {
     std::size_t slash = path.rfind('/');
     if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
     std::string name(path);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : name) c = UpperCase(c);
     return name;
 }
 

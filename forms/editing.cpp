@@ -9,6 +9,7 @@
 #include "screen/video.h"
 #include "support/console.h"
 #include "support/strings.h"
+#include "text/ascii.h"
 #include "text/cp437.h"
 
 namespace {

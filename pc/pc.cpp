@@ -2,7 +2,7 @@
 // buffer and mouse driver.
 #include "pc/pc.h"
 
-#include <cstring>
+#include <bitset>
 #include <deque>
 #include <string>
 #include <utility>
@@ -10,8 +10,16 @@
 namespace {
 
 PcConfig Config;
-std::uint8_t ColourMemory[VideoMemorySize];
-std::uint8_t MonoMemory[VideoMemorySize];
+// Each adapter's memory. A start or a mode set blanks it, but a block of it
+// is filled with blanks only when first used: most runs use one screen of
+// one adapter's memory, and filling all 64 KiB would keep it resident.
+constexpr std::uint32_t BlankBlockBytes = 0x1000;
+constexpr int BlankBlocks = VideoMemorySize / BlankBlockBytes;
+struct VideoRam {
+    std::uint8_t Bytes[VideoMemorySize];
+    std::bitset<BlankBlocks> Pending;  // blocks blank as far as anyone can tell, not yet filled
+};
+VideoRam ColourMemory, MonoMemory;
 std::uint8_t Mode = ColourTextMode;
 
 int RetracePhase = 0;
@@ -40,21 +48,28 @@ struct MouseDriver {
 };
 MouseDriver Mouse;
 
-std::uint8_t* MemoryOf(std::uint16_t segment) {
-    if (segment == ColourSegment) return ColourMemory;
-    if (segment == MonoSegment) return MonoMemory;
+void Blank(VideoRam& memory) { memory.Pending.set(); }
+
+// The memory with its bytes from up to end (not included) filled in.
+std::uint8_t* InUse(VideoRam& memory, std::uint32_t from = 0, std::uint32_t end = VideoMemorySize) {
+    for (std::uint32_t block = from / BlankBlockBytes; block * BlankBlockBytes < end; ++block) {
+        if (!memory.Pending[block]) continue;
+        for (std::uint32_t i = block * BlankBlockBytes; i < (block + 1) * BlankBlockBytes; i += CellBytes) {
+            memory.Bytes[i] = ' ';
+            memory.Bytes[i + 1] = BlankAttribute;
+        }
+        memory.Pending[block] = false;
+    }
+    return memory.Bytes;
+}
+
+VideoRam* MemoryOf(std::uint16_t segment) {
+    if (segment == ColourSegment) return &ColourMemory;
+    if (segment == MonoSegment) return &MonoMemory;
     return nullptr;
 }
 
-void FillBlank(std::uint8_t* memory) {
-    static std::uint8_t blank[VideoMemorySize];
-    if (blank[0] != ' ')
-        for (std::uint32_t i = 0; i < VideoMemorySize; i += CellBytes) {
-            blank[i] = ' ';
-            blank[i + 1] = 0x07;
-        }
-    std::memcpy(memory, blank, VideoMemorySize);
-}
+VideoRam& MemoryOfMode(std::uint8_t mode) { return mode == MonochromeTextMode ? MonoMemory : ColourMemory; }
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -139,8 +154,8 @@ void MouseBios(RegisterSet& r) {
 
 void StartPc(const PcConfig& config) {
     Config = config;
-    FillBlank(ColourMemory);
-    FillBlank(MonoMemory);
+    Blank(ColourMemory);
+    Blank(MonoMemory);
     Mode = config.Mode;
     RetracePhase = 0;
     // The write count only grows, so that a change shows across a restart too.
@@ -157,26 +172,29 @@ void StartPc(const PcConfig& config) {
 const PcConfig& CurrentPcConfig() { return Config; }
 
 std::uint8_t PeekVideo(std::uint16_t segment, std::uint32_t offset) {
-    std::uint8_t* memory = MemoryOf(segment);
-    return memory && offset < VideoMemorySize ? memory[offset] : 0;
+    VideoRam* memory = MemoryOf(segment);
+    return memory && offset < VideoMemorySize ? InUse(*memory, offset, offset + 1)[offset] : 0;
 }
 
 void PokeVideo(std::uint16_t segment, std::uint32_t offset, std::uint8_t value) {
-    std::uint8_t* memory = MemoryOf(segment);
+    VideoRam* memory = MemoryOf(segment);
     if (!memory || offset >= VideoMemorySize) return;
-    memory[offset] = value;
+    InUse(*memory, offset, offset + 1)[offset] = value;
     ++Counted.VideoWrites;
 }
 
-const std::uint8_t* VideoMemory(std::uint16_t segment) { return MemoryOf(segment); }
+const std::uint8_t* VideoMemory(std::uint16_t segment) {
+    VideoRam* memory = MemoryOf(segment);
+    return memory ? InUse(*memory) : nullptr;
+}
 
-const std::uint8_t* DisplayedCells() { return Mode == MonochromeTextMode ? MonoMemory : ColourMemory; }
+const std::uint8_t* DisplayedCells() { return InUse(MemoryOfMode(Mode), 0, PcScreenRows * RowBytes); }
 
 std::uint8_t VideoMode() { return Mode; }
 
 void SetVideoMode(std::uint8_t mode) {
     Mode = mode;
-    FillBlank(mode == MonochromeTextMode ? MonoMemory : ColourMemory);
+    Blank(MemoryOfMode(mode));
     ++Counted.VideoWrites;
     TheCursor = HardwareCursor{};
     if (mode == MonochromeTextMode) {

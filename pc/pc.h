@@ -40,6 +40,8 @@ constexpr int ScreenColumns = 80;
 constexpr int PcScreenRows = 25;
 constexpr int CellBytes = 2;
 constexpr int RowBytes = ScreenColumns * CellBytes;
+// A cleared cell: a space, light grey on black.
+constexpr std::uint8_t BlankAttribute = 0x07;
 
 // Where the cell at column, row (from 1) lies in a text memory.
 constexpr std::uint32_t CellByteOffset(int column, int row) {

@@ -263,7 +263,8 @@ bool CreateRecordFile(const std::string& name, std::uint16_t recordSize, Earlier
     Record.File = OpenUnnamed(name, target.Mode);
     Record.Unnamed = Record.File >= 0;
     if (!Record.Unnamed) {
-        std::memcpy(Record.TemporaryForSignal, pattern.c_str(), pattern.size() + 1);
+        pattern.copy(Record.TemporaryForSignal, pattern.size());
+        Record.TemporaryForSignal[pattern.size()] = '\0';
         // An ending signal waits while the temporary file is made and named
         // as the file to remove, so that it never leaves one behind.
         HeldSignals held = HoldEndingSignals();

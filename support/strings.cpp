@@ -32,5 +32,3 @@ ShortString FormatNumber(double value, std::uint8_t decimals) {
     out.remove_prefix(std::min(out.find_first_not_of(' '), out.size()));
     return ShortString(out);
 }
-
-char UpperCase(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }

@@ -4,10 +4,11 @@
 #include <langinfo.h>
 
 #include <algorithm>
-#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <string_view>
+
+#include "text/ascii.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ bool TakesTrueColour(const TerminalClues& clues) {
 std::string Plain(std::string_view name) {
     std::string plain;
     for (char c : name)
-        if (c != '-' && c != '_') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c != '-' && c != '_') plain += LowerCase(c);
     return plain;
 }
 

@@ -89,6 +89,28 @@ TEST(StandInPc, ModeSetBlanksItsMemoryAndResetsTheCursor) {
     EXPECT_EQ(CellHeight(), 14);
 }
 
+// The mode set blanks every byte of its memory, however it is read after,
+// and leaves the other adapter's memory as it was.
+TEST(StandInPc, ModeSetBlanksAllItsMemoryAndNoOther) {
+    StartPc(Machine(AdapterKind::Vga));
+    constexpr std::uint32_t Spread = 1000;  // a write in every few hundred bytes, so in every part
+    for (std::uint32_t offset = 0; offset < VideoMemorySize; offset += Spread) {
+        PokeVideo(ColourSegment, offset, 'x');
+        PokeVideo(MonoSegment, offset, 'm');
+    }
+    SetVideoMode(3);
+    EXPECT_EQ(PeekVideo(ColourSegment, 5 * Spread), ' ');
+    EXPECT_EQ(PeekVideo(ColourSegment, 5 * Spread + 1), 0x07);
+    EXPECT_EQ(DisplayedCells()[0], ' ');
+    const std::uint8_t* whole = VideoMemory(ColourSegment);
+    for (std::uint32_t offset = 0; offset < VideoMemorySize; offset += 2) {
+        ASSERT_EQ(whole[offset], ' ') << offset;
+        ASSERT_EQ(whole[offset + 1], 0x07) << offset;
+    }
+    for (std::uint32_t offset = 0; offset < VideoMemorySize; offset += Spread)
+        ASSERT_EQ(PeekVideo(MonoSegment, offset), 'm') << offset;
+}
+
 TEST(StandInPc, CursorStartsAsAnUnderlineOfTheCellHeight) {
     StartPc(Machine(AdapterKind::Monochrome, 7));
     EXPECT_EQ(CellHeight(), 14);
