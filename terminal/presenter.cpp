@@ -229,6 +229,32 @@ void SetMonoAttributes(std::string& out, PresenterState& state, const TerminalCe
 
 // Brings the terminal's colours to those the cell shows; the ones it does
 // not show are left as they are.
+// The SGR parameters that take the terminal from the colours it has to next.
+std::string ChangeCodes(const PresenterState& state, int next) {
+    std::string codes;
+    int differing = state.Attribute ^ next;
+    if (differing & ColourForeground) AddColour(codes, state, next, false);
+    if (differing & ColourBackground) AddColour(codes, state, next, true);
+    if (differing & ColourBlink) AddCode(codes, (next & ColourBlink) ? BlinkOn : BlinkOff);
+    if (differing & ColourReverse) AddCode(codes, (next & ColourReverse) ? ReverseOn : ReverseOff);
+    return codes;
+}
+
+// The colours that show a blank's shade, from the terminal's own, at the
+// least cost: reverse video turned on or off where that alone shows it,
+// else the one colour that shows changed with reverse video left as it is
+// (the foreground in reverse, else the background, which takes only eight
+// colours in a sixteen-colour terminal), else the cell's own way. Reverse
+// left as it is keeps the next cells' codes short too.
+int ColoursShowingShade(const PresenterState& state, const TerminalCell& cell) {
+    int now = state.Attribute;
+    int toggled = now ^ ColourReverse;
+    if (!BoardColours(state) && ShadeOf(toggled) == cell.Shade) return toggled;
+    if (now & ColourReverse) return (now & ~ColourForeground) | cell.Shade;
+    if (cell.Shade < EightColours || state.Kind.TrueColour) return (now & ~ColourBackground) | (cell.Shade << 4);
+    return now ^ ((now ^ cell.Colours) & cell.Visible);
+}
+
 void SetColours(std::string& out, PresenterState& state, const TerminalCell& cell) {
     if (state.Kind.NoColour) {
         SetMonoAttributes(out, state, cell);
@@ -241,15 +267,9 @@ void SetColours(std::string& out, PresenterState& state, const TerminalCell& cel
     std::string codes;
     int next = cell.Colours;
     if (cell.Shade >= 0 && state.Attribute != UnknownAttribute) {
-        // A blank: nothing when it shows its shade already, reverse video
-        // turned on or off where that shows it, else the cell's own way.
         if (ShadeOf(state.Attribute) == cell.Shade) return;
-        int toggled = state.Attribute ^ ColourReverse;
-        if (BoardColours(state) || ShadeOf(toggled) != cell.Shade) {
-            toggled = state.Attribute ^ ((state.Attribute ^ cell.Colours) & cell.Visible);
-        }
         TerminalCell exact = cell;
-        exact.Colours = toggled;
+        exact.Colours = ColoursShowingShade(state, cell);
         exact.Shade = -1;
         exact.Visible = AllColourBits;
         SetColours(out, state, exact);
@@ -266,10 +286,7 @@ void SetColours(std::string& out, PresenterState& state, const TerminalCell& cel
         int differing = (state.Attribute ^ cell.Colours) & cell.Visible;
         if (differing == 0) return;
         next = state.Attribute ^ differing;
-        if (differing & ColourForeground) AddColour(codes, state, cell.Colours, false);
-        if (differing & ColourBackground) AddColour(codes, state, cell.Colours, true);
-        if (differing & ColourBlink) AddCode(codes, (cell.Colours & ColourBlink) ? BlinkOn : BlinkOff);
-        if (differing & ColourReverse) AddCode(codes, (cell.Colours & ColourReverse) ? ReverseOn : ReverseOff);
+        codes = ChangeCodes(state, next);
     }
     out += Csi;
     out += codes;

@@ -592,6 +592,25 @@ TEST_F(PresenterTest, FullBlocksGoAsBlanksWhereTheColourIsABackground) {
     }
 }
 
+// A full block between letters on the same background: the blank that
+// stands for it takes its colour as a background and gives it back, with
+// no reverse video turned on and off around it.
+TEST_F(PresenterTest, AFullBlockAmidTextChangesOneColourThereAndBack) {
+    Frame frame = ShownTypicalScreen();
+    frame.Text(5, 20, "a b", 0x17);
+    frame.Set(6, 20, FullBlock, 0x14);  // red, on the text's blue
+    std::string bytes = ShowAndCheck(frame);
+    std::vector<std::string> colourChanges;
+    for (const CsiSequence& sequence : CsiSequences(bytes))
+        if (sequence.Final == 'm') colourChanges.push_back(sequence.Parameters);
+    // The letters' colour, the block's background, the letters' background again.
+    EXPECT_EQ(colourChanges.size(), 3u) << bytes;
+    for (const std::string& parameters : colourChanges) {
+        EXPECT_EQ(parameters.find(';'), std::string::npos) << "one colour at a time, not '" << parameters << "'";
+        EXPECT_TRUE(parameters != "7" && parameters != "27") << "reverse video turned over";
+    }
+}
+
 TEST_F(PresenterTest, TwentyFourBitColoursAreTheVgasOwnValues) {
     TerminalKind kind;
     kind.TrueColour = true;
