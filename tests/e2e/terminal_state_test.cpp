@@ -28,6 +28,27 @@ SessionOptions ShellIn(const ScratchFolder& folder, const std::string& script) {
     return options;
 }
 
+// After a continue: raw mode and the program's modes are the terminal's again.
+void ExpectTheTerminalTakenAgain(AppRun& run) {
+    std::optional<termios> continued = run.S().CurrentTermios();
+    ASSERT_TRUE(continued);
+    EXPECT_FALSE(continued->c_lflag & ICANON) << "raw mode not taken again";
+    EXPECT_FALSE(continued->c_lflag & ECHO);
+    EXPECT_EQ(run.S().PrivateMode(1003), ModeValue::On);
+    EXPECT_EQ(run.S().PrivateMode(1006), ModeValue::On);
+    EXPECT_EQ(run.S().PrivateMode(2004), ModeValue::On);
+    EXPECT_EQ(run.S().PrivateMode(7), ModeValue::Off);
+}
+
+// Typing goes on where it stopped, in the form's first field that holds
+// "Held"; then an ending signal ends the program.
+void ExpectTypingGoesOnThenEnd(AppRun& run) {
+    ASSERT_TRUE(run.S().Send("On"));
+    EXPECT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "HeldOn")) << run.S().Dump();
+    run.S().SendSignalToForeground(SIGTERM);
+    EXPECT_TRUE(run.S().WaitForExit()) << run.S().Dump();
+}
+
 class TerminalState : public ::testing::Test {
 protected:
     ScratchFolder folder_;
@@ -96,18 +117,8 @@ TEST_F(TerminalState, AStopLeavesTheCursorBelowAndAContinueDrawsEverythingAgain)
     ASSERT_TRUE(run.S().WaitForQuiet());
     EXPECT_FALSE(run.S().ScreenContains("written over")) << run.S().Dump();
     EXPECT_FALSE(run.S().ScreenContains("shell-after-stop")) << run.S().Dump();
-    std::optional<termios> continued = run.S().CurrentTermios();
-    ASSERT_TRUE(continued);
-    EXPECT_FALSE(continued->c_lflag & ICANON);
-    EXPECT_EQ(run.S().PrivateMode(1003), ModeValue::On);
-    EXPECT_EQ(run.S().PrivateMode(2004), ModeValue::On);
-    EXPECT_EQ(run.S().PrivateMode(7), ModeValue::Off);
-
-    // Typing goes on where it stopped.
-    ASSERT_TRUE(run.S().Send("On"));
-    EXPECT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "HeldOn")) << run.S().Dump();
-    run.S().SendSignalToForeground(SIGTERM);
-    EXPECT_TRUE(run.S().WaitForExit()) << run.S().Dump();
+    ASSERT_NO_FATAL_FAILURE(ExpectTheTerminalTakenAgain(run));
+    ASSERT_NO_FATAL_FAILURE(ExpectTypingGoesOnThenEnd(run));
     EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
 }
 
@@ -140,18 +151,8 @@ TEST_F(TerminalState, AContinueTakesTheTerminalBackFromWhatAShellMadeOfIt) {
     ASSERT_TRUE(run.S().WaitForText(FirstLabelColumn, FirstLabelRow, FirstLabel)) << run.S().Dump();
     ASSERT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "Held")) << run.S().Dump();
     ASSERT_TRUE(run.S().WaitForQuiet());
-    std::optional<termios> continued = run.S().CurrentTermios();
-    ASSERT_TRUE(continued);
-    EXPECT_FALSE(continued->c_lflag & ICANON) << "raw mode not taken again";
-    EXPECT_FALSE(continued->c_lflag & ECHO);
-    EXPECT_EQ(run.S().PrivateMode(1003), ModeValue::On);
-    EXPECT_EQ(run.S().PrivateMode(1006), ModeValue::On);
-    EXPECT_EQ(run.S().PrivateMode(2004), ModeValue::On);
-    EXPECT_EQ(run.S().PrivateMode(7), ModeValue::Off);
-    ASSERT_TRUE(run.S().Send("On"));
-    EXPECT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "HeldOn")) << run.S().Dump();
-    run.S().SendSignalToForeground(SIGTERM);
-    EXPECT_TRUE(run.S().WaitForExit()) << run.S().Dump();
+    ASSERT_NO_FATAL_FAILURE(ExpectTheTerminalTakenAgain(run));
+    ASSERT_NO_FATAL_FAILURE(ExpectTypingGoesOnThenEnd(run));
 }
 
 // A terminal left non-blocking takes the screen more slowly than the
