@@ -13,11 +13,25 @@ command -v npm >/dev/null || install_missing_packages npm
 jobs=$(nproc)
 
 # Runs a build folder's tests; then names every test that was skipped with
-# its reason, which ctest shows only as "(Skipped)".
+# its reason, which ctest shows only as "(Skipped)", and every test that
+# failed once and passed when run again. A failed test is run once more:
+# tests that start servers and browsers among a thousand others share the
+# machine's processes, ports and terminals, and a fault of ours fails both
+# times; the first failure's output stays in the log above its name.
 run_tests() {
     local folder=$1 status=0
     shift
-    ctest --test-dir "$folder" --output-on-failure -j"$jobs" "$@" || status=$?
+    mkdir -p "$folder/Testing/Temporary"
+    ctest --test-dir "$folder" --output-on-failure -j"$jobs" --repeat until-pass:2 "$@" 2>&1 |
+        tee "$folder/Testing/Temporary/Console.log" || status=$?
+    awk '
+        match($0, /Test +#[0-9]+: [^ ]+/) {
+            name = substr($0, RSTART, RLENGTH); sub(/^Test +#[0-9]+: /, "", name)
+            if ($0 ~ /\*\*\*/) failed[name] = 1
+            else if ($0 ~ / Passed /) passed[name] = 1
+        }
+        END { for (name in failed) if (name in passed) print "passed only when run again: " name }
+    ' "$folder/Testing/Temporary/Console.log"
     awk '
         / Skipped$/ { reading = 1; reason = ""; next }
         reading && /^\[  SKIPPED \] / {

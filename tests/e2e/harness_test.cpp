@@ -285,6 +285,16 @@ TEST(Harness, TermiosLeftChangedIsCaught) {
     EXPECT_NE(report.find("OPOST now off"), std::string::npos) << report;
 }
 
+// A terminal not given back is told with how the reading ended and the
+// program's last bytes, for a log that shows only the report.
+TEST(Harness, ATerminalNotGivenBackSaysWhatCameLast) {
+    FinishedCommand run("printf 'last\\033[?1003h'");
+    ASSERT_EQ(run.status, ExitedWith(0));
+    std::string report = run.TerminalGivenBack();
+    EXPECT_NE(report.find("reading ended by Input/output error, the program's end"), std::string::npos) << report;
+    EXPECT_NE(report.find("the last bytes read: last\\e[?1003h)"), std::string::npos) << report;
+}
+
 TEST(Harness, TerminalStateLeftChangedIsCaught) {
     // What the program leaves behind, and a word the check must report it with.
     struct Case {

@@ -44,6 +44,8 @@ constexpr int ExitPollSliceMs = 20;
 // After the exit, output still arriving from other holders of the terminal
 // is read for at most this long.
 constexpr Milliseconds DrainLimit{1000};
+// The program's last bytes told with a terminal not given back.
+constexpr std::size_t GivenBackTailShown = 240;
 constexpr int DrainPollMs = 50;
 constexpr std::size_t ReadChunk = 65536;
 
@@ -739,6 +741,9 @@ void TerminalSession::ReadAvailableOutput() {
             return;
         } else {
             outputEnded_ = true;  // EIO: the program and all its children let go of the terminal
+            outputEndedBy_ = std::string(got == 0 ? "a read of 0 bytes" : std::strerror(errno)) +
+                             (exit_ ? ", the program's end seen" : ", the program's end not yet seen") + ", after " +
+                             std::to_string(output_.size()) + " bytes";
         }
     }
 }
@@ -781,7 +786,11 @@ void TerminalSession::DrainAfterExit() {
     while (masterFd_ >= 0 && !outputEnded_ && Clock::now() < deadline) {
         pollfd master{masterFd_, POLLIN, 0};
         int ready = poll(&master, 1, std::min(DrainPollMs, MillisecondsLeft(deadline)));
-        if (ready == 0) return;  // someone else holds the terminal but is silent
+        if (ready == 0) {  // someone else holds the terminal but is silent
+            outputEndedBy_ = "silence after the program's end, the terminal still held, after " +
+                             std::to_string(output_.size()) + " bytes";
+            return;
+        }
         if (ready > 0) ReadAvailableOutput();
     }
 }
@@ -1112,6 +1121,11 @@ std::string TerminalSession::TerminalGivenBack() const {
         penAttribute(VTERM_ATTR_REVERSE).boolean || penAttribute(VTERM_ATTR_UNDERLINE).number)
         problems.push_back("blink, bold, reverse or underline is left on");
 
+    // A terminal not given back says how the reading ended and what came
+    // last, where a cut log may show nothing else.
+    if (!problems.empty())
+        problems.push_back("(reading ended by " + (outputEndedBy_.empty() ? "nothing" : outputEndedBy_) +
+                           "; the last bytes read: " + EscapedTail(output_, GivenBackTailShown) + ")");
     std::string report;
     for (const std::string& problem : problems) report += problem + "\n";
     return report;

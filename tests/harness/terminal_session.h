@@ -253,6 +253,7 @@ private:
     int masterFd_ = -1;
     int pidFd_ = -1;
     bool outputEnded_ = false;  // EIO: nothing holds the terminal's other side
+    std::string outputEndedBy_;  // how the reading ended, for a failure's report
     std::optional<ExitStatus> exit_;
     termios originalTermios_{};
 
