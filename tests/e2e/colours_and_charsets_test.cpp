@@ -4,7 +4,6 @@
 // 437, in ASCII with DEC's line drawing, in Latin-1, typed Latin-1 read, and
 // no terminal to draw on at all.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "text/palette.h"
 #include "pc/pc.h"
 #include "tests/e2e/app_run_support.h"
+#include "tests/support/latin1_locale.h"
 
 namespace {
 
@@ -311,37 +311,24 @@ TEST(Utf8Override, AUtf8TerminalWithTheLocaleUnsetGetsUtf8WhenTold) {
     ASSERT_NO_FATAL_FAILURE(ExpectScreenIsTitleInCp437(run.S(), TitleInVideoMemory()));
 }
 
-// A Latin-1 locale of this test's own, made with localedef into a folder that
-// LOCPATH names; its name does not say its character set, so that only the
-// locale itself can tell it.
+// The test's own Latin-1 locale, whose name does not say its character set.
 class Latin1 : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        Locales = new ScratchFolder;
-        std::string command = "localedef -i en_US -f ISO-8859-1 '" + (Locales->Path() / LocaleName).string() +
-                              "' >/dev/null 2>&1";
-        int status = std::system(command.c_str());
-        // localedef warns with status 1 and still writes the locale.
-        Made = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) <= 1 &&
-               fs::exists(Locales->Path() / LocaleName / "LC_CTYPE");
-    }
+    static void SetUpTestSuite() { Locale = new Latin1LocaleFolder; }
     static void TearDownTestSuite() {
-        delete Locales;
-        Locales = nullptr;
+        delete Locale;
+        Locale = nullptr;
     }
-    void SetUp() override {
-        ASSERT_TRUE(Made) << "localedef could not make a Latin-1 locale (the locales package is needed)";
-    }
+    void SetUp() override { ASSERT_TRUE(Locale->Made()) << Latin1LocaleFolder::Missing; }
     SessionOptions Options() {
         SessionOptions options = CharsetOptions(folder_.Path(), "xterm-256color", LocaleName, {},
                                                 SessionOptions::Encoding::Latin1);
-        options.Environment.emplace_back("LOCPATH", Locales->Path().string());
+        options.Environment.emplace_back("LOCPATH", Locale->Folder());
         return options;
     }
 
-    static constexpr const char* LocaleName = "latin";
-    static inline ScratchFolder* Locales = nullptr;
-    static inline bool Made = false;
+    static constexpr const char* LocaleName = Latin1LocaleFolder::Name;
+    static inline Latin1LocaleFolder* Locale = nullptr;
     ScratchFolder folder_;
 };
 

@@ -4,7 +4,6 @@
 // the terminal can show as a background is a blank in that colour; one it
 // cannot shows its stand-in with the cell's own colours, background too.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "app/screens.h"
 #include "pc/pc.h"
 #include "tests/e2e/app_run_support.h"
+#include "tests/support/latin1_locale.h"
 #include "text/cp437.h"
 
 namespace {
@@ -101,7 +101,7 @@ void ExpectScreenShows(TerminalSession& s, const std::vector<std::uint8_t>& cell
 
 // --- The sets -----------------------------------------------------------------
 
-constexpr const char* Latin1Locale = "latin";
+constexpr const char* Latin1Locale = Latin1LocaleFolder::Name;
 
 struct SetCase {
     const char* Name;
@@ -126,36 +126,28 @@ const Requirements AllRequirements[] = {{'a', &AnsiInfoScreen},
 
 class ScreensInEachSet : public ::testing::TestWithParam<SetCase> {
 protected:
-    static void SetUpTestSuite() {
-        Locales = new ScratchFolder;
-        std::string command = "localedef -i en_US -f ISO-8859-1 '" + (Locales->Path() / Latin1Locale).string() +
-                              "' >/dev/null 2>&1";
-        int status = std::system(command.c_str());
-        // localedef warns with status 1 and still writes the locale.
-        Made = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) <= 1;
-    }
+    static void SetUpTestSuite() { Locale = new Latin1LocaleFolder; }
     static void TearDownTestSuite() {
-        delete Locales;
-        Locales = nullptr;
+        delete Locale;
+        Locale = nullptr;
     }
     SessionOptions Options(const ScratchFolder& folder) {
         const SetCase& c = GetParam();
         SessionOptions options = ProgramIn(folder.Path());
         options.Environment.emplace_back("LC_ALL", c.Locale);
-        if (std::string(c.Locale) == Latin1Locale) options.Environment.emplace_back("LOCPATH", Locales->Path().string());
+        if (std::string(c.Locale) == Latin1Locale) options.Environment.emplace_back("LOCPATH", Locale->Folder());
         options.Arguments = c.Arguments;
         options.OutputEncoding = c.Encoding;
         return options;
     }
 
-    static inline ScratchFolder* Locales = nullptr;
-    static inline bool Made = false;
+    static inline Latin1LocaleFolder* Locale = nullptr;
 };
 
 // Each requirements screen comes after the menu, whose frame ended in
 // ASCII: its lines must still be switched into DEC's set.
 TEST_P(ScreensInEachSet, EveryRequirementsScreenCellByCell) {
-    ASSERT_TRUE(Made) << "localedef could not make a Latin-1 locale (the locales package is needed)";
+    ASSERT_TRUE(Locale->Made()) << Latin1LocaleFolder::Missing;
     for (const Requirements& requirements : AllRequirements) {
         SCOPED_TRACE(std::string("requirements of ") + requirements.MenuKey);
         ScratchFolder folder;
@@ -173,7 +165,7 @@ TEST_P(ScreensInEachSet, EveryRequirementsScreenCellByCell) {
 // After N to the erase-all question the question's row is the screen's
 // own again, every cell in its own colours.
 TEST_P(ScreensInEachSet, TheEraseQuestionLeavesItsRowAsItWas) {
-    ASSERT_TRUE(Made) << "localedef could not make a Latin-1 locale (the locales package is needed)";
+    ASSERT_TRUE(Locale->Made()) << Latin1LocaleFolder::Missing;
     ScratchFolder folder;
     AppRun run(Options(folder));
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
