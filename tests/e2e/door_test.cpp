@@ -580,17 +580,17 @@ private:
     pid_t pid_ = -1;
 };
 
-// The document's way to try the door: its socat line waits for one caller,
-// its telnet line is that caller; an application completed through both.
+// The document's way to try the door: its mkdir and socat lines, run in an
+// empty folder, wait for one caller; its telnet line, in a UTF-8 terminal,
+// is that caller; an application completed through both.
 TEST(DoorTest, DebiansTelnetThroughSocatCompletesAnApplication) {
     ScratchFolder folder;
-    fs::create_directory(folder.Path() / "applications");
     int port = servers::FreePort();
     ASSERT_GT(port, 0);
-    SocatDoor socat(Replaced(Documented("socat "), "2323", std::to_string(port)), folder.Path());
+    std::string listener = Replaced(Documented("socat "), "2323", std::to_string(port));
+    SocatDoor socat(Documented("mkdir ") + " && " + listener, folder.Path());
     ASSERT_TRUE(socat.WaitUntilListening(port));
     e2e::SessionOptions options = e2e::ShellOptions(Replaced(Documented("telnet "), "2323", std::to_string(port)));
-    options.OutputEncoding = e2e::SessionOptions::Encoding::Cp437;
     options.BoldIsBright = true;
     AppRun run(options);
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
