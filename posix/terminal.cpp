@@ -398,6 +398,7 @@ bool ReadTerminal() {
         if (errno == EINTR || errno == EAGAIN) return false;
         TerminalClosed();
     }
+    if (MillisecondsSince(Terminal.LastByte) >= LateTailWindowMs(EscWaitMs)) ForgetLateKeyTail();
     Terminal.LastByte = std::chrono::steady_clock::now();
     NoteInput();
     std::size_t size = static_cast<std::size_t>(n);
