@@ -73,13 +73,18 @@ bool BlockFillsCell(const PresenterState& state) {
     return state.Kind.Characters == Charset::Utf8 || state.Kind.Characters == Charset::Cp437;
 }
 
+// Whether the terminal has this colour as a background: the eight, or all
+// sixteen in 24-bit colour and on terminals of sixteen colours or more.
+bool HasBackground(const PresenterState& state, int colour) {
+    return colour < EightColours || state.Kind.TrueColour || state.Kind.SixteenBackgrounds;
+}
+
 // A board's terminal, taking colours as the PC's ANSI driver did.
 bool BoardColours(const PresenterState& state) { return state.Kind.BoardTerminal && !state.Kind.TrueColour; }
 
 // What the terminal is sent for a PC cell. A steady full block goes as a
 // blank in reverse video, its colour shown as a background, wherever the
-// terminal has that background (the eight, or all sixteen in 24-bit
-// colour): no seam between the rows of a drawing, a solid colour where the
+// terminal has that background (see HasBackground): no seam between the rows of a drawing, a solid colour where the
 // set has no block, and a colour change of a few bytes. Under the cursor
 // every colour shows: terminals draw the cursor in the cell's foreground,
 // and a block cursor shows the glyph in reverse.
@@ -96,8 +101,7 @@ TerminalCell ShownAs(const PresenterState& state, std::uint8_t glyph, int attrib
     if (state.Kind.NoColour) return MonoShownAs(glyph, attribute);
     int colours = ColoursOf(attribute);
     int foreground = attribute & ForegroundBits;
-    bool asBackground = foreground < EightColours || state.Kind.TrueColour;
-    if (ShowsOnlyForeground(glyph, attribute) && asBackground && !BoardColours(state)) {
+    if (ShowsOnlyForeground(glyph, attribute) && HasBackground(state, foreground) && !BoardColours(state)) {
         colours |= ColourReverse;
         if (underCursor) return {BlankGlyph, colours, AllColourBits};
         return {BlankGlyph, colours, ColourForeground | ColourReverse, foreground};
@@ -243,15 +247,15 @@ std::string ChangeCodes(const PresenterState& state, int next) {
 // The colours that show a blank's shade, from the terminal's own, at the
 // least cost: reverse video turned on or off where that alone shows it,
 // else the one colour that shows changed with reverse video left as it is
-// (the foreground in reverse, else the background, which takes only eight
-// colours in a sixteen-colour terminal), else the cell's own way. Reverse
+// (the foreground in reverse, else the background where the terminal has
+// it as one), else the cell's own way. Reverse
 // left as it is keeps the next cells' codes short too.
 int ColoursShowingShade(const PresenterState& state, const TerminalCell& cell) {
     int now = state.Attribute;
     int toggled = now ^ ColourReverse;
     if (!BoardColours(state) && ShadeOf(toggled) == cell.Shade) return toggled;
     if (now & ColourReverse) return (now & ~ColourForeground) | cell.Shade;
-    if (cell.Shade < EightColours || state.Kind.TrueColour) return (now & ~ColourBackground) | (cell.Shade << 4);
+    if (HasBackground(state, cell.Shade)) return (now & ~ColourBackground) | (cell.Shade << 4);
     return now ^ ((now ^ cell.Colours) & cell.Visible);
 }
 

@@ -30,7 +30,7 @@ constexpr std::string_view EndUpdate = "\x1b[?2026l";
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 // How many colours the SGR sequences in bytes set as one of the terminal's
-// sixteen (30-37, 40-47, 90-97) rather than as 24-bit values (38;2, 48;2).
+// sixteen (30-37, 40-47, 90-97, 100-107) rather than as 24-bit values (38;2, 48;2).
 int IndexedColourCodes(std::string_view bytes) {
     int indexed = 0;
     for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
@@ -45,7 +45,7 @@ int IndexedColourCodes(std::string_view bytes) {
         }
         for (std::size_t i = 0; i < codes.size(); ++i) {
             if (codes[i] == 38 || codes[i] == 48) i += 4;  // 2;r;g;b
-            else if ((codes[i] >= 30 && codes[i] <= 47) || (codes[i] >= 90 && codes[i] <= 97)) ++indexed;
+            else if ((codes[i] >= 30 && codes[i] <= 47) || (codes[i] >= 90 && codes[i] <= 107)) ++indexed;
         }
     }
     return indexed;
@@ -190,7 +190,7 @@ bool IsBlank(std::uint8_t glyph) { return glyph == 0 || glyph == ' ' || glyph ==
 // background (the eight, or all in 24-bit colour) is a blank in it, but on
 // a board's terminal, which shows bright as bold.
 std::string CellProblem(const Emulator& terminal, const Frame& frame, int column, int row, bool underCursor,
-                        bool boldIsBright, bool trueColour) {
+                        bool boldIsBright, bool allBackgrounds) {
     VTermScreenCell cell = terminal.Cell(column, row);
     std::uint8_t glyph = frame.Glyph(column, row);
     int attribute = frame.Attribute(column, row);
@@ -200,7 +200,7 @@ std::string CellProblem(const Emulator& terminal, const Frame& frame, int column
     // In reverse video the foreground is drawn as the background.
     if (cell.attrs.reverse) std::swap(cell.fg, cell.bg);
     bool steady = glyph == FullBlock && (attribute & 0x80) == 0;
-    if (steady && !boldIsBright && ((attribute & 15) < 8 || trueColour)) {
+    if (steady && !boldIsBright && ((attribute & 15) < 8 || allBackgrounds)) {
         if (shown != U' ') return where + "glyph " + std::to_string(shown) + " for a full block, not a blank";
         if (PcColour(cell.bg) != (attribute & 15)) return where + "the full block's colour";
         if (underCursor && PcColour(cell.fg) != (attribute & 15)) return where + "foreground under the cursor";
@@ -223,13 +223,13 @@ std::string CellProblem(const Emulator& terminal, const Frame& frame, int column
 // has them, and its cursor.
 // A board's terminal shows bright as bold, and keeps its own cursor shape.
 void ExpectShows(const Emulator& terminal, const Frame& frame, bool linuxConsole = false, bool board = false,
-                 bool trueColour = false) {
+                 bool allBackgrounds = false) {
     bool visible = frame.CursorVisible && frame.CursorRow <= terminal.Rows();
     int problems = 0;
     for (int row = 1; row <= std::min(Rows, terminal.Rows()); ++row) {
         for (int column = 1; column <= std::min(Columns, terminal.Columns()); ++column) {
             bool underCursor = visible && column == frame.CursorColumn && row == frame.CursorRow;
-            std::string problem = CellProblem(terminal, frame, column, row, underCursor, board, trueColour);
+            std::string problem = CellProblem(terminal, frame, column, row, underCursor, board, allBackgrounds);
             if (!problem.empty() && ++problems <= 5) ADD_FAILURE() << problem;
         }
     }
@@ -269,7 +269,8 @@ protected:
     // Shows the frame and checks that the emulated terminal shows it.
     std::string ShowAndCheck(const Frame& frame, bool linuxConsole = false) {
         std::string bytes = Show(frame);
-        ExpectShows(*terminal, frame, linuxConsole, state.Kind.BoardTerminal, state.Kind.TrueColour);
+        ExpectShows(*terminal, frame, linuxConsole, state.Kind.BoardTerminal,
+                    state.Kind.TrueColour || state.Kind.SixteenBackgrounds);
         return bytes;
     }
     // The typical screen, already on the terminal.
@@ -563,22 +564,38 @@ TEST_F(PresenterTest, LinuxConsoleGetsItsOwnCursorShapes) {
 // A drawing of full blocks, each row of them over the next: the ones whose
 // colour the terminal has as a background go as blanks in reverse video (no
 // glyph, so no seam between the rows), in fewer bytes than the glyphs; the
-// bright ones, which the sixteen colours have only as foregrounds, as the
-// glyph, unless in 24-bit colour.
+// bright ones, which a terminal of eight backgrounds has only as
+// foregrounds, as the glyph or its stand-in. A terminal of 256 colours has
+// all sixteen backgrounds, and the bright blocks cost it no more bytes.
 constexpr std::size_t BlockInUtf8Bytes = 3;
 
+struct BlockTerminal {
+    const char* Name;
+    bool TrueColour, SixteenBackgrounds;
+    Charset Characters;
+    std::size_t Glyphs;  // light red blocks sent as a glyph or stand-in
+};
+
 TEST_F(PresenterTest, FullBlocksGoAsBlanksWhereTheColourIsABackground) {
-    auto blocks = [](const std::string& bytes) {
-        constexpr std::string_view BlockInUtf8 = "\xE2\x96\x88";
-        std::size_t count = 0;
-        for (std::size_t at = bytes.find(BlockInUtf8); at != std::string::npos; at = bytes.find(BlockInUtf8, at + 1))
-            ++count;
-        return count;
+    auto count = [](const std::string& bytes, std::string_view glyph) {
+        std::size_t found = 0;
+        for (std::size_t at = bytes.find(glyph); at != std::string::npos; at = bytes.find(glyph, at + 1)) ++found;
+        return found;
     };
-    for (bool trueColour : {false, true}) {
-        SCOPED_TRACE(trueColour ? "24-bit" : "sixteen colours");
+    const BlockTerminal terminals[] = {
+        {"sixteen colours", false, false, Charset::Utf8, 40},
+        {"256 colours", false, true, Charset::Utf8, 0},
+        {"24-bit", true, false, Charset::Utf8, 0},
+        {"sixteen colours, ASCII", false, false, Charset::Ascii, 40},
+        {"256 colours, ASCII", false, true, Charset::Ascii, 0},
+    };
+    std::size_t eightBackgroundBytes = 0;
+    for (const BlockTerminal& t : terminals) {
+        SCOPED_TRACE(t.Name);
         TerminalKind kind;
-        kind.TrueColour = trueColour;
+        kind.TrueColour = t.TrueColour;
+        kind.SixteenBackgrounds = t.SixteenBackgrounds;
+        kind.Characters = t.Characters;
         Start(80, 25, kind);
         Frame frame;
         frame.Fill(' ', 0x07);
@@ -586,9 +603,16 @@ TEST_F(PresenterTest, FullBlocksGoAsBlanksWhereTheColourIsABackground) {
             for (int column = 11; column <= 50; ++column) frame.Set(column, row, FullBlock, 0x04);      // red
             for (int column = 51; column <= 60; ++column) frame.Set(column, row, FullBlock, 0x1C);      // light red
         }
-        std::string bytes = ShowAndCheck(frame);
-        EXPECT_EQ(blocks(bytes), trueColour ? 0u : 40u) << "only the light red ones as glyphs";
+        // The checks know the code page's glyphs, not the ASCII stand-ins.
+        bool standIns = t.Characters != Charset::Utf8 && t.Glyphs > 0;
+        std::string bytes = standIns ? Show(frame) : ShowAndCheck(frame);
+        EXPECT_EQ(count(bytes, t.Characters == Charset::Utf8 ? "\xE2\x96\x88" : "#"), t.Glyphs);
         EXPECT_LT(bytes.size(), 50u * 4 * BlockInUtf8Bytes) << "no cheaper than the glyphs alone";
+        if (t.Characters != Charset::Utf8) continue;
+        if (!t.TrueColour && !t.SixteenBackgrounds) eightBackgroundBytes = bytes.size();
+        if (t.SixteenBackgrounds) {
+            EXPECT_LE(bytes.size(), eightBackgroundBytes) << "more bytes than the glyphs";
+        }
     }
 }
 
