@@ -67,12 +67,6 @@ constexpr int BackgroundOf(int colours) { return (colours & ColourBackground) >>
 // The colour a blank shows with these colours.
 constexpr int ShadeOf(int colours) { return (colours & ColourReverse) ? ForegroundOf(colours) : BackgroundOf(colours); }
 
-// Whether the glyph sent for a full block fills its cell (its own glyph in
-// a set that has it), or is a stand-in that shows the background around it.
-bool BlockFillsCell(const PresenterState& state) {
-    return state.Kind.Characters == Charset::Utf8 || state.Kind.Characters == Charset::Cp437;
-}
-
 // Whether the terminal has this colour as a background: the eight, or all
 // sixteen in 24-bit colour and on terminals of sixteen colours or more.
 bool HasBackground(const PresenterState& state, int colour) {
@@ -84,10 +78,13 @@ bool BoardColours(const PresenterState& state) { return state.Kind.BoardTerminal
 
 // What the terminal is sent for a PC cell. A steady full block goes as a
 // blank in reverse video, its colour shown as a background, wherever the
-// terminal has that background (see HasBackground): no seam between the rows of a drawing, a solid colour where the
-// set has no block, and a colour change of a few bytes. Under the cursor
-// every colour shows: terminals draw the cursor in the cell's foreground,
-// and a block cursor shows the glyph in reverse.
+// terminal has that background (see HasBackground): no seam between the
+// rows of a drawing, a solid colour where the set has no block, and a
+// colour change of a few bytes. A block that goes as its glyph gets its
+// own background as every glyph does: terminals draw the glyph with gaps
+// at its edges, where the background shows. Under the cursor every colour
+// shows: terminals draw the cursor in the cell's foreground, and a block
+// cursor shows the glyph in reverse.
 // On a terminal without colours, the cell as the table of monochrome.h
 // has it: every attribute shows.
 TerminalCell MonoShownAs(std::uint8_t glyph, int attribute) {
@@ -110,8 +107,6 @@ TerminalCell ShownAs(const PresenterState& state, std::uint8_t glyph, int attrib
         if (underCursor) return {BlankGlyph, colours, AllColourBits};
         return {BlankGlyph, colours, ColourBackground | ColourReverse, BackgroundOf(colours)};
     }
-    if (ShowsOnlyForeground(glyph, attribute) && BlockFillsCell(state) && !underCursor)
-        return {glyph, colours, ColourForeground | ColourBlink | ColourReverse};
     return {glyph, colours, AllColourBits};
 }
 

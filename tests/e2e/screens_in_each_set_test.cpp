@@ -2,7 +2,8 @@
 // character set: the glyph the set has for each byte (DEC's lines where it
 // has none of its own), and the colours each cell shows. A full block that
 // the terminal can show as a background is a blank in that colour; one it
-// cannot shows its stand-in with the cell's own colours, background too.
+// cannot shows its glyph or stand-in with the cell's own colours,
+// background too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -81,10 +82,9 @@ void ExpectCellShows(const Cell& cell, std::uint8_t glyph, std::uint8_t attribut
         return;
     }
     EXPECT_EQ(cell.Foreground, foreground) << where << ": foreground";
-    // A glyph that does not fill its cell shows the background around it.
-    if (cell.Text != "█") {
-        EXPECT_EQ(cell.Background, background) << where << ": background";
-    }
+    // Every glyph shows the background around it, a full block's in the
+    // gaps that terminals leave at its edges.
+    EXPECT_EQ(cell.Background, background) << where << ": background";
 }
 
 void ExpectScreenShows(TerminalSession& s, const std::vector<std::uint8_t>& cells, Charset set, bool allBackgrounds,

@@ -210,9 +210,9 @@ std::string CellProblem(const Emulator& terminal, const Frame& frame, int column
         return where + "glyph " + std::to_string(shown) + " for byte " + std::to_string(glyph);
     if ((cell.attrs.bold && !boldIsBright) || cell.attrs.underline || cell.attrs.italic)
         return where + "bold, underline or italic";
-    // A blank shows only its background, a steady full block no background.
-    bool steadyBlock = glyph == FullBlock && (attribute & 0x80) == 0 && !underCursor;
-    if (!steadyBlock && PcColour(cell.bg) != ((attribute >> 4) & 7)) return where + "background";
+    // A blank shows only its background; a glyph, a full block's too, shows
+    // its background around it.
+    if (PcColour(cell.bg) != ((attribute >> 4) & 7)) return where + "background";
     if (IsBlank(glyph) && !underCursor) return {};
     if (PcColour(cell.fg) != (attribute & 15)) return where + "foreground";
     if (!IsBlank(glyph) && cell.attrs.blink != ((attribute & 0x80) != 0)) return where + "blink";
@@ -435,7 +435,7 @@ TEST_F(PresenterTest, NothingIsSentForAnUnchangedFrame) {
 
 TEST_F(PresenterTest, ChangesThatCannotBeSeenAreNotSent) {
     Frame frame = TypicalScreen();
-    frame.Set(10, 20, FullBlock, 0x1E);
+    frame.Set(10, 20, FullBlock, 0x14);
     Show(frame);
     struct Case {
         const char* What;
@@ -451,11 +451,28 @@ TEST_F(PresenterTest, ChangesThatCannotBeSeenAreNotSent) {
         frame.Set(40, 24, c.Glyph, c.Attribute);
         EXPECT_EQ(Show(frame), "") << c.What;
     }
-    frame.Set(10, 20, FullBlock, 0x5E);
-    EXPECT_EQ(Show(frame), "") << "a steady full block's background";
-    frame.Set(10, 20, FullBlock, 0xDE);
+    frame.Set(10, 20, FullBlock, 0x54);
+    EXPECT_EQ(Show(frame), "") << "the background of a steady full block sent as a blank";
+    frame.Set(10, 20, FullBlock, 0xD4);
     EXPECT_NE(Show(frame), "") << "a blinking full block shows its background";
     ExpectShows(*terminal, frame);
+}
+
+// A full block that goes as its glyph (a bright one, of no background the
+// terminal has) shows its background in the gaps terminals leave at the
+// glyph's edges: the erase-all question's row given back shows no red there.
+TEST_F(PresenterTest, AFullBlockSentAsItsGlyphGetsItsOwnBackground) {
+    Frame frame = TypicalScreen();
+    frame.Set(1, 24, FullBlock, 0x08);
+    frame.Set(2, 24, 0xB2, 0x08);
+    Show(frame);
+    Frame question = frame;
+    for (int column = 1; column <= Columns; ++column) question.Set(column, 24, ' ', 0x4E);
+    Show(question);
+    std::string bytes = ShowAndCheck(frame);
+    std::size_t block = bytes.find("\xE2\x96\x88");
+    ASSERT_NE(block, std::string::npos) << bytes;
+    EXPECT_TRUE(Contains(bytes.substr(0, block), "40")) << "the block drawn on the question's red: " << bytes;
 }
 
 TEST_F(PresenterTest, UnderTheCursorABlanksForegroundShows) {
