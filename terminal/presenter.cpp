@@ -30,9 +30,17 @@ constexpr int BlinkOn = 5, BlinkOff = 25;
 constexpr int ShapeUnknown = -1, ShapeHidden = 0, ShapeUnderline = 1, ShapeBlock = 2;
 
 using sequence::Csi;
-// DEC's special graphics have their own glyphs from '_' on.
+// DEC's special graphics have their own glyphs from '_' on; some terminals
+// (the Linux console's map, and emulators that follow it) draw arrows and a
+// block for these too, so they go in ASCII only.
 constexpr char LineDrawingFirst = '_';
+constexpr std::string_view MappedInLineDrawing = "+,-.0";
 constexpr std::uint8_t AsciiDelete = 0x7F;
+
+// Whether a byte shows as itself whichever of the two sets is in.
+bool SameInBothSets(char c) {
+    return c >= ' ' && c < LineDrawingFirst && MappedInLineDrawing.find(c) == std::string_view::npos;
+}
 
 // --- What a cell shows ------------------------------------------------------
 
@@ -127,14 +135,13 @@ SetNeeded GlyphBytes(const PresenterState& state, std::uint8_t glyph, std::strin
     // Printable ASCII is itself in every set: the common case, kept short.
     if (glyph >= ' ' && glyph < AsciiDelete) {
         bytes += static_cast<char>(glyph);
-        return sharedSets || glyph < LineDrawingFirst ? SetNeeded::Either : SetNeeded::Ascii;
+        return sharedSets || SameInBothSets(static_cast<char>(glyph)) ? SetNeeded::Either : SetNeeded::Ascii;
     }
     std::size_t start = bytes.size();
     AppendGlyph(bytes, glyph, set);
     if (sharedSets) return SetNeeded::Either;
     if (GlyphIsLineDrawing(glyph, set)) return SetNeeded::Lines;
-    bool shared = std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(),
-                              [](char c) { return c >= ' ' && c < LineDrawingFirst; });
+    bool shared = std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(), SameInBothSets);
     return shared ? SetNeeded::Either : SetNeeded::Ascii;
 }
 

@@ -19,6 +19,7 @@
 #include "text/palette.h"
 #include "pc/pc.h"
 #include "tests/e2e/app_run_support.h"
+#include "tests/support/csi.h"
 #include "tests/support/latin1_locale.h"
 
 namespace {
@@ -306,6 +307,9 @@ TEST_P(PlainAscii, NoByteAbove127AndTheLinesInDecGraphics) {
     for (std::size_t i = 0; i < output.size(); ++i)
         ASSERT_LT(static_cast<std::uint8_t>(output[i]), 0x80) << "byte " << i << " of the output";
     EXPECT_NE(output.find("\x1b(0"), std::string::npos) << "the lines are not drawn in DEC's set";
+    // Some terminals map these in DEC's set (the title's dots would be arrows).
+    std::string inLines = SentInLineDrawing(output);
+    EXPECT_EQ(inLines.find_first_of("+,-.0"), std::string::npos) << inLines;
     EXPECT_NE(output.find("\x1b(B"), std::string::npos) << "ASCII is not switched back in";
     run.ExpectNoSanitizerReport();
 }

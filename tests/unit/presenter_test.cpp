@@ -728,6 +728,30 @@ TEST_F(PresenterTest, WithoutTheCodePageLinesAreDecGraphicsAndTheRestStandIns) {
     }
 }
 
+// Some terminals draw arrows and a block for + , - . 0 in DEC's set (the
+// Linux console's map): those go in ASCII, beside lines or not.
+TEST_F(PresenterTest, CharactersThatSomeTerminalsMapInTheLineSetGoInAscii) {
+    for (Charset set : {Charset::Ascii, Charset::Latin1}) {
+        SCOPED_TRACE(set == Charset::Ascii ? "ASCII" : "Latin-1");
+        TerminalKind kind;
+        kind.Characters = set;
+        Start(80, 25, kind);
+        Frame frame;
+        frame.Fill(' ', 0x07);
+        // Lines around the middle dot and the bullet (stand-ins . in ASCII),
+        // the characters themselves, and a line between letters.
+        const std::uint8_t row[] = {0xC4, 0xFA, 0xC4, 0xF9, 0xC4, '+', 0xC4, ',', 0xC4, '-',
+                                    0xC4, '.',  0xC4, '0',  0xC4, 'A', 0xC4, 'B'};
+        for (std::size_t i = 0; i < sizeof row; ++i) frame.Set(3 + static_cast<int>(i), 2, row[i], 0x1F);
+        std::string bytes = Show(frame);
+        std::string inLines = SentInLineDrawing(bytes);
+        for (char c : std::string_view("+,-.0"))
+            EXPECT_EQ(inLines.find(c), std::string::npos) << "'" << c << "' sent in DEC's set: " << bytes;
+        EXPECT_NE(inLines.find('q'), std::string::npos) << "the lines in DEC's set";
+        EXPECT_EQ(terminal->RowText(2), set == Charset::Ascii ? "  ─.─.─+─,─-─.─0─A─B" : "  ─·─.─+─,─-─.─0─A─B");
+    }
+}
+
 TEST_F(PresenterTest, InCodePage437TheBytesAreTheGlyphsAndTheControlPicturesStandIns) {
     TerminalKind kind;
     kind.Characters = Charset::Cp437;
