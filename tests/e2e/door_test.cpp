@@ -382,6 +382,7 @@ TEST_P(DoorSysTest, NamesFillTheForm) {
     ASSERT_NO_FATAL_FAILURE(run.FinishForm());
     ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("GHO"));
     ApplicationRecord record = ApplicationInFile(FileBytes(folder.Path() / "ORZA-VGA.GHO"));
+    EXPECT_EQ(run.S().Output().find("\x1b[7m"), std::string::npos);
     EXPECT_EQ(FieldText(record, position_layouts::Handle), c.Handle);
     EXPECT_EQ(FieldText(record, position_layouts::RealName), c.RealName);
 }
@@ -393,7 +394,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DoorSysCase{"ThirtyOneLinesEndedByCr", 31, "\r", "Grace Hopper", "Grace Hopper",
                                   "Grace Hopper", "Grace Hopper"},
                       DoorSysCase{"NameInUtf8", 31, "\r\n", "Jos\xc3\xa9 M\xc3\xbcller", "Jos\xc3\xa9 M\xc3\xbcller",
-                                  "Jos\x82 M\x81ller", "Jos\x82 M\x81ller"}),
+                                  "Jos\x82 M\x81ller", "Jos\x82 M\x81ller"},
+                      // Its Esc shown as the stand-in of its picture, never sent.
+                      DoorSysCase{"NameWithControlCharacters", 31, "\r\n", "A\x1b[7mB\tC", "A<[7mB C",
+                                  "A\x1b[7mB C", "A\x1b[7mB C"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A damaged or missing drop file: one line on standard error naming the
