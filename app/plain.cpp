@@ -236,13 +236,6 @@ struct Abandoned {
     throw Abandoned{PlainRefusedStatus};
 }
 
-std::string Quoted(int ch) {
-    if (ch == NotInCodePage) return "a character that the code page lacks";
-    if (ch == ' ') return "a space";
-    if (ch < 0x20 || ch == 0x7F) return "a control character";
-    return std::string("\"") + static_cast<char>(ch) + "\"";
-}
-
 // The field's name as its prompt says it: its label, or its place under
 // the form's description heading.
 std::string FieldName(const FormFieldLayout& field) {
@@ -275,9 +268,7 @@ std::string Subject(const FormFieldLayout& field) {
 }
 
 std::string Refusal(const FormFieldLayout& field, const TypedLine& line, const LineEntry& entry) {
-    if (entry.TooLong) return Subject(field) + " the line is too long: it takes " + PictureWords(field.Picture);
-    return Subject(field) + " " + Quoted(line[entry.RefusedAt]) + " is refused: it takes " +
-           MaskWords(entry.PictureChar);
+    return Subject(field) + " " + RefusalWords(field.Picture, line, entry);
 }
 
 enum class Answer { Next, EndForm };

@@ -76,6 +76,13 @@ std::string OnePlaceWords(char pictureChar) {
     }
 }
 
+std::string Quoted(int ch) {
+    if (ch == NotInCodePage) return "a character that the code page lacks";
+    if (ch == ' ') return "a space";
+    if (ch < 0x20 || ch == 0x7F) return "a control character";
+    return std::string("\"") + static_cast<char>(ch) + "\"";
+}
+
 }  // namespace
 
 LineEntry EnterLine(const std::string& picture, const TypedLine& line) {
@@ -117,4 +124,9 @@ std::string MaskWords(char pictureChar) {
     case '@': return "letters (and space , . : ;)";
     default: return "printable characters";
     }
+}
+
+std::string RefusalWords(const std::string& picture, const TypedLine& line, const LineEntry& entry) {
+    if (entry.TooLong) return "the line is too long: it takes " + PictureWords(picture);
+    return Quoted(line[entry.RefusedAt]) + " is refused: it takes " + MaskWords(entry.PictureChar);
 }

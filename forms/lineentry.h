@@ -33,3 +33,7 @@ std::string PictureWords(const std::string& picture);
 
 // What one mask character takes, for a refusal: "digits (0 to 9, -, ., E and e)".
 std::string MaskWords(char pictureChar);
+
+// Why a line was refused, in code-page text: "the line is too long: it
+// takes digits, up to 2", "\"x\" is refused: it takes digits (0 to 9, -, ., E and e)".
+std::string RefusalWords(const std::string& picture, const TypedLine& line, const LineEntry& entry);
