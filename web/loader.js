@@ -359,6 +359,8 @@
   }
 
   window.appgenScreen = () => (page.screen ? page.screen.text() : null);
+  page.cells = () => (page.screen ? page.screen.cells() : null);
+  page.cursor = () => (page.screen ? page.screen.cursor() : null);
 
   function scriptsMissing() {
     const missing = window.appgenStartFailures.slice();

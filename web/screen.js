@@ -102,6 +102,10 @@ window.AppgenScreen = (function () {
         }
         return { rows, cursor: [cursor.column, cursor.row] };
       },
+      // The cursor: its cell from 1, whether it shows, its shape.
+      cursor: () => Object.assign({}, cursor),
+      // The cells as the text memory holds them, a copy.
+      cells: () => cells.slice(),
       // Column and row from 1 of the cell under a point of the page; null
       // outside the screen.
       cellAt(clientX, clientY) {

@@ -192,8 +192,10 @@ Json ScreenJson(const TerminalSession& session) {
         for (int column = 1; column <= ScreenColumns; ++column) cells.push_back(CellJson(session.CellAt(column, row)));
         rows.push_back(cells);
     }
+    // A hidden cursor has no place to compare.
     CursorState cursor = session.Cursor();
-    return {{"rows", rows}, {"cursor", {{"column", cursor.Column}, {"row", cursor.Row}}}};
+    Json place = cursor.Visible ? Json{{"column", cursor.Column}, {"row", cursor.Row}} : Json{{"shown", false}};
+    return {{"rows", rows}, {"cursor", place}};
 }
 
 struct Played {
