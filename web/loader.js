@@ -184,11 +184,13 @@
     screenBox.addEventListener('mouseup', (event) => onMouse(event, false));
     screenBox.addEventListener('contextmenu', (event) => event.preventDefault());
     for (const button of document.querySelectorAll('[data-key]')) {
+      const soft = button.closest('#soft-keys') !== null;
+      // A soft key leaves the focus, and a phone's keyboard, on the screen;
+      // a button above the screen hands the keys back to it.
+      if (soft) button.addEventListener('mousedown', (event) => event.preventDefault());
       button.addEventListener('click', () => {
         giveText(AppgenKeys.Named[button.dataset.key]);
-        // A soft key keeps a phone's keyboard where it is; a button above
-        // the screen hands the keys back to the screen.
-        if (!button.closest('#soft-keys')) keysIn.focus();
+        if (!soft) keysIn.focus();
       });
     }
     $('restart').addEventListener('click', startRun);

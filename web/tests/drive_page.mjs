@@ -29,23 +29,28 @@ const ContentTypes = {
   '.wasm': 'application/wasm', '.ttf': 'font/ttf', '.png': 'image/png',
 };
 
-// Serves the files of one folder, nothing above it, on 127.0.0.1.
-export function startServer(root) {
+// Serves the files of one folder, nothing above it, on 127.0.0.1. A fault
+// of a server may be asked for: files it lacks (missing: names), types it
+// gives wrongly (types: extension to type).
+export function startServer(root, faults = {}) {
+  const missing = new Set(faults.missing || []);
+  const types = Object.assign({}, ContentTypes, faults.types || {});
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const file = path.join(root, path.normalize(name === '/' ? '/index.html' : name));
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    if (missing.has(path.basename(file)) || !file.startsWith(root + path.sep) || !fs.existsSync(file) ||
+        !fs.statSync(file).isFile()) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': ContentTypes[path.extname(file)] || 'application/octet-stream' });
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
     fs.createReadStream(file).pipe(response);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-export async function launchBrowser(scratch) {
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+export async function launchBrowser(scratch, extraArgs = []) {
+  const args = [...extraArgs, '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({
