@@ -19,37 +19,6 @@ bool Chosen = false;
 DoorLine Line;
 TerminalKind Kind;
 
-// Read with the system's calls, not a stream: the streams' locale machinery
-// would more than double the browser's build, which shares this unit.
-bool ReadWholeFile(const std::string& path, std::string& text, std::string& why) {
-    int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    text.clear();
-    char piece[4096];
-    ssize_t got;
-    while ((got = read(file, piece, sizeof piece)) != 0) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            why = "cannot be read";
-            close(file);
-            return false;
-        }
-        text.append(piece, static_cast<std::size_t>(got));
-    }
-    close(file);
-    return true;
-}
-
-// A drop file named neither DOOR32.SYS nor DOOR.SYS is told by its first
-// line: DOOR.SYS begins with the port ("COM1:"), DOOR32.SYS with a number.
-DropFormat FormatOf(const std::string& path, const std::string& text) {
-    if (std::optional<DropFormat> byName = DropFormatOfName(path)) return *byName;
-    return text.compare(0, 3, "COM") == 0 ? DropFormat::DoorSys : DropFormat::Door32;
-}
-
 bool IsSocket(int fd) {
     struct stat status;
     return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
@@ -61,16 +30,7 @@ bool ReadChosenDropFile(const DoorChoice& choice, DropFile& drop, std::string& e
     drop = DropFile{};
     if (!choice.DropFilePath) return true;
     const std::string& path = *choice.DropFilePath;
-    std::string text, why;
-    if (!ReadWholeFile(path, text, why)) {
-        error = path + ": " + why;
-        return false;
-    }
-    DropFileProblem problem;
-    if (!ParseDropFile(text, FormatOf(path, text), drop, problem)) {
-        error = path + ": line " + std::to_string(problem.Line) + " " + problem.Reason;
-        return false;
-    }
+    if (!LoadDropFile(path, drop, error)) return false;
     if (drop.Handle && fcntl(*drop.Handle, F_GETFD) < 0) {
         error = path + ": line 2 (the connection's handle) names " + std::to_string(*drop.Handle) +
                 ", which is not open";
@@ -103,10 +63,10 @@ void TurnAwayCallerWithoutAnsi() {
     std::fputs("appgen: the drop file says the caller's terminal shows no ANSI\n", stderr);
 }
 
-unsigned IdleLimitWithinTimeLeft(unsigned idleSeconds, int minutesLeft) {
-    if (minutesLeft <= 0) return idleSeconds;
+unsigned IdleLimitWithinTimeLeft(unsigned idleSeconds, std::optional<int> minutesLeft) {
+    if (!minutesLeft || *minutesLeft <= 0) return idleSeconds;
     constexpr unsigned long long SecondsAMinute = 60;
-    unsigned long long seconds = static_cast<unsigned long long>(minutesLeft) * SecondsAMinute;
+    unsigned long long seconds = static_cast<unsigned long long>(*minutesLeft) * SecondsAMinute;
     auto left = static_cast<unsigned>(std::min<unsigned long long>(seconds, std::numeric_limits<unsigned>::max()));
     return idleSeconds == 0 ? left : std::min(idleSeconds, left);
 }

@@ -46,8 +46,8 @@ const TerminalKind& DoorTerminalKind();
 void TurnAwayCallerWithoutAnsi();
 
 // The idle limit (seconds, 0 none) within the caller's minutes left on the
-// board, which a drop file tells (0: not told).
-unsigned IdleLimitWithinTimeLeft(unsigned idleSeconds, int minutesLeft);
+// board, which a drop file tells (none: no limit).
+unsigned IdleLimitWithinTimeLeft(unsigned idleSeconds, std::optional<int> minutesLeft);
 
 // What the door sends first: the telnet negotiation where the line is
 // framed, then the question that tells the caller's screen size: the cursor

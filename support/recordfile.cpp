@@ -74,12 +74,19 @@ std::string TemporaryPattern(const std::string& target) {
     return target.substr(0, base) + "." + target.substr(base) + TemporaryMark + TemporaryLetters;
 }
 
-// The rename is only lasting once the folder itself is on disk.
-void SyncFolder(const std::string& path) {
-    int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
-    if (folder < 0) return;
-    fsync(folder);
-    close(folder);
+// The rename is only lasting once the folder itself is on disk. A folder
+// the user may write but not read (the applicants' drop folder) cannot be
+// opened for its own fsync: then the whole file system the file is on is
+// synced, through the file's own descriptor (file), or every one where
+// even that is not to be had.
+void SyncFolder(const std::string& path, int file) {
+    int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+        return;
+    }
+    if (file < 0 || syncfs(file) != 0) sync();
 }
 
 // mkstemp makes the file private; an application file gets the mode any
@@ -310,17 +317,20 @@ bool CloseRecordFile() {
     bool ok = !Record.Failed;
     if (ok && fsync(Record.File) != 0) { Fail(errno); ok = false; }
     if (ok && Record.Unnamed) ok = PlaceUnnamed();
+    // Kept past the close, for the folder's sync (-1 when it cannot be).
+    int kept = ok ? fcntl(Record.File, F_DUPFD_CLOEXEC, 0) : -1;
     if (close(Record.File) != 0 && ok) { Fail(errno); ok = false; }
     Record.File = -1;
     if (ok && !Record.Unnamed) ok = PlaceNamed();
     Record.Unnamed = false;
+    if (ok) SyncFolder(Record.Target, kept);
+    if (kept >= 0) close(kept);
     if (!ok) {
         Discard();
         return false;
     }
     Record.Temporary.clear();
     SetFileToRemoveOnSignal(nullptr);
-    SyncFolder(Record.Target);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/plainwords.h"
 #include "app/positions.h"
 #include "app/record.h"
 #include "app/screens.h"

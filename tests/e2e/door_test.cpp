@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -297,6 +298,15 @@ std::vector<std::string> DoorSysLines() {
     return lines;
 }
 
+std::vector<std::string> With(std::vector<std::string> lines, std::size_t number, std::string text) {
+    lines[number - 1] = std::move(text);
+    return lines;
+}
+std::vector<std::string> Cut(std::vector<std::string> lines, std::size_t count) {
+    lines.resize(count);
+    return lines;
+}
+
 void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 constexpr int BoardSocketFd = 5;
@@ -326,39 +336,59 @@ TEST(DoorTest, Door32SysSocketAndNamesFillTheForm) {
     ASSERT_NO_FATAL_FAILURE(run.S().Send(keys::Esc));
 }
 
-// DOOR.SYS, the door on standard input and output, any case of the name.
-TEST(DoorTest, DoorSysNamesFillTheForm) {
+// DOOR.SYS, the door on standard input and output, any case of the name:
+// of 52 lines, or of the 31 of the format's first form, which has no
+// handle (the name fills both fields), its lines ended by CR alone; a name
+// in UTF-8 stored in the code page and shown as itself.
+struct DoorSysCase {
+    const char* Name;
+    std::size_t LineCount;
+    const char* Ending;
+    std::string CallerName;   // line 10, as the board wrote it
+    std::string Shown;        // the handle on the screen
+    std::string Handle, RealName;  // in the file, code page bytes
+};
+void PrintTo(const DoorSysCase& c, std::ostream* out) { *out << c.Name; }
+
+class DoorSysTest : public ::testing::TestWithParam<DoorSysCase> {};
+
+TEST_P(DoorSysTest, NamesFillTheForm) {
+    const DoorSysCase& c = GetParam();
     ScratchFolder folder, node;
     fs::path drop = node.Path() / "door.sys";
-    WriteFile(drop, Lines(DoorSysLines()));
+    WriteFile(drop, Lines(Cut(With(DoorSysLines(), 10, c.CallerName), c.LineCount), c.Ending));
     AppRun run(DoorIn(folder.Path(), {"--door=" + drop.string()}));
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
     ASSERT_NO_FATAL_FAILURE(run.OpenForm('v'));
-    EXPECT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "Amazing Grace")) << run.S().Dump();
-    EXPECT_TRUE(run.S().WaitForScreenContaining("Grace Hopper")) << run.S().Dump();
+    EXPECT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, c.Shown)) << run.S().Dump();
     ASSERT_NO_FATAL_FAILURE(run.FinishForm());
     ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("GHO"));
-    EXPECT_EQ(HandleIn(folder.Path() / "ORZA-VGA.GHO"), "Amazing Grace");
+    ApplicationRecord record = ApplicationInFile(FileBytes(folder.Path() / "ORZA-VGA.GHO"));
+    EXPECT_EQ(FieldText(record, position_layouts::Handle), c.Handle);
+    EXPECT_EQ(FieldText(record, position_layouts::RealName), c.RealName);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DoorSysTest,
+    ::testing::Values(DoorSysCase{"FiftyTwoLines", 52, "\r\n", "Grace Hopper", "Amazing Grace", "Amazing Grace",
+                                  "Grace Hopper"},
+                      DoorSysCase{"ThirtyOneLinesEndedByCr", 31, "\r", "Grace Hopper", "Grace Hopper",
+                                  "Grace Hopper", "Grace Hopper"},
+                      DoorSysCase{"NameInUtf8", 31, "\r\n", "Jos\xc3\xa9 M\xc3\xbcller", "Jos\xc3\xa9 M\xc3\xbcller",
+                                  "Jos\x82 M\x81ller", "Jos\x82 M\x81ller"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // A damaged or missing drop file: one line on standard error naming the
 // file and the line, status 2, nothing sent to the caller.
 struct DamageCase {
     const char* Name;
-    const char* FileName;
-    std::vector<std::string> FileLines;  // empty: no file
+    const char* FileName;                // in the test's folder, or a path of its own
+    std::vector<std::string> FileLines;  // empty: no file written
     const char* Said;                    // after "appgen: PATH: "
+    bool Fifo = false;                   // made a FIFO with no writer instead
 };
 void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.Name; }
 
-std::vector<std::string> With(std::vector<std::string> lines, std::size_t number, std::string text) {
-    lines[number - 1] = std::move(text);
-    return lines;
-}
-std::vector<std::string> Cut(std::vector<std::string> lines, std::size_t count) {
-    lines.resize(count);
-    return lines;
-}
 
 class DropFileDamageTest : public ::testing::TestWithParam<DamageCase> {};
 
@@ -367,6 +397,9 @@ TEST_P(DropFileDamageTest, IsRefusedWithItsLineAndNothingSent) {
     ScratchFolder folder;
     fs::path drop = folder.Path() / c.FileName;
     if (!c.FileLines.empty()) WriteFile(drop, Lines(c.FileLines));
+    if (c.Fifo) {
+        ASSERT_EQ(mkfifo(drop.c_str(), 0600), 0);
+    }
     e2e::SessionOptions options = DoorIn(folder.Path(), {"--door=" + drop.string()});
     e2e::DetachedRun result = e2e::RunWithoutTerminal(options);
     ASSERT_TRUE(result.Status.has_value());
@@ -384,9 +417,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 2 (the connection's handle) cannot be read"},
         DamageCase{"Door32HandleNotOpen", "DOOR32.SYS", Door32Lines("77"),
                    "line 2 (the connection's handle) names 77, which is not open"},
-        DamageCase{"Door32RealName", "DOOR32.SYS", With(Door32Lines("0"), 6, "Ada\x07"),
+        DamageCase{"Door32RealName", "DOOR32.SYS", With(Door32Lines("0"), 6, std::string("Ada\0", 4)),
                    "line 6 (the caller's name) cannot be read"},
-        DamageCase{"Door32Minutes", "DOOR32.SYS", With(Door32Lines("0"), 9, "-5"),
+        DamageCase{"Door32Minutes", "DOOR32.SYS", With(Door32Lines("0"), 9, "5 minutes"),
                    "line 9 (the minutes left) cannot be read"},
         DamageCase{"Door32Emulation", "DOOR32.SYS", With(Door32Lines("0"), 10, "ANSI"),
                    "line 10 (the emulation) cannot be read"},
@@ -395,8 +428,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 19 (the minutes left) cannot be read"},
         DamageCase{"DoorSysGraphics", "DOOR.SYS", With(DoorSysLines(), 20, "RIP"),
                    "line 20 (the graphics mode) cannot be read"},
-        DamageCase{"DoorSysShort", "DOOR.SYS", Cut(DoorSysLines(), 30), "line 36 (the caller's handle) is missing"},
-        DamageCase{"Missing", "DOOR.SYS", {}, "No such file or directory"}),
+        DamageCase{"DoorSysShort", "DOOR.SYS", Cut(DoorSysLines(), 15), "line 19 (the minutes left) is missing"},
+        DamageCase{"Missing", "DOOR.SYS", {}, "No such file or directory"},
+        // Nothing but a regular file of a drop file's size is read: neither
+        // waited on nor read for ever.
+        DamageCase{"Fifo", "DOOR.SYS", {}, "is not a regular file", true},
+        DamageCase{"Device", "/dev/zero", {}, "is not a regular file"},
+        DamageCase{"TooLarge", "DOOR32.SYS", With(Door32Lines("0"), 11, std::string(9000, '9')),
+                   "is larger than 8192 bytes, so no drop file"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // --- docs/door.md, as it is written -------------------------------------------
@@ -541,17 +580,17 @@ private:
     pid_t pid_ = -1;
 };
 
-// The document's way to try the door: its socat line waits for one caller,
-// its telnet line is that caller; an application completed through both.
+// The document's way to try the door: its mkdir and socat lines, run in an
+// empty folder, wait for one caller; its telnet line, in a UTF-8 terminal,
+// is that caller; an application completed through both.
 TEST(DoorTest, DebiansTelnetThroughSocatCompletesAnApplication) {
     ScratchFolder folder;
-    fs::create_directory(folder.Path() / "applications");
     int port = servers::FreePort();
     ASSERT_GT(port, 0);
-    SocatDoor socat(Replaced(Documented("socat "), "2323", std::to_string(port)), folder.Path());
+    std::string listener = Replaced(Documented("socat "), "2323", std::to_string(port));
+    SocatDoor socat(Documented("mkdir ") + " && " + listener, folder.Path());
     ASSERT_TRUE(socat.WaitUntilListening(port));
     e2e::SessionOptions options = e2e::ShellOptions(Replaced(Documented("telnet "), "2323", std::to_string(port)));
-    options.OutputEncoding = e2e::SessionOptions::Encoding::Cp437;
     options.BoldIsBright = true;
     AppRun run(options);
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());

@@ -366,10 +366,12 @@ INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit,
 
 // How the new file reaches the target's name: unnamed until complete where
 // the system allows it, through a named temporary file where it has no
-// unnamed files or no /proc to name one through.
+// unnamed files or no /proc to name one through. In a folder its user may
+// write and not read, the name is made lasting by the sync of the file's
+// whole file system in place of the folder's own.
 struct WriteWay {
     const char* Name;
-    const char* Setting;  // of the system-call shim; null: none
+    std::vector<const char*> Settings;  // of the system-call shim
     const char* Calls;
 };
 
@@ -385,7 +387,7 @@ TEST_P(WriteOrder, DataSyncedThenNamedThenTheFolderSynced) {
     ScratchFolder logFolder;
     fs::path log = logFolder.Path() / "calls";
     std::vector<std::pair<std::string, std::string>> settings = {{"SHIM_LOG", log.string()}};
-    if (GetParam().Setting) settings.emplace_back(GetParam().Setting, "1");
+    for (const char* setting : GetParam().Settings) settings.emplace_back(setting, "1");
     AppRun run(WithShim(ProgramIn(folder_.Path()), settings));
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
     ASSERT_NO_FATAL_FAILURE(NewApplicationToAcronym(run));
@@ -400,11 +402,46 @@ TEST_P(WriteOrder, DataSyncedThenNamedThenTheFolderSynced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WriteOrder,
-                         ::testing::Values(WriteWay{"Unnamed", nullptr, "fsync file\nlinkat\nrename\nfsync folder\n"},
-                                           WriteWay{"NoUnnamedFiles", "SHIM_NO_TMPFILE",
+                         ::testing::Values(WriteWay{"Unnamed", {}, "fsync file\nlinkat\nrename\nfsync folder\n"},
+                                           WriteWay{"NoUnnamedFiles", {"SHIM_NO_TMPFILE"},
                                                     "fsync file\nrename\nfsync folder\n"},
-                                           WriteWay{"NoProc", "SHIM_NO_PROC", "fsync file\nrename\nfsync folder\n"}),
+                                           WriteWay{"NoProc", {"SHIM_NO_PROC"}, "fsync file\nrename\nfsync folder\n"},
+                                           WriteWay{"UnnamedInAnUnreadableFolder", {"SHIM_UNREADABLE_FOLDERS"},
+                                                    "fsync file\nlinkat\nrename\nsyncfs\n"},
+                                           WriteWay{"NoUnnamedFilesInAnUnreadableFolder",
+                                                    {"SHIM_NO_TMPFILE", "SHIM_UNREADABLE_FOLDERS"},
+                                                    "fsync file\nrename\nsyncfs\n"},
+                                           WriteWay{"NoProcInAnUnreadableFolder",
+                                                    {"SHIM_NO_PROC", "SHIM_UNREADABLE_FOLDERS"},
+                                                    "fsync file\nrename\nsyncfs\n"}),
                          [](const ::testing::TestParamInfo<WriteWay>& info) { return std::string(info.param.Name); });
+
+// The applicants' drop folder as it is really set up: its user may write
+// it and pass through it, not read it. The folder cannot be opened for its
+// fsync; the name is made lasting through the file system's sync, and the
+// keeping of earlier files (--no-replace) goes the same way.
+TEST(WriteOrderAsAnotherUser, AFolderThatCannotBeReadIsMadeLastingThroughTheFileSystem) {
+    if (geteuid() != 0 || !fs::exists(SetPriv)) GTEST_SKIP() << "needs root and " << SetPriv;
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "keeping earlier files" : "replacing");
+        ScratchFolder folder, logFolder;
+        ASSERT_EQ(chown(folder.Path().c_str(), Nobody, Nobody), 0) << std::strerror(errno);
+        fs::permissions(folder.Path(), fs::perms::owner_write | fs::perms::owner_exec);
+        fs::permissions(logFolder.Path(), fs::perms::all);
+        fs::path log = logFolder.Path() / "calls";
+        SessionOptions options = AsNobody(ProgramIn(folder.Path()));
+        if (keep) options.Arguments.push_back("--no-replace");
+        AppRun run(WithShim(options, {{"SHIM_LOG", log.string()}}));
+        ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+        ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
+        ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+        ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("ABC"));
+        ASSERT_NO_FATAL_FAILURE(run.Quit());
+        EXPECT_EQ(FileBytes(log), keep ? "fsync file\nlinkat\nsyncfs\n" : "fsync file\nlinkat\nrename\nsyncfs\n");
+        EXPECT_EQ(fs::file_size(folder.Path() / EarlierName), ApplicationFileSize);
+        run.ExpectNoSanitizerReport();
+    }
+}
 
 // --- The failure message's width -------------------------------------------
 

@@ -1,10 +1,11 @@
 // Arbitrary bytes as a drop file of the format the first byte picks: the
 // reader never reads past the text, and what it accepts is what a door
-// can use (names without control characters, counts that are no negative
-// numbers); what it refuses names a line it needs.
+// can use (names of one line each, without NUL or tab, minutes none or no
+// negative number); what it refuses names a line it needs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "door/dropfile.h"
@@ -15,13 +16,7 @@ void Require(bool condition) {
     if (!condition) std::abort();
 }
 
-bool Printable(const std::string& name) {
-    for (char c : name) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) return false;
-    }
-    return true;
-}
+bool OneLineName(const std::string& name) { return name.find_first_of(std::string("\0\t\r\n", 4)) == std::string::npos; }
 
 }  // namespace
 
@@ -32,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DropFile drop;
     DropFileProblem problem;
     if (ParseDropFile(text, format, drop, problem)) {
-        Require(Printable(drop.RealName) && Printable(drop.Alias));
-        Require(drop.MinutesLeft >= 0);
+        Require(OneLineName(drop.RealName) && OneLineName(drop.Alias));
+        Require(!drop.MinutesLeft || *drop.MinutesLeft >= 0);
         Require(!drop.Handle || *drop.Handle >= 0);
         Require(drop.Handle.has_value() == (format == DropFormat::Door32 && drop.Comm != CommType::Local));
     } else {

@@ -6,8 +6,11 @@
 //   SHIM_REFUSE_FCHMOD=1     every fchmod fails (EPERM)
 //   SHIM_NO_TMPFILE=1        open with O_TMPFILE fails (EOPNOTSUPP)
 //   SHIM_NO_PROC=1           nothing under /proc/self/fd/ can be reached (ENOENT)
-//   SHIM_LOG=PATH            each fsync (of a file or a folder), linkat and
-//                            rename appended to PATH, one a line
+//   SHIM_UNREADABLE_FOLDERS=1  a folder cannot be opened (EACCES), as in a
+//                            folder its user may write and not read
+//   SHIM_LOG=PATH            each fsync (of a file or a folder), syncfs,
+//                            sync, linkat and rename appended to PATH, one
+//                            a line
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,6 +78,8 @@ extern "C" int open(const char* path, int flags, ...) {
     va_end(arguments);
     if (Set("SHIM_NO_TMPFILE") && (flags & O_TMPFILE) == O_TMPFILE) return Refuse(EOPNOTSUPP);
     if (Set("SHIM_NO_PROC") && UnderProcFds(path)) return Refuse(ENOENT);
+    bool folder = (flags & O_DIRECTORY) && (flags & O_TMPFILE) != O_TMPFILE;
+    if (Set("SHIM_UNREADABLE_FOLDERS") && folder) return Refuse(EACCES);
     static auto* real = Real<int(const char*, int, ...)>("open");
     return real(path, flags, mode);
 }
@@ -99,6 +104,18 @@ extern "C" int fsync(int fd) {
     Log(folder ? "fsync folder\n" : "fsync file\n");
     static auto* real = Real<int(int)>("fsync");
     return real(fd);
+}
+
+extern "C" int syncfs(int fd) {
+    Log("syncfs\n");
+    static auto* real = Real<int(int)>("syncfs");
+    return real(fd);
+}
+
+extern "C" void sync() {
+    Log("sync\n");
+    static auto* real = Real<void()>("sync");
+    real();
 }
 
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {

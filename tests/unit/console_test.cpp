@@ -268,6 +268,15 @@ TEST_F(ReadLineTest, EscRemovesEverythingTypedSoFar) {
     EXPECT_EQ(TextAt(1, 1, 14), "Name : ok     ");
 }
 
+// Tab, Ctrl-A, Ctrl-C, a line feed and Bel typed at the acronym question
+// are neither kept nor echoed.
+TEST_F(ReadLineTest, ControlCharactersAreDroppedAndEchoNothing) {
+    Type("a\tb\x01\x03\n\x07" "c\r");
+    EXPECT_EQ(Read(), "abc");
+    EXPECT_EQ(TextAt(1, 1, 11), "Name : abc ");
+    EXPECT_EQ(ConsoleRow(), 2) << "only Enter ends the line";
+}
+
 TEST_F(ReadLineTest, TakesAtMost126Characters) {
     std::string typed;
     for (int i = 0; i < 130; ++i) typed += static_cast<char>('a' + i % 26);
