@@ -228,7 +228,7 @@ const Checks = {
       tied: document.getElementById('field-2').getAttribute('aria-describedby'),
       focused: document.activeElement.id,
     }));
-    check(refusal.said.includes('"x" is refused'), 'the refusal says ' + JSON.stringify(refusal.said));
+    check(refusal.said.includes('small x, is not one of them'), 'the refusal says ' + JSON.stringify(refusal.said));
     check(refusal.tied.includes('field-2-error'), 'the refusal is not tied to AGE');
     check(refusal.focused === 'field-2', 'the focus is not on the refused field');
     await page.keyboard.down('Control');
