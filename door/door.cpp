@@ -90,7 +90,7 @@ std::size_t UnframeDoorInput(DoorLine& line, std::uint8_t* bytes, std::size_t si
 }
 
 std::string FrameDoorOutput(const DoorLine& line, std::string output) {
-    return line.Framed ? FrameForTelnet(output) : output;
+    return line.Framed ? FrameForTelnet(output, line.Decoder.Ours[Telnet::Binary] == OptionState::On) : output;
 }
 
 bool TakeToldSize(DoorLine& line, int& columns, int& rows) {

@@ -301,6 +301,9 @@ std::size_t TakeDoorInput(std::uint8_t* bytes, std::size_t size) {
     std::string replies;
     size = UnframeDoorInput(line, bytes, size, replies);
     if (!replies.empty()) WriteToTerminal(replies.data(), replies.size());
+    // The answer to Are You There went over the screen: all of it again.
+    if (line.Decoder.AnsweredAreYouThere) InvalidatePresenter(Terminal.Presenter);
+    line.Decoder.AnsweredAreYouThere = false;
     int columns = 0, rows = 0;
     if (TakeToldSize(line, columns, rows)) {
         Terminal.DoorSizeTold = true;
@@ -395,6 +398,7 @@ bool ReadTerminal() {
         if (errno == EINTR || errno == EAGAIN) return false;
         TerminalClosed();
     }
+    if (MillisecondsSince(Terminal.LastByte) >= LateTailWindowMs(EscWaitMs)) ForgetLateKeyTail();
     Terminal.LastByte = std::chrono::steady_clock::now();
     NoteInput();
     std::size_t size = static_cast<std::size_t>(n);

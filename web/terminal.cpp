@@ -1,7 +1,6 @@
-// The browser's terminal beneath the stand-in PC: the screen goes to the
-// page's terminal emulator through the same presenter as on a POSIX
-// terminal, and keys and mouse reports come back from it as the bytes a
-// terminal sends, read by the same decoder. Every wait yields to the
+// The browser's terminal beneath the stand-in PC: the page draws the cells
+// the PC displays, and keys and mouse reports come back from it as the
+// bytes a terminal sends, read by the same decoder as on a POSIX terminal. Every wait yields to the
 // browser (asynchronous functions under Asyncify): the program sleeps until
 // the page has input or the wait's time is over, and a wait without a time
 // sets no timer at all.
@@ -10,14 +9,12 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "pc/pc.h"
 #include "posix/signals.h"  // what the shared code asks of signals
 #include "terminal/delivery.h"
-#include "terminal/presenter.h"
-#include "terminal/sequences.h"
-#include "terminal/termkind.h"
 #include "web/page.h"
 
 namespace {
@@ -28,23 +25,18 @@ constexpr int MostBellsAFrame = 8;
 // The bell is the form's error tone: its pitch and length.
 constexpr unsigned ToneHertz = 750, ToneMilliseconds = 150;
 
+constexpr std::size_t FrameBytes = PcScreenRows * RowBytes;
+
 struct WebTerminalState {
     bool Taken = false;
-    PresenterState Presenter;
     int BellsPending = 0;
     double LastByteMs = 0;  // when the last input came, for the decoder's wait
+    // The frame the page shows, so that an unchanged one is not sent again.
+    std::uint8_t Shown[FrameBytes] = {};
+    HardwareCursor ShownCursor;
+    bool AnyShown = false;
 };
 WebTerminalState Web;
-
-// The emulator of the page: the 80 x 25 screen of an xterm with 24-bit
-// colours that takes UTF-8.
-TerminalKind PageTerminalKind() {
-    TerminalClues clues;
-    clues.Term = "xterm-256color";
-    clues.ColourTerm = "truecolor";
-    clues.Codeset = "UTF-8";
-    return KindOf(clues);
-}
 
 bool ReadingInput() { return KeyPairsWaiting() < BiosKeyBufferKeys || DecoderWaitLength() >= 0; }
 
@@ -73,8 +65,18 @@ bool TakePageInput() {
     return true;
 }
 
-void WriteToPage(const std::string& bytes) {
-    if (!bytes.empty()) PageWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+bool SameCursor(const HardwareCursor& a, const HardwareCursor& b) {
+    return a.Column == b.Column && a.Row == b.Row && a.StartLine == b.StartLine && a.EndLine == b.EndLine;
+}
+
+void ShowFrameOnPage() {
+    const std::uint8_t* cells = DisplayedCells();
+    const HardwareCursor& cursor = Cursor();
+    if (Web.AnyShown && std::memcmp(cells, Web.Shown, FrameBytes) == 0 && SameCursor(cursor, Web.ShownCursor)) return;
+    std::memcpy(Web.Shown, cells, FrameBytes);
+    Web.ShownCursor = cursor;
+    Web.AnyShown = true;
+    PageShowFrame(cells, cursor.Column, cursor.Row, cursor.StartLine & ~CursorOffBit, (cursor.StartLine & CursorOffBit) != 0);
 }
 
 void WaitUntil(double deadlineMs, bool endOnInput) {
@@ -91,24 +93,22 @@ void WaitUntil(double deadlineMs, bool endOnInput) {
 // The page is always a terminal, of one kind whatever the command line.
 bool StartTerminal(const PcConfig& machine, const TerminalOverrides&, std::string&) {
     StartPc(machine);
-    ResetPresenter(Web.Presenter, ScreenColumns, PcScreenRows, PageTerminalKind());
     ResetDelivery(Charset::Utf8);
+    Web = WebTerminalState{};
     Web.Taken = true;
-    WriteToPage(std::string(sequence::PageTakeModes));
     return true;
 }
 
 void RestoreTerminal() {
     if (!Web.Taken) return;
     FlushScreen();
-    WriteToPage(std::string(sequence::PageGiveBack));
     Web.Taken = false;
 }
 
 void FlushScreen() {
     if (!Web.Taken) return;
     for (; Web.BellsPending > 0; --Web.BellsPending) PageBell(ToneHertz, ToneMilliseconds);
-    WriteToPage(RenderFrame(Web.Presenter, DisplayedFrame()));
+    ShowFrameOnPage();
 }
 
 void WaitForInput(int timeoutMs) {
