@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/driver.h"
-#include "app/record.h"
+#include "app/application.h"
 #include "app/screens.h"
 #include "forms/lineentry.h"
 #include "posix/signals.h"

@@ -1,7 +1,7 @@
 // The application record and its file: emptied once at start-up, filled by
 // the running form, written after the acronym question into a file of
 // 972-byte record slots, the application in slot 1.
-#include "app/record.h"
+#include "app/application.h"
 
 #include <algorithm>
 #include <cstring>
