@@ -48,15 +48,16 @@ std::string SafeFileName(const ShortString& name) {
     return safe;
 }
 
-// Create, position, write, close: false as soon as one step fails. The file
-// is closed after a failed step too, which discards what was written.
-bool WriteApplicationFile(const std::string& name, bool noReplace) {
+// Create, position, write, close: each step only where the one before
+// succeeded. The file is closed after a failed step too, which discards
+// what was written.
+RecordFileOutcome WriteApplicationFile(const std::string& name, bool noReplace) {
     EarlierFile earlier = noReplace ? EarlierFile::Keep : EarlierFile::Replace;
-    if (!CreateRecordFile(name, ApplicationRecordSize, earlier)) return false;
     ApplicationRecord record = RecordForFile();
-    bool written = SeekRecord(ApplicationSlot) && WriteRecord(&record);
-    bool closed = CloseRecordFile();
-    return written && closed;
+    if (CreateRecordFile(name, ApplicationRecordSize, earlier)) {
+        if (SeekRecord(ApplicationSlot)) WriteRecord(&record);
+    }
+    return CloseRecordFile();
 }
 
 // prefix, the name and suffix, kept within row 1 by shortening the name if
@@ -160,11 +161,10 @@ ApplicationWrite WriteApplication(const char* stem, const ApplicationFileOptions
     if (!file.Folder.empty()) name = file.Folder + "/" + name;
     ApplicationWrite outcome;
     outcome.ShownName = SafeFileName(ApplicationFileName);
-    outcome.Written = WriteApplicationFile(name, file.NoReplace);
-    if (!outcome.Written) {
-        outcome.Taken = RecordFileNameTaken();
-        outcome.Reason = RecordFileError();
-    }
+    RecordFileOutcome written = WriteApplicationFile(name, file.NoReplace);
+    outcome.Written = written.Written;
+    outcome.Taken = written.NameTaken;
+    outcome.Reason = written.Reason;
     return outcome;
 }
 

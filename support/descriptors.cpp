@@ -35,9 +35,13 @@ bool WriteNonBlocking(int fd, const char* bytes, std::size_t size, const WriteLi
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;  // a descriptor that takes nothing has no room
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
         long long now = MonotonicMs();
-        if (limits.DeadlineMs >= 0 && now >= limits.DeadlineMs) return false;
+        if (limits.DeadlineMs >= 0 && now >= limits.DeadlineMs) {
+            errno = ETIMEDOUT;
+            return false;
+        }
         if (!staleFlushed && limits.FlushStaleAtMs >= 0 && now >= limits.FlushStaleAtMs) {
             tcflush(fd, TCOFLUSH);
             staleFlushed = true;
@@ -56,7 +60,9 @@ bool WriteAll(int fd, const void* bytes, std::size_t size, const WriteLimits& li
     if (flags < 0) return false;
     bool madeNonBlocking = (flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
     bool all = WriteNonBlocking(fd, static_cast<const char*>(bytes), size, limits);
+    int error = errno;
     if (madeNonBlocking) fcntl(fd, F_SETFL, flags);
+    errno = error;
     return all;
 }
 

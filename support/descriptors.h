@@ -21,7 +21,8 @@ struct WriteLimits {
 // no more (a stalled peer, a terminal left non-blocking) is waited on until
 // it does or the deadline comes; it is made non-blocking for the while and
 // put back as it was, since a shell may share it. False when not all went
-// out: the deadline came or the descriptor refused (a peer gone).
+// out, errno saying why: the deadline came (ETIMEDOUT) or the descriptor
+// refused (a peer gone, a full disk).
 bool WriteAll(int fd, const void* bytes, std::size_t size, const WriteLimits& limits = {});
 
 // Reads until wanted bytes came or the descriptor's end, interrupted calls

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "input/keynames.h"
+#include "pc/keynames.h"
 #include "text/cp437.h"
 
 namespace {
