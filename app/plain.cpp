@@ -1,5 +1,6 @@
-// The plain mode: the title, the menu, the requirements, the form and the
-// acronym question as lines of text, each answer read as a line.
+// The plain mode: the title, the menu, the requirements, the form, a
+// summary to review and the acronym question as lines of text, each answer
+// read as a line.
 #include "app/plain.h"
 
 #include <poll.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,11 +16,14 @@
 
 #include "app/driver.h"
 #include "app/application.h"
+#include "app/plainlines.h"
+#include "app/plainwords.h"
 #include "app/screens.h"
 #include "forms/lineentry.h"
 #include "posix/signals.h"
 #include "record/layout.h"
 #include "terminal/idle.h"
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace {
@@ -30,12 +35,19 @@ constexpr std::size_t AcronymLimit = 126;
 // The lines that are commands in a form, not answers.
 constexpr char EndFormLine[] = ".";
 constexpr char RepeatLine[] = "?";
+constexpr char BackLine[] = "<";
+constexpr char EmptyLine[] = "-";
 constexpr char QuitKey = 'Q';
+// The answers to the summary's question besides a field's number or label.
+constexpr char WriteKey = 'W';
+constexpr char StartOverKey = 'S';
+constexpr char EmptyValueWords[] = "empty";
 
 struct PlainState {
     PlainOptions Options;
-    long LineNumber = 0;        // of the last line read, for a script's errors
-    bool WriteFailed = false;   // some application could not be written
+    long LineNumber = 0;         // of the last line read, for a script's errors
+    bool WriteFailed = false;    // some application could not be written
+    bool InApplication = false;  // a script's fault now loses an application
 };
 
 PlainState State;
@@ -56,33 +68,49 @@ std::string ForTerminal(std::string_view text) {
     return out;
 }
 
+// Each line goes out at once, whatever standard output is: a screen
+// reader's bridge or a script on a pipe waits for it before it answers.
 void Say(std::string_view text) {
     std::string line = ForTerminal(text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
 
-// A script's fault: the line that caused it and why, on standard error.
-void ReportScriptFault(const std::string& what) {
-    std::fprintf(stderr, "appgen: line %ld: %s\n", State.LineNumber, ForTerminal(what).c_str());
+// A message about the run itself, on standard error.
+void Complain(const std::string& what) { std::fprintf(stderr, "appgen: %s\n", ForTerminal(what).c_str()); }
+
+// An application stopped before its file: the run ends with this status.
+struct Abandoned {
+    int Status;
+};
+
+// A script's fault ends the run: the line that caused it and why.
+[[noreturn]] void ScriptFault(const std::string& what) {
+    Complain("line " + std::to_string(State.LineNumber) + ": " + what +
+             (State.InApplication ? "; nothing was written" : ""));
+    throw Abandoned{PlainRefusedStatus};
 }
 
 // ---- Lines in -----------------------------------------------------------
 
-// Bytes of standard input read but not yet taken as lines. The program
-// reads the descriptor itself, not through stdio, so that a wait for input
-// can end at the idle limit.
-std::string PendingInput;
+// The lines of standard input. The program reads the descriptor itself,
+// not through stdio, so that a wait for input can end at the idle limit.
+PlainLines Input;
 
 // Ends the run as the closing screen would, the application unfinished.
 struct IdleEnd {};
+// Standard input could not be read (a folder, a device's error).
+struct InputFailed {
+    int Error;
+};
 
-// More bytes of standard input into PendingInput; false at the input's end.
+// More bytes of standard input for Input; false at the input's end.
 bool ReadMoreInput() {
     for (;;) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         int ready = poll(&input, 1, IdleWaitLength(-1));
         if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) throw InputFailed{errno};
         if (ready == 0) {
             if (IdleLimitReached()) throw IdleEnd{};
             continue;
@@ -90,25 +118,42 @@ bool ReadMoreInput() {
         char bytes[4096];
         ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
         if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (count <= 0) return false;
+        if (count < 0) throw InputFailed{errno};
+        if (count == 0) return false;
         NoteInput();
-        PendingInput.append(bytes, static_cast<std::size_t>(count));
+        Input.Append({bytes, static_cast<std::size_t>(count)});
         return true;
     }
 }
 
 // One line of standard input without its line end; none at the input's
 // end (a last line without a line end is a line).
-std::optional<std::string> ReadRawLine() {
-    std::size_t end;
-    while ((end = PendingInput.find('\n')) == std::string::npos)
-        if (!ReadMoreInput()) break;
-    if (end == std::string::npos && PendingInput.empty()) return std::nullopt;
-    std::string line = PendingInput.substr(0, end);
-    PendingInput.erase(0, end == std::string::npos ? end : end + 1);
-    ++State.LineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+std::optional<PlainLine> ReadLine() {
+    std::optional<PlainLine> line;
+    while (!(line = Input.Take()))
+        if (!ReadMoreInput()) {
+            line = Input.TakeLast();
+            break;
+        }
+    if (line) ++State.LineNumber;
     return line;
+}
+
+// A refused line: in a script the end of the run, at a terminal said, so
+// that the question is answered again.
+void Refuse(const std::string& why, const std::string& then) {
+    if (State.Options.Scripted) ScriptFault(why);
+    Say(why + "." + (then.empty() ? "" : " " + then));
+}
+
+// One line that is not too long to be an answer; none at the input's end.
+std::optional<std::string> ReadAnswer() {
+    for (;;) {
+        std::optional<PlainLine> line = ReadLine();
+        if (!line) return std::nullopt;
+        if (!line->TooLong) return std::move(line->Text);
+        Refuse("the line is longer than " + std::to_string(PlainLineLimit) + " bytes", "Type it again:");
+    }
 }
 
 // A line's characters as the full-screen mode reads typed ones: each as
@@ -140,6 +185,11 @@ std::string Trimmed(const std::string& text) {
     std::size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return "";
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string UpperCased(std::string text) {
+    for (char& ch : text) ch = UpperCase(ch);
+    return text;
 }
 
 // ---- The screens' words -------------------------------------------------
@@ -216,44 +266,45 @@ void SayMenu(const std::vector<MenuEntry>& entries) {
 const MenuEntry* EntryChosen(const std::vector<MenuEntry>& entries, const std::string& line) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         bool byNumber = line == std::to_string(i + 1);
-        bool byKey = line.size() == 1 && (line[0] == entries[i].Key || line[0] + 'A' - 'a' == entries[i].Key);
+        bool byKey = line.size() == 1 && UpperCase(line[0]) == entries[i].Key;
         if (byNumber || byKey) return &entries[i];
     }
     return nullptr;
 }
 
-bool IsQuit(const std::string& line) { return line.size() == 1 && (line[0] == QuitKey || line[0] == QuitKey - 'A' + 'a'); }
+bool IsKey(const std::string& line, char key) { return line.size() == 1 && UpperCase(line[0]) == key; }
 
-// ---- One application ----------------------------------------------------
-
-// An application stopped before its file: the run ends with this status.
-struct Abandoned {
-    int Status;
-};
+// ---- One field ----------------------------------------------------------
 
 [[noreturn]] void EndOfInputInApplication() {
-    ReportScriptFault("the input ended inside an application; nothing was written");
+    Complain("line " + std::to_string(State.LineNumber) +
+             ": the input ended inside an application; nothing was written");
     throw Abandoned{PlainRefusedStatus};
 }
 
-std::string Quoted(int ch) {
-    if (ch == NotInCodePage) return "a character that the code page lacks";
-    if (ch == ' ') return "a space";
-    if (ch < 0x20 || ch == 0x7F) return "a control character";
-    return std::string("\"") + static_cast<char>(ch) + "\"";
-}
-
-// The field's name as its prompt says it: its label, or its place under
-// the form's description heading.
-std::string FieldName(const FormFieldLayout& field) {
+// The field's label as the screen shows it, or its place under the form's
+// description heading.
+std::string FieldLabel(const FormFieldLayout& field) {
     if (field.Label) return field.Label;
     return "DESCRIPTION LINE " + std::to_string(LayoutOf(field.Field).Line);
 }
 
-std::string Prompt(const FormFieldLayout& field, StringRef value) {
-    std::string prompt = FieldName(field) + " (" + PictureWords(field.Picture) + ")";
-    if (!value.Text().empty()) prompt += " [" + std::string(value.Text()) + "]";
-    return prompt;
+// The field's name without the colon of its label, to begin a sentence.
+std::string FieldName(const FormFieldLayout& field) {
+    std::string label = FieldLabel(field);
+    return label.ends_with(':') ? label.substr(0, label.size() - 1) : label;
+}
+
+StringRef ValueOf(const FormFieldLayout& field) { return FieldRef(Application, LayoutOf(field.Field)); }
+
+// The value as a listener hears it: the text, or the word for none.
+std::string ValueWords(const FormFieldLayout& field) {
+    std::string value(ValueOf(field).Text());
+    return value.empty() ? EmptyValueWords : value;
+}
+
+std::string Prompt(const FormFieldLayout& field) {
+    return FieldLabel(field) + " (" + PictureWords(field.Picture) + ") now: " + ValueWords(field);
 }
 
 void SayDescriptionHeading(const PositionLayout& position) {
@@ -265,33 +316,51 @@ void SayDescriptionHeading(const PositionLayout& position) {
 
 void SayField(const PositionLayout& position, const FormFieldLayout& field) {
     if (LayoutOf(field.Field).Line == 1) SayDescriptionHeading(position);
-    Say(Prompt(field, FieldRef(Application, LayoutOf(field.Field))));
+    Say(Prompt(field));
 }
 
-// The field's name ending in a colon, as most labels do, to begin a message.
-std::string Subject(const FormFieldLayout& field) {
-    std::string name = FieldName(field);
-    return name.ends_with(':') ? name : name + ":";
+// A character that the code page has, refused because the locale's
+// character set read its bytes otherwise: what the set is, and the option
+// that reads the line as UTF-8. Empty for any other refusal.
+std::string CharacterSetWords(const std::string& raw, const TypedLine& line, const LineEntry& entry) {
+    Charset set = State.Options.Characters;
+    if (set == Charset::Utf8 || entry.TooLong || line[entry.RefusedAt] != NotInCodePage) return "";
+    std::size_t at = entry.RefusedAt;  // a single-byte set: a character a byte
+    Utf8Character asUtf8 = ReadUtf8Character(raw, at);
+    bool codePageHasIt = asUtf8.Length > 1 && UnicodeToCp437(asUtf8.Code) >= 0;
+    std::string place = "character " + std::to_string(at + 1);
+    std::string option = "; --charset=utf8 reads the lines as UTF-8";
+    if (set == Charset::Ascii)
+        return place + " is not in the locale's character set, ASCII" +
+               (codePageHasIt ? ", though the code page has it" + option : "");
+    if (!codePageHasIt) return "";
+    return place + " read in the locale's character set, Latin-1, is one that the code page lacks, "
+                   "though read as UTF-8 the code page has it" + option;
 }
 
-std::string Refusal(const FormFieldLayout& field, const TypedLine& line, const LineEntry& entry) {
-    if (entry.TooLong) return Subject(field) + " the line is too long: it takes " + PictureWords(field.Picture);
-    return Subject(field) + " " + Quoted(line[entry.RefusedAt]) + " is refused: it takes " +
-           MaskWords(entry.PictureChar);
+std::string Refusal(const FormFieldLayout& field, const std::string& raw, const TypedLine& line,
+                    const LineEntry& entry) {
+    std::string set = CharacterSetWords(raw, line, entry);
+    if (!set.empty()) return FieldName(field) + ": " + set;
+    return FieldName(field) + " " + RefusalWords(field.Picture, line, entry);
 }
 
-enum class Answer { Next, EndForm };
+enum class Answer { Next, Back, EndForm };
 
 // One field asked until it is answered: the line stored through the
-// picture, kept when empty; "." ends the form, "?" asks again.
+// picture, kept when empty; the command lines of the form act instead.
 Answer AskField(const PositionLayout& position, const FormFieldLayout& field) {
-    StringRef value = FieldRef(Application, LayoutOf(field.Field));
     SayField(position, field);
     for (;;) {
-        std::optional<std::string> raw = ReadRawLine();
+        std::optional<std::string> raw = ReadAnswer();
         if (!raw) EndOfInputInApplication();
         if (raw->empty()) return Answer::Next;
         if (*raw == EndFormLine) return Answer::EndForm;
+        if (*raw == BackLine) return Answer::Back;
+        if (*raw == EmptyLine) {
+            ValueOf(field).Assign("");
+            return Answer::Next;
+        }
         if (*raw == RepeatLine) {
             SayField(position, field);
             continue;
@@ -299,36 +368,99 @@ Answer AskField(const PositionLayout& position, const FormFieldLayout& field) {
         TypedLine line = Decode(*raw);
         LineEntry entry = EnterLine(field.Picture, line);
         if (entry.Taken) {
-            value.Assign(entry.Stored);
+            ValueOf(field).Assign(entry.Stored);
+            std::string part = PartFilledWords(field.Picture, entry);
+            if (!part.empty()) Say(FieldName(field) + ": " + part + ".");
             return Answer::Next;
         }
-        if (State.Options.Scripted) {
-            ReportScriptFault(Refusal(field, line, entry) + "; nothing was written");
-            throw Abandoned{PlainRefusedStatus};
-        }
-        Say(Refusal(field, line, entry) + ". Type it again:");
+        Refuse(Refusal(field, *raw, line, entry), "Type it again:");
     }
 }
 
-// The form in its Tab order: the layout holds each form's placed fields in
-// the order of their Tab (Right) links, from field 1.
-void AskForm(const PositionLayout& position) {
-    Say("The form has " + std::to_string(position.Fields.size()) +
-        " fields. Type each answer and Enter. An empty line keeps the value in brackets, "
-        "a full stop alone ends the form, a question mark repeats the field.");
-    for (const FormFieldLayout& field : position.Fields)
-        if (AskField(position, field) == Answer::EndForm) return;
+// ---- The form and its summary -------------------------------------------
+
+// The form in its Tab order (the layout holds each form's placed fields in
+// the order of their Tab links, from field 1), each answered or gone back
+// from, until the last is answered or the form is ended.
+void WalkForm(const PositionLayout& position) {
+    std::size_t at = 0;
+    while (at < position.Fields.size()) {
+        switch (AskField(position, position.Fields[at])) {
+        case Answer::Next: ++at; break;
+        case Answer::EndForm: return;
+        case Answer::Back:
+            if (at == 0) Say(FieldName(position.Fields[at]) + " is the first field.");
+            else --at;
+            break;
+        }
+    }
 }
+
+void SayFormHelp(const PositionLayout& position) {
+    Say("The form has " + std::to_string(position.Fields.size()) +
+        " fields. Type each answer and Enter. An empty line keeps the value now; "
+        "a minus alone empties the field; a less-than sign alone goes back to the field before; "
+        "a full stop alone ends the form; a question mark alone says the field again.");
+}
+
+void SaySummary(const PositionLayout& position) {
+    Say("Your answers:");
+    for (std::size_t i = 0; i < position.Fields.size(); ++i)
+        Say(std::to_string(i + 1) + ". " + FieldName(position.Fields[i]) + ": " + ValueWords(position.Fields[i]));
+}
+
+constexpr char SummaryQuestion[] =
+    "Type W to write the application, a field's number or label to change that field, or S to start over:";
+
+// The field that a summary line names, by its number or its label in
+// either case (the label's colon may be left out).
+const FormFieldLayout* FieldNamed(const PositionLayout& position, const std::string& line) {
+    std::string name = UpperCased(Trimmed(line));
+    if (name.ends_with(':')) name.pop_back();
+    for (std::size_t i = 0; i < position.Fields.size(); ++i)
+        if (name == std::to_string(i + 1) || name == UpperCased(FieldName(position.Fields[i])))
+            return &position.Fields[i];
+    return nullptr;
+}
+
+// The form, then its summary until the applicant has it written: a field
+// changed alone, or the whole form again from the values it began with.
+void CompleteForm(const PositionLayout& position) {
+    const ApplicationRecord atStart = Application;
+    SayFormHelp(position);
+    WalkForm(position);
+    SaySummary(position);
+    for (;;) {
+        Say(SummaryQuestion);
+        std::optional<std::string> raw = ReadAnswer();
+        if (!raw) EndOfInputInApplication();
+        std::string line = Trimmed(*raw);
+        if (IsKey(line, WriteKey)) return;
+        if (IsKey(line, StartOverKey)) {
+            Application = atStart;
+            WalkForm(position);
+        } else if (const FormFieldLayout* field = FieldNamed(position, line)) {
+            AskField(position, *field);
+        } else if (!line.empty() && line != RepeatLine) {
+            Refuse("\"" + line + "\" is no field's number or label, nor W or S", "");
+            continue;
+        }
+        SaySummary(position);
+    }
+}
+
+// ---- The file -----------------------------------------------------------
 
 void AskPlainAcronym() {
     Say(Trimmed(AcronymQuestion));
-    std::optional<std::string> raw = ReadRawLine();
+    std::optional<std::string> raw = ReadAnswer();
     if (!raw) EndOfInputInApplication();
     Acronym = PrintableText(Decode(*raw), AcronymLimit);
 }
 
-// The acronym and the file under it; a name that is taken (when earlier
-// files are kept) is said, and the acronym asked again.
+// The acronym and the file under it. A name that is taken (when earlier
+// files are kept) is said, and the acronym asked again; in a script it
+// ends the run, for the script's next line is no second acronym.
 void WriteUnderAcronym(const PositionLayout& position) {
     for (;;) {
         AskPlainAcronym();
@@ -339,9 +471,10 @@ void WriteUnderAcronym(const PositionLayout& position) {
         }
         if (!outcome.Taken) {
             State.WriteFailed = true;
-            Say("Could not write " + outcome.ShownName + ": " + outcome.Reason);
+            Complain("Could not write " + outcome.ShownName + ": " + outcome.Reason);
             return;
         }
+        if (State.Options.Scripted) ScriptFault(outcome.ShownName + " is taken");
         Say(outcome.ShownName + " is taken: type another acronym.");
     }
 }
@@ -350,15 +483,18 @@ void Apply(const MenuEntry& entry) {
     const PositionLayout& position = *PositionOfCode(entry.Code);
     SayScreenWords(TextOfScreen(*InfoScreenOf(entry.Code)));
     Application.PositionCode = position.Code;
-    AskForm(position);
+    State.InApplication = true;
+    CompleteForm(position);
     WriteUnderAcronym(position);
+    State.InApplication = false;
 }
 
 // ---- The run ------------------------------------------------------------
 
+// The title as the screen writes it, blanks and all, and the group's name.
 std::string TitleLine() {
-    std::vector<std::string> words = Paragraphs(TextOfScreen(TitleScreen));
-    return (words.empty() ? std::string() : words.front() + " - ") + GroupName;
+    std::span<const ScreenTextPiece> pieces = TextOfScreen(TitleScreen);
+    return (pieces.empty() ? std::string() : Trimmed(pieces.front().Text) + " - ") + GroupName;
 }
 
 // The menu until Q or the input's end; an application per choice.
@@ -367,25 +503,18 @@ void RunMenu() {
     SayMenu(entries);
     for (;;) {
         Say(Trimmed(MenuQuestion));
-        std::optional<std::string> raw = ReadRawLine();
+        std::optional<std::string> raw = ReadAnswer();
         if (!raw) return;
         std::string line = Trimmed(PrintableText(Decode(*raw), AcronymLimit));
-        if (IsQuit(line)) return;
+        if (IsKey(line, QuitKey)) return;
         if (const MenuEntry* entry = EntryChosen(entries, line)) {
             Apply(*entry);
             SayMenu(entries);
-            continue;
-        }
-        if (line == RepeatLine) {
+        } else if (line == RepeatLine) {
             SayMenu(entries);
-            continue;
+        } else {
+            Refuse("No position is chosen by \"" + line + "\": type its number or its key, or Q", "");
         }
-        std::string refusal = "No position is chosen by \"" + line + "\": type its number or its key, or Q";
-        if (State.Options.Scripted) {
-            ReportScriptFault(refusal);
-            throw Abandoned{PlainRefusedStatus};
-        }
-        Say(refusal + ".");
     }
 }
 
@@ -393,7 +522,7 @@ void RunMenu() {
 
 int RunPlainMode(const PlainOptions& options) {
     State = PlainState{options};
-    PendingInput.clear();
+    Input = PlainLines{};
     InstallSignalHandlers(TerminalActions{});  // no terminal taken; an ending signal leaves no unfinished file
     ClearApplication();
     Say(TitleLine());
@@ -402,8 +531,11 @@ int RunPlainMode(const PlainOptions& options) {
     } catch (const Abandoned& abandoned) {
         return abandoned.Status;
     } catch (const IdleEnd&) {
-        std::fprintf(stderr, "appgen: ended after %u seconds without a line\n", IdleLimitSeconds());
+        Complain("ended after " + std::to_string(IdleLimitSeconds()) + " seconds without a line");
         return 0;
+    } catch (const InputFailed& failed) {
+        Complain(std::string("could not read standard input: ") + std::strerror(failed.Error));
+        return PlainInputFailedStatus;
     }
     SayScreenWords(TextOfScreen(ClosingScreen));
     return State.WriteFailed ? PlainWriteFailedStatus : 0;

@@ -2,8 +2,8 @@
 // standard input and output, for screen readers, braille displays and
 // scripts, with no terminal needed. No screen addressing, no colours, no
 // art: the screens' own words, the menu as a numbered list, each field of
-// the form as a prompt in its Tab order; the same record, file name and
-// write as the full-screen mode.
+// the form as a prompt in its Tab order, a summary to review; the same
+// record, file name and write as the full-screen mode.
 #pragma once
 
 #include "app/application.h"
@@ -22,7 +22,10 @@ struct PlainOptions {
 // Exit statuses of the plain mode besides 0 (after Q, or the input's end at
 // the menu).
 constexpr int PlainWriteFailedStatus = 1;  // an application could not be written
-constexpr int PlainRefusedStatus = 2;      // a script's line refused, or the input ended inside an application
+constexpr int PlainInputFailedStatus = 1;  // standard input could not be read
+// A script's line refused, a taken name in a script, or the input ended
+// inside an application.
+constexpr int PlainRefusedStatus = 2;
 
 // Runs the plain mode on standard input and output; returns the exit status.
 int RunPlainMode(const PlainOptions& options);

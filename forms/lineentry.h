@@ -1,7 +1,6 @@
-// A field answered by one typed line instead of key by key: what its
-// picture takes, said in words, and the line checked through the picture by
-// the editing rules of the form (each character as Type_Char would take it
-// at its place), so that a line stores what typing it into the form would.
+// A field answered by one typed line instead of key by key: the line
+// checked through the picture by the editing rules of the form (each
+// character as Type_Char would take it at its place).
 #pragma once
 
 #include <cstddef>
@@ -16,20 +15,24 @@ using TypedLine = std::vector<int>;
 struct LineEntry {
     bool Taken = false;
     std::string Stored;         // taken: the field's new content
-    bool TooLong = false;       // refused: more characters than the picture has places
+    std::size_t Places = 0;     // the picture's mask positions
+    std::size_t Filled = 0;     // the characters of the line that go into them
+    bool TooLong = false;       // refused: every character fits, but more than Places of them
     std::size_t RefusedAt = 0;  // refused, not too long: the character's index in the line
-    char PictureChar = '\0';    // the mask character of its place
+    char PictureChar = '\0';    // the mask character that refuses it
 };
 
-// The line as the field would take it. A line that the display of the
-// picture shows (the literals typed too, as in 555-123-4567 for
-// "###-###-####") counts as its mask positions alone.
+// The picture's mask characters alone, in order: "##########" for
+// "###-###-####".
+std::string MaskCharacters(const std::string& picture);
+bool HasLiterals(const std::string& picture);
+
+// The line as the field would take it. A line written as the field's
+// display shows it, the picture's literals where the picture has them (the
+// dashes of 555-123-4567 for "###-###-####", or of 555-123 as far as it
+// goes), has them as the display's and not as content: its mask positions
+// alone are stored. Any other line goes into the mask positions as typed.
+// The first character that its place refuses is named; a character past
+// the last place is tried under the last place's rule, so that a wrong
+// character is named before a length.
 LineEntry EnterLine(const std::string& picture, const TypedLine& line);
-
-// What a picture takes, for the field's prompt: "any characters, up to 30",
-// "digits, up to 2", "one character, upper-cased", "10 digits, shown as
-// 555-123-4567".
-std::string PictureWords(const std::string& picture);
-
-// What one mask character takes, for a refusal: "digits (0 to 9, -, ., E and e)".
-std::string MaskWords(char pictureChar);

@@ -43,10 +43,16 @@ constexpr int MouseMaxX = ScreenColumns * PixelsPerCell - 1, MouseMaxY = PcScree
 struct MouseDriver {
     int X = 320, Y = 96;
     bool Down[2] = {false, false};
-    bool PressedSinceRead[2] = {false, false};  // a press that a read has not yet seen
+    // A press that a read has not yet seen: a click made and released
+    // between two reads of a reader that watches the mouse. What takes a
+    // key from the keyboard first does not watch it, and the press goes
+    // unseen, as it would on a PC whose driver tells only the buttons' state.
+    bool PressedSinceRead[2] = {false, false};
     std::uint16_t Presses[2] = {0, 0};
 };
 MouseDriver Mouse;
+
+void ForgetUnseenPresses() { Mouse.PressedSinceRead[0] = Mouse.PressedSinceRead[1] = false; }
 
 void Blank(VideoRam& memory) { memory.Pending.set(); }
 
@@ -274,6 +280,7 @@ KeyPair PopKeyPair() {
     KeyPair key = KeyBuffer.front().Key;
     KeyBuffer.pop_front();
     --KeysBuffered;
+    ForgetUnseenPresses();
     return key;
 }
 
@@ -282,6 +289,7 @@ std::string PopPaste() {
     std::string text = std::move(Pastes.front());
     Pastes.pop_front();
     KeyBuffer.pop_front();
+    ForgetUnseenPresses();
     return text;
 }
 

@@ -135,6 +135,8 @@ std::string PopPaste();  // the next paste's text; empty when a key pair is next
 void ClearKeyBuffer();
 
 // The mouse driver's inputs: movement in cells as the terminal reports it,
-// and the two buttons (0 left, 1 right).
+// and the two buttons (0 left, 1 right). A click made and released before
+// the buttons are read is reported by the next read, unless a key or paste
+// is taken from the keyboard buffer first.
 void MouseMovedBy(int columns, int rows);
 void MouseButton(int button, bool pressed);

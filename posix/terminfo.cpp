@@ -44,12 +44,19 @@ int ColoursFromTheLibrary(const char* term) {
     return colours > 0 ? colours : 0;
 }
 
-// A name that says colours itself needs no look-up (the common case, kept
-// free of the child's millisecond at start-up).
-bool NameSaysColours(std::string_view term) {
-    for (std::string_view word : {"256color", "truecolor", "direct", "16color", "88color"})
-        if (term.find(word) != std::string_view::npos) return true;
-    return false;
+// A name that says its colours needs no look-up (the common case, kept
+// free of the child's millisecond at start-up); 0 where it does not say.
+int ColoursTheNameSays(std::string_view term) {
+    constexpr int DirectColours = 1 << 24;
+    struct Word {
+        std::string_view Text;
+        int Colours;
+    };
+    constexpr Word Words[] = {
+        {"256color", 256}, {"truecolor", DirectColours}, {"direct", DirectColours}, {"16color", 16}, {"88color", 88}};
+    for (const Word& word : Words)
+        if (term.find(word.Text) != std::string_view::npos) return word.Colours;
+    return 0;
 }
 
 bool ReadAnswer(int from, int& colours) {
@@ -67,7 +74,8 @@ bool ReadAnswer(int from, int& colours) {
 }  // namespace
 
 std::optional<int> TerminfoColours(const char* term) {
-    if (term == nullptr || *term == '\0' || NameSaysColours(term)) return std::nullopt;
+    if (term == nullptr || *term == '\0') return std::nullopt;
+    if (int said = ColoursTheNameSays(term); said > 0) return said;
     int answer[2];
     if (pipe2(answer, O_CLOEXEC) != 0) return std::nullopt;
     pid_t child = fork();

@@ -30,9 +30,17 @@ constexpr int BlinkOn = 5, BlinkOff = 25;
 constexpr int ShapeUnknown = -1, ShapeHidden = 0, ShapeUnderline = 1, ShapeBlock = 2;
 
 using sequence::Csi;
-// DEC's special graphics have their own glyphs from '_' on.
+// DEC's special graphics have their own glyphs from '_' on; some terminals
+// (the Linux console's map, and emulators that follow it) draw arrows and a
+// block for these too, so they go in ASCII only.
 constexpr char LineDrawingFirst = '_';
+constexpr std::string_view MappedInLineDrawing = "+,-.0";
 constexpr std::uint8_t AsciiDelete = 0x7F;
+
+// Whether a byte shows as itself whichever of the two sets is in.
+bool SameInBothSets(char c) {
+    return c >= ' ' && c < LineDrawingFirst && MappedInLineDrawing.find(c) == std::string_view::npos;
+}
 
 // --- What a cell shows ------------------------------------------------------
 
@@ -67,10 +75,10 @@ constexpr int BackgroundOf(int colours) { return (colours & ColourBackground) >>
 // The colour a blank shows with these colours.
 constexpr int ShadeOf(int colours) { return (colours & ColourReverse) ? ForegroundOf(colours) : BackgroundOf(colours); }
 
-// Whether the glyph sent for a full block fills its cell (its own glyph in
-// a set that has it), or is a stand-in that shows the background around it.
-bool BlockFillsCell(const PresenterState& state) {
-    return state.Kind.Characters == Charset::Utf8 || state.Kind.Characters == Charset::Cp437;
+// Whether the terminal has this colour as a background: the eight, or all
+// sixteen in 24-bit colour and on terminals of sixteen colours or more.
+bool HasBackground(const PresenterState& state, int colour) {
+    return colour < EightColours || state.Kind.TrueColour || state.Kind.SixteenBackgrounds;
 }
 
 // A board's terminal, taking colours as the PC's ANSI driver did.
@@ -78,11 +86,13 @@ bool BoardColours(const PresenterState& state) { return state.Kind.BoardTerminal
 
 // What the terminal is sent for a PC cell. A steady full block goes as a
 // blank in reverse video, its colour shown as a background, wherever the
-// terminal has that background (the eight, or all sixteen in 24-bit
-// colour): no seam between the rows of a drawing, a solid colour where the
-// set has no block, and a colour change of a few bytes. Under the cursor
-// every colour shows: terminals draw the cursor in the cell's foreground,
-// and a block cursor shows the glyph in reverse.
+// terminal has that background (see HasBackground): no seam between the
+// rows of a drawing, a solid colour where the set has no block, and a
+// colour change of a few bytes. A block that goes as its glyph gets its
+// own background as every glyph does: terminals draw the glyph with gaps
+// at its edges, where the background shows. Under the cursor every colour
+// shows: terminals draw the cursor in the cell's foreground, and a block
+// cursor shows the glyph in reverse.
 // On a terminal without colours, the cell as the table of monochrome.h
 // has it: every attribute shows.
 TerminalCell MonoShownAs(std::uint8_t glyph, int attribute) {
@@ -96,8 +106,7 @@ TerminalCell ShownAs(const PresenterState& state, std::uint8_t glyph, int attrib
     if (state.Kind.NoColour) return MonoShownAs(glyph, attribute);
     int colours = ColoursOf(attribute);
     int foreground = attribute & ForegroundBits;
-    bool asBackground = foreground < EightColours || state.Kind.TrueColour;
-    if (ShowsOnlyForeground(glyph, attribute) && asBackground && !BoardColours(state)) {
+    if (ShowsOnlyForeground(glyph, attribute) && HasBackground(state, foreground) && !BoardColours(state)) {
         colours |= ColourReverse;
         if (underCursor) return {BlankGlyph, colours, AllColourBits};
         return {BlankGlyph, colours, ColourForeground | ColourReverse, foreground};
@@ -106,8 +115,6 @@ TerminalCell ShownAs(const PresenterState& state, std::uint8_t glyph, int attrib
         if (underCursor) return {BlankGlyph, colours, AllColourBits};
         return {BlankGlyph, colours, ColourBackground | ColourReverse, BackgroundOf(colours)};
     }
-    if (ShowsOnlyForeground(glyph, attribute) && BlockFillsCell(state) && !underCursor)
-        return {glyph, colours, ColourForeground | ColourBlink | ColourReverse};
     return {glyph, colours, AllColourBits};
 }
 
@@ -128,14 +135,13 @@ SetNeeded GlyphBytes(const PresenterState& state, std::uint8_t glyph, std::strin
     // Printable ASCII is itself in every set: the common case, kept short.
     if (glyph >= ' ' && glyph < AsciiDelete) {
         bytes += static_cast<char>(glyph);
-        return sharedSets || glyph < LineDrawingFirst ? SetNeeded::Either : SetNeeded::Ascii;
+        return sharedSets || SameInBothSets(static_cast<char>(glyph)) ? SetNeeded::Either : SetNeeded::Ascii;
     }
     std::size_t start = bytes.size();
     AppendGlyph(bytes, glyph, set);
     if (sharedSets) return SetNeeded::Either;
     if (GlyphIsLineDrawing(glyph, set)) return SetNeeded::Lines;
-    bool shared = std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(),
-                              [](char c) { return c >= ' ' && c < LineDrawingFirst; });
+    bool shared = std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(), SameInBothSets);
     return shared ? SetNeeded::Either : SetNeeded::Ascii;
 }
 
@@ -243,15 +249,15 @@ std::string ChangeCodes(const PresenterState& state, int next) {
 // The colours that show a blank's shade, from the terminal's own, at the
 // least cost: reverse video turned on or off where that alone shows it,
 // else the one colour that shows changed with reverse video left as it is
-// (the foreground in reverse, else the background, which takes only eight
-// colours in a sixteen-colour terminal), else the cell's own way. Reverse
+// (the foreground in reverse, else the background where the terminal has
+// it as one), else the cell's own way. Reverse
 // left as it is keeps the next cells' codes short too.
 int ColoursShowingShade(const PresenterState& state, const TerminalCell& cell) {
     int now = state.Attribute;
     int toggled = now ^ ColourReverse;
     if (!BoardColours(state) && ShadeOf(toggled) == cell.Shade) return toggled;
     if (now & ColourReverse) return (now & ~ColourForeground) | cell.Shade;
-    if (cell.Shade < EightColours || state.Kind.TrueColour) return (now & ~ColourBackground) | (cell.Shade << 4);
+    if (HasBackground(state, cell.Shade)) return (now & ~ColourBackground) | (cell.Shade << 4);
     return now ^ ((now ^ cell.Colours) & cell.Visible);
 }
 

@@ -53,6 +53,8 @@ TerminalKind KindOf(const TerminalClues& clues) {
     kind.EraseKeepsColours = !NamedLike(clues.Term, "screen");
     kind.NoColour = ShowsNoColour(clues);
     kind.TrueColour = !kind.NoColour && clues.Overrides.TrueColour.value_or(TakesTrueColour(clues));
+    constexpr int SixteenColours = 16;
+    kind.SixteenBackgrounds = !kind.NoColour && clues.TerminfoColours.value_or(0) >= SixteenColours;
     kind.AsksTrueColour =
         !kind.NoColour && !clues.Overrides.TrueColour && !kind.TrueColour && !WithholdsTrueColour(clues);
     Charset characters = SpeaksCp437(clues.Term) ? Charset::Cp437 : CharsetOfCodeset(clues.Codeset);

@@ -21,6 +21,10 @@ struct TerminalKind {
     // Colours go as the VGA's own 24-bit values, not as the terminal's
     // palette of sixteen.
     bool TrueColour = false;
+    // The terminal takes all sixteen colours as backgrounds, the bright
+    // ones as 100-107: a terminal of 16 colours or more (256-colour ones
+    // among them), as its terminfo says.
+    bool SixteenBackgrounds = false;
     // Nothing has settled the colours yet (no --colors, no COLORTERM, not
     // the Linux console, screen or tmux): the terminal's own answer to the
     // direct-colour probe may turn TrueColour on.

@@ -37,8 +37,8 @@ inline void AppendSgrColour(std::string& codes, int pcColour, bool background, b
         codes += std::to_string(vga.Red) + ';' + std::to_string(vga.Green) + ';' + std::to_string(vga.Blue);
         return;
     }
-    // 30-37 and 40-47 the eight, 90-97 the bright foregrounds.
+    // 30-37 and 40-47 the eight, 90-97 and 100-107 the bright ones.
     int ansi = AnsiColourOf(pcColour);
-    int code = background ? 40 + (ansi & 7) : ansi < 8 ? 30 + ansi : 90 + (ansi - 8);
+    int code = (background ? 40 : 30) + (ansi < 8 ? ansi : 60 + (ansi - 8));
     codes += std::to_string(code);
 }

@@ -19,6 +19,7 @@
 #include "text/palette.h"
 #include "pc/pc.h"
 #include "tests/e2e/app_run_support.h"
+#include "tests/support/csi.h"
 #include "tests/support/latin1_locale.h"
 
 namespace {
@@ -32,10 +33,10 @@ constexpr int Blue = 1, LightCyan = 11;
 
 bool IsBlank(std::uint8_t glyph) { return glyph == 0 || glyph == ' ' || glyph == 0xFF; }
 // A steady full block goes as a blank in its colour where the terminal has
-// that background: the eight, or all sixteen in 24-bit colour. (The title
-// has no blinking cell.)
-bool BlockAsBackground(std::uint8_t glyph, int foreground, bool trueColour) {
-    return glyph == FullBlock && (foreground < 8 || trueColour);
+// that background: the eight, or all sixteen in 24-bit colour and on a
+// terminal of 256 colours. (The title has no blinking cell.)
+bool BlockAsBackground(std::uint8_t glyph, int foreground, int backgrounds) {
+    return glyph == FullBlock && foreground < backgrounds;
 }
 
 // The title screen as the PC holds it in video memory.
@@ -84,6 +85,8 @@ struct ColourMode {
     bool TrueColour;
     // The terminal tells back a 24-bit colour as itself when asked.
     bool KeepsDirectColour = false;
+    // The colours it has as backgrounds.
+    int Backgrounds = 16;
 };
 
 void PrintTo(const ColourMode& mode, std::ostream* out) { *out << mode.Name; }
@@ -114,7 +117,7 @@ protected:
     // the mode has it.
     void ExpectCellColours(const Cell& cell, std::uint8_t glyph, int foreground, int background,
                            const std::string& where) {
-        if (BlockAsBackground(glyph, foreground, GetParam().TrueColour)) {
+        if (BlockAsBackground(glyph, foreground, GetParam().Backgrounds)) {
             ASSERT_EQ(cell.Text, " ") << where;
             ExpectColour(cell.DirectBackground, cell.BackgroundRgb, cell.Background, foreground, where + " block");
             return;
@@ -173,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ColourMode{"Truecolor", {{"COLORTERM", "truecolor"}}, {}, true},
                       ColourMode{"TwentyFourBit", {{"COLORTERM", "24bit"}}, {}, true},
                       ColourMode{"Sixteen", {}, {}, false},
+                      // terminfo gives xterm eight colours: the bright ones are no backgrounds.
+                      ColourMode{"EightBackgrounds", {{"TERM", "xterm"}}, {}, false, false, 8},
                       // Without COLORTERM, the terminal's own answer decides.
                       ColourMode{"AnsweredByTheTerminal", {}, {}, true, true},
                       ColourMode{"SixteenForced", {{"COLORTERM", "truecolor"}}, {"--colors=16"}, false},
@@ -212,11 +217,11 @@ SessionOptions CharsetOptions(const fs::path& folder, const std::string& term, c
     return options;
 }
 
-void ExpectScreenIsTitleInCp437(TerminalSession& s, const std::vector<std::uint8_t>& title) {
+void ExpectScreenIsTitleInCp437(TerminalSession& s, const std::vector<std::uint8_t>& title, int backgrounds) {
     for (int row = 1; row <= Rows; ++row) {
         for (int column = 1; column <= Columns; ++column) {
             std::uint8_t glyph = GlyphAt(title, column, row);
-            bool asBackground = BlockAsBackground(glyph, AttributeAt(title, column, row) & 0x0F, false);
+            bool asBackground = BlockAsBackground(glyph, AttributeAt(title, column, row) & 0x0F, backgrounds);
             std::string expected;
             AppendUtf8(expected, IsBlank(glyph) || asBackground ? U' ' : Cp437ToUnicode(glyph));
             ASSERT_EQ(s.CellAt(column, row).Text, expected) << Where(column, row) << "\n" << s.Dump();
@@ -229,6 +234,7 @@ struct Cp437Case {
     const char* Term;
     const char* Locale;
     std::vector<std::string> Arguments;
+    int Backgrounds = 8;  // the colours the terminal has as backgrounds
 };
 
 void PrintTo(const Cp437Case& c, std::ostream* out) { *out << c.Name; }
@@ -243,8 +249,9 @@ TEST_P(CodePage437, TheBytesAreTheVideoMemorysOwn) {
     ASSERT_NO_FATAL_FAILURE(run.WaitForTitle());
     ASSERT_TRUE(s.WaitForQuiet()) << s.Dump();
     // The bytes decoded as code page 437 are the screen that the PC holds.
-    ASSERT_NO_FATAL_FAILURE(ExpectScreenIsTitleInCp437(s, TitleInVideoMemory()));
-    EXPECT_NE(s.Output().find("\xDB\xDB\xDB\xDB"), std::string::npos) << "the full blocks as bytes DBh";
+    ASSERT_NO_FATAL_FAILURE(ExpectScreenIsTitleInCp437(s, TitleInVideoMemory(), c.Backgrounds));
+    bool blocksSent = s.Output().find("\xDB\xDB\xDB\xDB") != std::string::npos;
+    EXPECT_EQ(blocksSent, c.Backgrounds == 8) << "the bright full blocks as bytes DBh";
     EXPECT_EQ(s.Output().find("\xE2\x96"), std::string::npos) << "UTF-8 of a block sent";
     EXPECT_EQ(s.Output().find("\x1b(0"), std::string::npos) << "DEC line drawing sent to a CP437 terminal";
     ASSERT_TRUE(s.Send(" "));
@@ -256,13 +263,17 @@ INSTANTIATE_TEST_SUITE_P(Terminals, CodePage437,
                          ::testing::Values(Cp437Case{"AnsiBbsTerm", "ansi-bbs", "C.UTF-8", {}},
                                            Cp437Case{"PcansiTerm", "pcansi", "C", {}},
                                            Cp437Case{"SynctermTerm", "syncterm", "C.UTF-8", {}},
-                                           Cp437Case{"CommandLine", "xterm-256color", "C.UTF-8", {"--charset=cp437"}}),
+                                           Cp437Case{"CommandLine", "xterm-256color", "C.UTF-8", {"--charset=cp437"}, 16}),
                          [](const ::testing::TestParamInfo<Cp437Case>& info) { return info.param.Name; });
 
 // What the title's rows 4 and 20 show without block glyphs: stand-ins of
 // the same shape, and DEC's lines (which the emulator shows as box drawing).
+// On a terminal of 256 colours the bright full blocks are blanks of their
+// colour.
 constexpr const char* TitleRow4InStandIns =
     "     __########__     #############__    ################     __########__";
+constexpr const char* TitleRow4InSixteenBackgrounds =
+    "     __        __                  __                         __        __";
 constexpr const char* TitleRow20WithoutBlocks =
     "            .  .─ ── ───── Application Generator  v1.0 ───── ── ─.  .";
 
@@ -270,6 +281,8 @@ struct AsciiCase {
     const char* Name;
     const char* Locale;
     std::vector<std::string> Arguments;
+    const char* Term = "xterm-256color";
+    const char* Row4 = TitleRow4InSixteenBackgrounds;
 };
 
 void PrintTo(const AsciiCase& c, std::ostream* out) { *out << c.Name; }
@@ -278,11 +291,11 @@ class PlainAscii : public ::testing::TestWithParam<AsciiCase> {};
 
 TEST_P(PlainAscii, NoByteAbove127AndTheLinesInDecGraphics) {
     ScratchFolder folder;
-    AppRun run(CharsetOptions(folder.Path(), "xterm-256color", GetParam().Locale, GetParam().Arguments));
+    AppRun run(CharsetOptions(folder.Path(), GetParam().Term, GetParam().Locale, GetParam().Arguments));
     TerminalSession& s = run.S();
     ASSERT_NO_FATAL_FAILURE(run.WaitForTitle());
     ASSERT_TRUE(s.WaitForRowContaining(20, TitleRow20WithoutBlocks)) << s.Dump();
-    EXPECT_EQ(s.RowText(4), TitleRow4InStandIns) << s.Dump();
+    EXPECT_EQ(s.RowText(4), GetParam().Row4) << s.Dump();
     EXPECT_EQ(s.RowText(20), TitleRow20WithoutBlocks) << s.Dump();
     ASSERT_TRUE(s.Send(" "));
     ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
@@ -294,13 +307,17 @@ TEST_P(PlainAscii, NoByteAbove127AndTheLinesInDecGraphics) {
     for (std::size_t i = 0; i < output.size(); ++i)
         ASSERT_LT(static_cast<std::uint8_t>(output[i]), 0x80) << "byte " << i << " of the output";
     EXPECT_NE(output.find("\x1b(0"), std::string::npos) << "the lines are not drawn in DEC's set";
+    // Some terminals map these in DEC's set (the title's dots would be arrows).
+    std::string inLines = SentInLineDrawing(output);
+    EXPECT_EQ(inLines.find_first_of("+,-.0"), std::string::npos) << inLines;
     EXPECT_NE(output.find("\x1b(B"), std::string::npos) << "ASCII is not switched back in";
     run.ExpectNoSanitizerReport();
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, PlainAscii,
                          ::testing::Values(AsciiCase{"CLocale", "C", {}}, AsciiCase{"PosixLocale", "POSIX", {}},
-                                           AsciiCase{"CommandLine", "C.UTF-8", {"--charset=ascii"}}),
+                                           AsciiCase{"CommandLine", "C.UTF-8", {"--charset=ascii"}},
+                                           AsciiCase{"EightBackgrounds", "C", {}, "xterm", TitleRow4InStandIns}),
                          [](const ::testing::TestParamInfo<AsciiCase>& info) { return info.param.Name; });
 
 TEST(Utf8Override, AUtf8TerminalWithTheLocaleUnsetGetsUtf8WhenTold) {
@@ -308,7 +325,7 @@ TEST(Utf8Override, AUtf8TerminalWithTheLocaleUnsetGetsUtf8WhenTold) {
     AppRun run(CharsetOptions(folder.Path(), "xterm-256color", "C", {"--charset=utf8"}));
     ASSERT_NO_FATAL_FAILURE(run.WaitForTitle());
     ASSERT_TRUE(run.S().WaitForQuiet()) << run.S().Dump();
-    ASSERT_NO_FATAL_FAILURE(ExpectScreenIsTitleInCp437(run.S(), TitleInVideoMemory()));
+    ASSERT_NO_FATAL_FAILURE(ExpectScreenIsTitleInCp437(run.S(), TitleInVideoMemory(), 16));
 }
 
 // The test's own Latin-1 locale, whose name does not say its character set.
@@ -340,7 +357,7 @@ TEST_F(Latin1, OnlyLatin1BytesTheCharactersItHasAndDecLinesForTheRest) {
     const char* row20 = "            ·  ·─ ── ───── Application Generator  v1.0 ───── ── ─·  ·";
     ASSERT_TRUE(s.WaitForRowContaining(20, row20)) << s.Dump();
     EXPECT_EQ(s.RowText(20), row20);
-    EXPECT_EQ(s.RowText(4), TitleRow4InStandIns) << s.Dump();
+    EXPECT_EQ(s.RowText(4), TitleRow4InSixteenBackgrounds) << s.Dump();
     EXPECT_NE(s.Output().find('\xB7'), std::string::npos);
     for (std::size_t i = 0; i < s.Output().size(); ++i) {
         auto byte = static_cast<std::uint8_t>(s.Output()[i]);

@@ -182,6 +182,57 @@ TEST(Menu, AnExtendedKeyOnARequirementsScreenStartsTheFormWithNoKeyPending) {
     EXPECT_EQ(s.Cursor().Column, 13);
 }
 
+// The driver's screens see no mouse: a click on one of them does nothing
+// there and nothing later, and the applicant's typing lands in the form's
+// first field with the form still running.
+struct ClickBeforeTheForm {
+    const char* Screen;  // where the click is made: title, menu, requirements
+    int Button;          // 0 left, 2 right
+};
+
+void PrintTo(const ClickBeforeTheForm& click, std::ostream* out) {
+    *out << click.Screen << (click.Button == 0 ? " left" : " right");
+}
+
+class ClickBeforeForm : public ::testing::TestWithParam<ClickBeforeTheForm> {};
+
+TEST_P(ClickBeforeForm, IsNotSeenByTheForm) {
+    const std::string screen = GetParam().Screen;
+    const std::string click = keys::MousePress(GetParam().Button, 40, 13) + keys::MouseRelease(GetParam().Button, 40, 13);
+    Program program;
+    TerminalSession& s = program.Session();
+    program.WaitForTitle();
+    auto clickHere = [&](const std::string& here) {
+        if (here != screen) return;
+        ASSERT_TRUE(s.Send(click));
+        ASSERT_TRUE(s.WaitForQuiet());
+    };
+    ASSERT_NO_FATAL_FAILURE(clickHere("title"));
+    s.Send("x");
+    program.WaitForMenu();
+    ASSERT_NO_FATAL_FAILURE(clickHere("menu"));
+    s.Send("p");
+    ASSERT_TRUE(s.WaitForText(35, 6, "Programmer")) << s.Dump();
+    ASSERT_NO_FATAL_FAILURE(clickHere("requirements"));
+    s.Send("x");
+    ASSERT_TRUE(s.WaitForText(5, 6, "HANDLE:")) << s.Dump();
+    ASSERT_TRUE(s.WaitForCursor(13, 6)) << s.Dump();
+    s.Send("Markt");
+    ASSERT_TRUE(s.WaitForText(13, 6, "Markt ")) << s.Dump();
+    ASSERT_TRUE(s.WaitForCursor(18, 6)) << s.Dump();
+    EXPECT_TRUE(s.Cursor().Visible) << "the form ended";
+    EXPECT_EQ(s.RowText(1), "") << "the acronym question came";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ClickBeforeForm,
+                         ::testing::Values(ClickBeforeTheForm{"title", 0}, ClickBeforeTheForm{"title", 2},
+                                           ClickBeforeTheForm{"menu", 0}, ClickBeforeTheForm{"menu", 2},
+                                           ClickBeforeTheForm{"requirements", 0},
+                                           ClickBeforeTheForm{"requirements", 2}),
+                         [](const ::testing::TestParamInfo<ClickBeforeTheForm>& info) {
+                             return std::string(info.param.Screen) + (info.param.Button == 0 ? "Left" : "Right");
+                         });
+
 TEST(Menu, QuitShowsTheClosingScreenAndLeavesItOnTheDisplay) {
     Program program;
     program.ToMenu();

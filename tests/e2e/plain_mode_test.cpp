@@ -1,12 +1,15 @@
 // The plain mode (--plain) through the real program: answered line by line
 // in a pseudo-terminal, each position's file byte for byte the full-screen
 // program's for the same answers; refusals and the repeated prompt; the
-// carry-over in brackets; scripts from a file and a pipe; no escape byte;
-// the requirements' sentences as the art sources have them; what a speech
-// synthesizer makes of a field's prompt.
+// carry-over as the value now; the summary, going back, emptying, changing
+// and starting over; scripts from a file and a pipe, and a conversation on
+// pipes; no escape byte; the requirements' sentences as the art sources
+// have them; what a speech synthesizer makes of the prompts.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,7 @@
 #include "tests/support/application_file.h"
 #include "tests/support/files.h"
 #include "tests/support/keys.h"
+#include "tests/support/latin1_locale.h"
 #include "tests/support/position_layouts.h"
 
 namespace {
@@ -32,6 +36,8 @@ constexpr const char* MenuPrompt = "-- Your Choice : ";
 constexpr const char* AcronymQuestion = "Which is your handles 3 letter acrynym : ";
 constexpr const char* PlainMenuPrompt = "Your Choice :\n";
 constexpr const char* PlainAcronymPrompt = "Which is your handles 3 letter acrynym :\n";
+constexpr const char* SummaryQuestion =
+    "Type W to write the application, a field's number or label to change that field, or S to start over:\n";
 constexpr const char* ClosingWords = "Now, all you must do is simply Zip up the application";
 
 // ---- Answers ----------------------------------------------------------------
@@ -175,6 +181,7 @@ TEST_P(PlainFormRun, WritesTheFileOfTheFullScreenProgramForTheSameAnswers) {
         if (field.picture == Phone) answer = "555-123-4567";
         ASSERT_NO_FATAL_FAILURE(run.Answer(PromptStart(form, field), answer));
     }
+    ASSERT_NO_FATAL_FAILURE(run.Answer(SummaryQuestion, "W"));
     ASSERT_NO_FATAL_FAILURE(run.Answer(PlainAcronymPrompt, "ABC"));
     std::string name = std::string(form.stem) + ".ABC";
     ASSERT_TRUE(run.WaitFor("Your application is written to " + name + ".")) << run.Since();
@@ -187,23 +194,36 @@ TEST_P(PlainFormRun, WritesTheFileOfTheFullScreenProgramForTheSameAnswers) {
 INSTANTIATE_TEST_SUITE_P(Positions, PlainFormRun, ::testing::Range<std::size_t>(0, Forms().size()),
                          [](const auto& info) { return std::string(Forms()[info.param].name); });
 
+constexpr const char* TakesNumeric = "takes digits, minus, full stop, capital E and small e";
+
 TEST(PlainMode, ARefusedLineIsNamedAndTheFieldAskedAgain) {
     PlainRun run;
     ASSERT_NO_FATAL_FAILURE(run.Choose('P'));
     ASSERT_NO_FATAL_FAILURE(run.Answer("HANDLE: (", "Zed"));
     ASSERT_NO_FATAL_FAILURE(run.Answer("REAL NAME: (", ""));
-    ASSERT_NO_FATAL_FAILURE(run.Answer("AGE: (digits, up to 2)\n", "4x"));
-    ASSERT_TRUE(run.WaitFor("AGE: \"x\" is refused: it takes digits (0 to 9, -, ., E and e). Type it again:\n"))
+    ASSERT_NO_FATAL_FAILURE(
+        run.Answer("AGE: (up to 2 characters: digits, minus, full stop, capital E and small e) now: empty\n", "4x"));
+    ASSERT_TRUE(run.WaitFor(std::string("AGE ") + TakesNumeric +
+                            "; character 2, small x, is not one of them. Type it again:\n"))
         << run.Since();
     run.Type("123");
-    ASSERT_TRUE(run.WaitFor("AGE: the line is too long: it takes digits, up to 2. Type it again:\n")) << run.Since();
+    ASSERT_TRUE(run.WaitFor("AGE takes up to 2 characters; the line has 3. Type it again:\n")) << run.Since();
     run.Type("?");
-    ASSERT_TRUE(run.WaitFor("AGE: (digits, up to 2)\n")) << "? repeats the field\n" << run.Since();
+    ASSERT_TRUE(run.WaitFor("AGE: (up to 2 characters")) << "? repeats the field\n" << run.Since();
     run.Type("e-");  // what "#" takes besides the digits
-    ASSERT_NO_FATAL_FAILURE(run.Answer("PHONE NUMBER: (10 digits, shown as 555-123-4567)\n", "555 123"));
-    ASSERT_TRUE(run.WaitFor("PHONE NUMBER: a space is refused")) << run.Since();
-    run.Type("555123");
+    ASSERT_NO_FATAL_FAILURE(run.Answer(
+        "PHONE NUMBER: (10 characters: digits, minus, full stop, capital E and small e; shown as 555-123-4567) now: "
+        "empty\n",
+        "555 123"));
+    ASSERT_TRUE(run.WaitFor("PHONE NUMBER " + std::string(TakesNumeric) + "; character 4, space, is not one of them."))
+        << run.Since();
+    run.Type("555-123");
+    ASSERT_TRUE(run.WaitFor("PHONE NUMBER: 6 of 10 characters.\n")) << run.Since();
     ASSERT_NO_FATAL_FAILURE(run.Answer("CITY,STATE: (", "."));  // ends the form as F10 does
+    ASSERT_TRUE(run.WaitFor("3. AGE: e-\n4. PHONE NUMBER: 555123\n5. CITY,STATE: empty\n")) << run.Since();
+    ASSERT_NO_FATAL_FAILURE(run.Answer(SummaryQuestion, "what"));
+    ASSERT_TRUE(run.WaitFor("\"what\" is no field's number or label, nor W or S.\n")) << run.Since();
+    ASSERT_NO_FATAL_FAILURE(run.Answer(SummaryQuestion, "w"));
     ASSERT_NO_FATAL_FAILURE(run.Answer(PlainAcronymPrompt, "RFS"));
     ASSERT_TRUE(run.WaitFor("ORZACODE.RFS")) << run.Since();
     ASSERT_NO_FATAL_FAILURE(run.Quit());
@@ -213,27 +233,48 @@ TEST(PlainMode, ARefusedLineIsNamedAndTheFieldAskedAgain) {
     EXPECT_EQ(FieldText(record, Handle), "Zed");
     EXPECT_EQ(FieldText(record, RealName), "");
     EXPECT_EQ(FieldText(record, Age), "e-");
-    EXPECT_EQ(FieldText(record, PhoneNumber), "555123");
+    EXPECT_EQ(FieldText(record, PhoneNumber), "555123") << "written as shown: the dash is the display's";
     EXPECT_EQ(FieldText(record, CityState), "") << "the fields after the full stop are not asked";
 }
 
-TEST(PlainMode, ASecondApplicationShowsTheFirstOnesValuesInBracketsAndKeepsThem) {
+// At a terminal a taken name is said and the acronym asked again; the
+// earlier file stays as it was.
+TEST(PlainMode, ATakenNameIsSaidAndTheAcronymAskedAgain) {
+    PlainRun run({"--no-replace"});
+    std::ofstream(run.Folder() / "ORZACODE.ABC") << "earlier";
+    ASSERT_NO_FATAL_FAILURE(run.Choose('P'));
+    ASSERT_NO_FATAL_FAILURE(run.Answer("HANDLE: (", "Zed"));
+    ASSERT_NO_FATAL_FAILURE(run.Answer("REAL NAME: (", "."));
+    ASSERT_NO_FATAL_FAILURE(run.Answer(SummaryQuestion, "W"));
+    ASSERT_NO_FATAL_FAILURE(run.Answer(PlainAcronymPrompt, "ABC"));
+    ASSERT_TRUE(run.WaitFor("ORZACODE.ABC is taken: type another acronym.\n")) << run.Since();
+    ASSERT_NO_FATAL_FAILURE(run.Answer(PlainAcronymPrompt, "ABD"));
+    ASSERT_TRUE(run.WaitFor("Your application is written to ORZACODE.ABD.\n")) << run.Since();
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+    EXPECT_EQ(FileBytes(run.Folder() / "ORZACODE.ABC"), "earlier");
+    EXPECT_EQ(FieldText(ApplicationInFile(FileBytes(run.Folder() / "ORZACODE.ABD")), Handle), "Zed");
+}
+
+TEST(PlainMode, ASecondApplicationSaysTheFirstOnesValuesAsTheValuesNowAndKeepsThem) {
     PlainRun run;
     ASSERT_NO_FATAL_FAILURE(run.Choose('p'));
-    ASSERT_NO_FATAL_FAILURE(run.Answer("HANDLE: (any characters, up to 30)\n", "Zed"));
+    ASSERT_NO_FATAL_FAILURE(run.Answer("HANDLE: (any characters, up to 30) now: empty\n", "Zed"));
     for (const char* label : {"REAL NAME: (", "AGE: (", "PHONE NUMBER: (", "CITY,STATE: (", "YEARS CODING: (",
                               "PROGAMS MADE: (", "LANGUGES USED: ("})
         ASSERT_NO_FATAL_FAILURE(run.Answer(label, ""));
     // The programmer's 24 places, shown again in the courier's 20.
-    ASSERT_NO_FATAL_FAILURE(run.Answer("PREVIOUS AFFILIATIONS (any characters, up to 24)\n", "Twenty-four characters!!"));
+    ASSERT_NO_FATAL_FAILURE(
+        run.Answer("PREVIOUS AFFILIATIONS (any characters, up to 24) now: empty\n", "Twenty-four characters!!"));
+    ASSERT_NO_FATAL_FAILURE(run.Answer(SummaryQuestion, "W"));
     ASSERT_NO_FATAL_FAILURE(run.Answer(PlainAcronymPrompt, "ONE"));
     ASSERT_NO_FATAL_FAILURE(run.Choose('C'));
-    ASSERT_NO_FATAL_FAILURE(run.Answer("HANDLE: (any characters, up to 30) [Zed]\n", ""));
-    ASSERT_NO_FATAL_FAILURE(run.Answer("REAL NAME: (any characters, up to 30)\n", "Zed Zedson"));
+    ASSERT_NO_FATAL_FAILURE(run.Answer("HANDLE: (any characters, up to 30) now: Zed\n", ""));
+    ASSERT_NO_FATAL_FAILURE(run.Answer("REAL NAME: (any characters, up to 30) now: empty\n", "Zed Zedson"));
     for (const char* label : {"AGE: (", "PHONE NUMBER: (", "CITY,STATE: (", "YEARS COURING: (", "COURING EXPERINCE: ("})
         ASSERT_NO_FATAL_FAILURE(run.Answer(label, ""));
     ASSERT_NO_FATAL_FAILURE(
-        run.Answer("PREVIOUS AFFILIATIONS (any characters, up to 20) [Twenty-four characters!!]\n", ""));
+        run.Answer("PREVIOUS AFFILIATIONS (any characters, up to 20) now: Twenty-four characters!!\n", ""));
+    ASSERT_NO_FATAL_FAILURE(run.Answer(SummaryQuestion, "W"));
     ASSERT_NO_FATAL_FAILURE(run.Answer(PlainAcronymPrompt, "TWO"));
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 
@@ -273,25 +314,131 @@ DetachedRun RunScript(const fs::path& folder, const std::string& answers, const 
 }
 
 std::string ProgrammerScript(const std::string& age) {
-    return "P\nZed\nZed Zedson\n" + age + "\n555-123-4567\nBoston, MA\n7\n12\nPascal, C and ASM\nNone\nABC\nQ\n";
+    return "P\nZed\nZed Zedson\n" + age + "\n555-123-4567\nBoston, MA\n7\n12\nPascal, C and ASM\nNone\nW\nABC\nQ\n";
 }
 
-// The example answers file of the manual, as a reader copies it: the lines
-// after its comment up to the end of the unfilled block, roff's \- read as -.
-std::string ManualsAnswersFile() {
+// The lines of the manual's block that follows its comment beginning
+// with marker, up to the end of the unfilled block, roff's escapes read.
+std::vector<std::string> ManualsBlock(const std::string& marker) {
     std::ifstream manual(std::string(DOCS_DIR) + "/appgen.1");
-    std::string line, answers;
-    bool inExample = false;
+    std::string line;
+    std::vector<std::string> lines;
+    bool inBlock = false;
     while (std::getline(manual, line)) {
-        if (line.starts_with(".\\\" The answers file")) inExample = true;
-        else if (inExample && line == ".fi") break;
-        else if (inExample) {
+        if (line.starts_with(".\\\" " + marker)) inBlock = true;
+        else if (inBlock && line == ".fi") break;
+        else if (inBlock) {
             for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) line.replace(at, 2, "-");
-            answers += line + "\n";
+            if (line.starts_with("\\&")) line.erase(0, 2);
+            lines.push_back(line);
         }
     }
+    return lines;
+}
+
+// The manual's short session: its lines after "> " typed, every other
+// line (but "...", which stands for lines left out) said in that order.
+TEST(PlainScript, TheManualsShortSessionIsWhatTheProgramSays) {
+    std::vector<std::string> session = ManualsBlock("The short session");
+    ASSERT_GT(session.size(), 10u) << "no short session in the manual";
+    std::string typed;
+    for (const std::string& line : session)
+        if (line.starts_with("> ")) typed += line.substr(2) + "\n";
+    ScratchFolder folder;
+    DetachedRun run = RunScript(folder.Path(), typed + "Q\n");
+    ASSERT_TRUE(run.Status.has_value());
+    EXPECT_EQ(*run.Status, ExitedWith(0)) << run.Stderr;
+    std::size_t at = 0;
+    for (const std::string& line : session) {
+        if (line.starts_with("> ") || line == "...") continue;
+        std::size_t found = run.Stdout.find(line + "\n", at);
+        ASSERT_NE(found, std::string::npos) << "not said, or not in this order: " << line << "\n" << run.Stdout;
+        at = found + line.size();
+    }
+}
+
+// The example answers file of the manual, as a reader copies it.
+std::string ManualsAnswersFile() {
+    std::string answers;
+    for (const std::string& line : ManualsBlock("The answers file")) answers += line + "\n";
     return answers;
 }
+
+// A scripted session and what it leaves: the file under its acronym with
+// the fields it must hold, or nothing, and the status with what standard
+// error says.
+struct ScriptCase {
+    const char* Name;
+    std::string Answers;
+    std::string Arguments;
+    int Status = 0;
+    std::string Stderr;  // exactly
+    std::string File;    // empty: none is written
+    std::vector<std::pair<RecordField, std::string>> Fields;
+};
+void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.Name; }
+
+// The programmer's nine fields: HANDLE, REAL NAME, AGE, PHONE NUMBER,
+// CITY,STATE, YEARS CODING, PROGAMS MADE, LANGUGES USED, PREVIOUS AFFILIATIONS.
+const std::string AfterAge = "555-123-4567\nBoston, MA\n7\n12\nPascal, C and ASM\nNone\n";
+
+const ScriptCase ScriptCases[] = {
+    {"TheProgrammersFile", ProgrammerScript("42"), "", 0, "", "ORZACODE.ABC",
+     {{Handle, "Zed"}, {RealName, "Zed Zedson"}, {Age, "42"}, {PhoneNumber, "5551234567"}, {CityState, "Boston, MA"},
+      {YearsActive, "7"}, {WorkCount, "12"}, {ToolsUsed, "Pascal, C and ASM"}, {Affiliations, "None"}}},
+    {"CrLfLineEnds", [] {
+         std::string crlf;
+         for (char c : ProgrammerScript("42")) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+         return crlf;
+     }(), "", 0, "", "ORZACODE.ABC", {{Handle, "Zed"}, {Age, "42"}, {Affiliations, "None"}}},
+    // "<" at the first field stays there; at the phone it goes back to AGE.
+    {"GoBack", "P\n<\nZed\nZed Zedson\n24\n<\n42\n" + AfterAge + "W\nABC\nQ\n", "", 0, "", "ORZACODE.ABC",
+     {{Handle, "Zed"}, {Age, "42"}, {PhoneNumber, "5551234567"}, {Affiliations, "None"}}},
+    {"GoBackAndEmpty", "P\nZed\nZed Zedson\n<\n-\n42\n" + AfterAge + "W\nABC\nQ\n", "", 0, "", "ORZACODE.ABC",
+     {{Handle, "Zed"}, {RealName, ""}, {Age, "42"}}},
+    {"ChangeFromTheSummary",
+     "P\nZed\nZed Zedson\n42\n" + AfterAge + "3\n24\nphone number:\n555-987-6543\nREAL NAME\n-\n?\nW\nABC\nQ\n", "",
+     0, "", "ORZACODE.ABC",
+     {{Handle, "Zed"}, {RealName, ""}, {Age, "24"}, {PhoneNumber, "5559876543"}, {CityState, "Boston, MA"}}},
+    // Starting over begins from the values the form began with: empty here.
+    {"StartOver", "P\nZed\nZed Zedson\n42\n" + AfterAge + "S\n\nZoe\n.\nW\nABC\nQ\n", "", 0, "", "ORZACODE.ABC",
+     {{Handle, ""}, {RealName, "Zoe"}, {Age, ""}, {PhoneNumber, ""}, {Affiliations, ""}}},
+    {"EndTheFormEarly", "P\nZed\n.\nW\nABC\nQ\n", "", 0, "", "ORZACODE.ABC", {{Handle, "Zed"}, {RealName, ""}}},
+    {"DeleteInTheAcronym", "P\nZed\n.\nW\nA\x7f" "BC\nQ\n", "", 0, "", "ORZACODE.ABC", {{Handle, "Zed"}}},
+    {"ARefusedLine", ProgrammerScript("4x"), "", 2,
+     "appgen: line 4: AGE takes digits, minus, full stop, capital E and small e; character 2, small x, is not one "
+     "of them; nothing was written\n", "", {}},
+    // A script written before the summary: its acronym is no answer to it.
+    {"NoAnswerToTheSummary", "P\nZed\n.\nABC\nQ\n", "", 2,
+     "appgen: line 4: \"ABC\" is no field's number or label, nor W or S; nothing was written\n", "", {}},
+    {"TheInputEndsInsideAnApplication", "P\nZed\n", "", 2,
+     "appgen: line 2: the input ended inside an application; nothing was written\n", "", {}},
+    {"AMenuLineThatChoosesNothing", "X\n", "", 2,
+     "appgen: line 1: No position is chosen by \"X\": type its number or its key, or Q\n", "", {}},
+};
+
+class PlainScriptCase : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(PlainScriptCase, LeavesItsFileOrItsStatus) {
+    const ScriptCase& c = GetParam();
+    ScratchFolder folder;
+    DetachedRun run = RunScript(folder.Path(), c.Answers, "", c.Arguments);
+    ASSERT_TRUE(run.Status.has_value());
+    EXPECT_EQ(*run.Status, ExitedWith(c.Status)) << run.Stderr;
+    EXPECT_EQ(run.Stderr, c.Stderr);
+    std::vector<std::string> expected = {"answers.txt"};
+    if (!c.File.empty()) expected.push_back(c.File);
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(FolderEntries(folder.Path()), expected) << run.Stdout;
+    if (c.File.empty()) return;
+    EXPECT_NE(run.Stdout.find("\nYour application is written to " + c.File + ".\n"), std::string::npos) << run.Stdout;
+    ApplicationRecord record = ApplicationInFile(FileBytes(folder.Path() / c.File));
+    EXPECT_EQ(record.PositionCode, 2);
+    for (const auto& [field, value] : c.Fields) EXPECT_EQ(FieldText(record, field), value) << static_cast<int>(field);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, PlainScriptCase, ::testing::ValuesIn(ScriptCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PlainScript, TheManualsAnswersFileWritesTheProgrammersApplication) {
     ScratchFolder folder;
@@ -302,20 +449,26 @@ TEST(PlainScript, TheManualsAnswersFileWritesTheProgrammersApplication) {
     EXPECT_EQ(*run.Status, ExitedWith(0)) << run.Stderr;
     EXPECT_EQ(run.Stderr, "");
     EXPECT_NE(run.Stdout.find(ClosingWords), std::string::npos) << run.Stdout;
-    EXPECT_NE(run.Stdout.find("\nYour application is written to ORZACODE.ABC.\n"), std::string::npos) << run.Stdout;
-    ApplicationRecord record = ApplicationInFile(FileBytes(folder.Path() / "ORZACODE.ABC"));
-    EXPECT_EQ(record.PositionCode, 2);
-    EXPECT_EQ(FieldText(record, Handle), "Zed");
-    EXPECT_EQ(FieldText(record, RealName), "Zed Zedson");
-    EXPECT_EQ(FieldText(record, Age), "42");
-    EXPECT_EQ(FieldText(record, PhoneNumber), "5551234567");
-    EXPECT_EQ(FieldText(record, CityState), "Boston, MA");
-    EXPECT_EQ(FieldText(record, YearsActive), "7");
-    EXPECT_EQ(FieldText(record, WorkCount), "12");
-    EXPECT_EQ(FieldText(record, ToolsUsed), "Pascal, C and ASM");
-    EXPECT_EQ(FieldText(record, Affiliations), "None");
+    EXPECT_NE(run.Stdout.find("\n4. PHONE NUMBER: 5551234567\n"), std::string::npos) << run.Stdout;
+    EXPECT_EQ(FieldText(ApplicationInFile(FileBytes(folder.Path() / "ORZACODE.ABC")), PhoneNumber), "5551234567");
     for (char c : run.Stdout)
         EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "control byte " << int(c);
+}
+
+// The same script run twice with --no-replace: the second run finds the
+// name taken and ends, its next line (Q) never taken for an acronym.
+TEST(PlainScript, ATakenNameEndsAScriptWithStatusTwoAndWritesNothing) {
+    ScratchFolder folder;
+    DetachedRun first = RunScript(folder.Path(), ProgrammerScript("24"), "", "--no-replace");
+    ASSERT_TRUE(first.Status.has_value());
+    ASSERT_EQ(*first.Status, ExitedWith(0)) << first.Stderr;
+    std::string written = FileBytes(folder.Path() / "ORZACODE.ABC");
+    DetachedRun second = RunScript(folder.Path(), ProgrammerScript("42"), "", "--no-replace");
+    ASSERT_TRUE(second.Status.has_value());
+    EXPECT_EQ(*second.Status, ExitedWith(2));
+    EXPECT_EQ(second.Stderr, "appgen: line 12: ORZACODE.ABC is taken; nothing was written\n");
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"ORZACODE.ABC", "answers.txt"}));
+    EXPECT_EQ(FileBytes(folder.Path() / "ORZACODE.ABC"), written) << "the first run's file stays";
 }
 
 // The same lines through a pipe, with TERM=dumb: no terminal is needed.
@@ -330,71 +483,108 @@ TEST(PlainScript, APipeServesAsWellAsAFile) {
     EXPECT_EQ(FileBytes(folder.Path() / "ORZACODE.ABC").size(), ApplicationFileSize);
 }
 
-TEST(PlainScript, ARefusedLineEndsTheRunWithStatusTwoAndNoFile) {
-    ScratchFolder folder;
-    DetachedRun run = RunScript(folder.Path(), ProgrammerScript("4x"));
-    ASSERT_TRUE(run.Status.has_value());
-    EXPECT_EQ(*run.Status, ExitedWith(2));
-    EXPECT_EQ(run.Stderr, "appgen: line 4: AGE: \"x\" is refused: it takes digits (0 to 9, -, ., E and e); "
-                          "nothing was written\n");
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"answers.txt"});
-}
-
-TEST(PlainScript, InputEndingInsideAnApplicationWritesNothing) {
-    ScratchFolder folder;
-    DetachedRun run = RunScript(folder.Path(), "P\nZed\n");
-    ASSERT_TRUE(run.Status.has_value());
-    EXPECT_EQ(*run.Status, ExitedWith(2));
-    EXPECT_NE(run.Stderr.find("the input ended inside an application; nothing was written"), std::string::npos)
-        << run.Stderr;
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"answers.txt"});
-}
-
-TEST(PlainScript, AFileThatCannotBeWrittenIsSaidAndEndsWithStatusOne) {
+TEST(PlainScript, AFileThatCannotBeWrittenIsSaidOnStandardErrorAndEndsWithStatusOne) {
     ScratchFolder folder;
     fs::create_directory(folder.Path() / "ORZACODE.ABC");  // the name is a folder
     DetachedRun run = RunScript(folder.Path(), ProgrammerScript("42"));
     ASSERT_TRUE(run.Status.has_value());
     EXPECT_EQ(*run.Status, ExitedWith(1));
-    EXPECT_NE(run.Stdout.find("Could not write ORZACODE.ABC: "), std::string::npos) << run.Stdout;
+    EXPECT_TRUE(run.Stderr.starts_with("appgen: Could not write ORZACODE.ABC: ")) << run.Stderr;
+    EXPECT_EQ(run.Stdout.find("Could not write"), std::string::npos) << run.Stdout;
     EXPECT_NE(run.Stdout.find(ClosingWords), std::string::npos) << "the run goes on to the menu\n" << run.Stdout;
 }
 
-// With --no-replace a taken name is said, and the next line is the acronym
-// asked again; the earlier file stays as it was.
-TEST(PlainScript, ATakenNameIsSaidAndTheAcronymAskedAgain) {
+// A folder for standard input cannot be read: that is no end of input.
+TEST(PlainScript, AStandardInputThatCannotBeReadIsAnErrorWithStatusOne) {
     ScratchFolder folder;
-    std::ofstream(folder.Path() / "ORZACODE.ABC") << "earlier";
-    std::string answers = ProgrammerScript("42");
-    answers.insert(answers.rfind("ABC\n") + 4, "ABD\n");
-    DetachedRun run = RunScript(folder.Path(), answers, "", "--no-replace");
+    fs::create_directory(folder.Path() / "answers");
+    SessionOptions options = ShellOptions("exec '" + std::string(APPGEN_PATH) + "' --plain < answers");
+    options.WorkingDirectory = folder.Path().string();
+    DetachedRun run = RunWithoutTerminal(options);
     ASSERT_TRUE(run.Status.has_value());
-    EXPECT_EQ(*run.Status, ExitedWith(0)) << run.Stderr;
-    EXPECT_NE(run.Stdout.find("ORZACODE.ABC is taken: type another acronym.\n"
-                              "Which is your handles 3 letter acrynym :\n"
-                              "Your application is written to ORZACODE.ABD.\n"),
-              std::string::npos)
-        << run.Stdout;
-    EXPECT_EQ(FileBytes(folder.Path() / "ORZACODE.ABC"), "earlier");
-    EXPECT_EQ(FieldText(ApplicationInFile(FileBytes(folder.Path() / "ORZACODE.ABD")), Handle), "Zed");
+    EXPECT_EQ(*run.Status, ExitedWith(1)) << run.Stderr;
+    EXPECT_EQ(run.Stderr, "appgen: could not read standard input: Is a directory\n");
+    EXPECT_EQ(run.Stdout.find(ClosingWords), std::string::npos) << run.Stdout;
 }
 
-// Under a Latin-1 locale é is its one byte, kept as the code page's 0x82
-// and said again in Latin-1; under the C locale the lines are ASCII, and
-// the bytes of a UTF-8 é make no character of the code page.
-TEST(PlainScript, LinesAreReadInTheLocalesCharacterSet) {
-    ScratchFolder latin1Folder;
-    DetachedRun latin1 = RunScript(latin1Folder.Path(), "P\nJos\xe9\n.\nLAT\nC\n", "LC_ALL=en_US.ISO-8859-1");
-    EXPECT_EQ(FieldText(ApplicationInFile(FileBytes(latin1Folder.Path() / "ORZACODE.LAT")), Handle), "Jos\x82");
-    EXPECT_NE(latin1.Stdout.find("HANDLE: (any characters, up to 30) [Jos\xe9]\n"), std::string::npos)
-        << latin1.Stdout;
+// ---- A conversation on pipes ------------------------------------------------
 
+SessionOptions PipedOptions(const fs::path& folder) {
+    SessionOptions options = ProgramOptions(APPGEN_PATH, {"--plain"});
+    options.WorkingDirectory = folder.string();
+    options.Unset = {"TERM"};
+    return options;
+}
+
+// An expect script, or a screen reader's bridge, answers each prompt only
+// once it has come: every line must reach the pipe as it is said.
+TEST(PlainPipes, EachPromptComesBeforeItsAnswerIsSent) {
     ScratchFolder folder;
-    DetachedRun ascii = RunScript(folder.Path(), "P\nJos\xc3\xa9\n", "LC_ALL=C");
-    ASSERT_TRUE(ascii.Status.has_value());
-    EXPECT_EQ(*ascii.Status, ExitedWith(2));
-    EXPECT_NE(ascii.Stderr.find("HANDLE: a character that the code page lacks is refused"), std::string::npos)
-        << ascii.Stderr;
+    PipeSession session(PipedOptions(folder.Path()));
+    ASSERT_TRUE(session.WaitForOutput(PlainMenuPrompt)) << session.Stdout();
+    ASSERT_TRUE(session.Send("P\n"));
+    ASSERT_TRUE(session.WaitForOutput("HANDLE: (any characters, up to 30) now: empty\n")) << session.Stdout();
+    ASSERT_TRUE(session.Send("Zed\n.\n"));
+    ASSERT_TRUE(session.WaitForOutput(SummaryQuestion)) << session.Stdout();
+    ASSERT_TRUE(session.Send("W\n"));
+    ASSERT_TRUE(session.WaitForOutput(PlainAcronymPrompt)) << session.Stdout();
+    ASSERT_TRUE(session.Send("ABC\nQ\n"));
+    std::optional<ExitStatus> status = session.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, ExitedWith(0)) << session.Stderr();
+    EXPECT_EQ(FieldText(ApplicationInFile(FileBytes(folder.Path() / "ORZACODE.ABC")), Handle), "Zed");
+}
+
+// A line longer than any answer is refused as soon as it is, while its
+// bytes still come: the run does not wait for its end.
+TEST(PlainPipes, ALineTooLongIsRefusedBeforeItEnds) {
+    ScratchFolder folder;
+    PipeSession session(PipedOptions(folder.Path()));
+    ASSERT_TRUE(session.WaitForOutput(PlainMenuPrompt)) << session.Stdout();
+    ASSERT_TRUE(session.Send("P\n" + std::string(64 * 1024, 'x')));  // no line end, and the input stays open
+    std::optional<ExitStatus> status = session.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still waiting for the line's end";
+    EXPECT_EQ(*status, ExitedWith(2));
+    EXPECT_EQ(session.Stderr(), "appgen: line 2: the line is longer than 4096 bytes; nothing was written\n");
+}
+
+// ---- Character sets ---------------------------------------------------------
+
+// Under a Latin-1 locale é is its one byte, kept as the code page's 0x82
+// and said again in Latin-1.
+TEST(PlainScript, ALatin1LocaleReadsAndSaysLatin1) {
+    Latin1LocaleFolder locale;
+    if (!locale.Made()) GTEST_SKIP() << Latin1LocaleFolder::Missing;
+    ScratchFolder folder;
+    DetachedRun run = RunScript(folder.Path(), "P\nJos\xe9\n.\nW\nLAT\nC\n",
+                                "LOCPATH='" + locale.Folder() + "' LC_ALL=" + Latin1LocaleFolder::Name);
+    EXPECT_EQ(FieldText(ApplicationInFile(FileBytes(folder.Path() / "ORZACODE.LAT")), Handle), "Jos\x82");
+    EXPECT_NE(run.Stdout.find("HANDLE: (any characters, up to 30) now: Jos\xe9\n"), std::string::npos) << run.Stdout;
+}
+
+// A UTF-8 "Zoë" where the locale gives ASCII: the code page has ë, so the
+// refusal names the locale's set as the cause and the option that helps.
+TEST(PlainScript, AUtf8LineUnderAnAsciiLocaleNamesTheLocaleAndTheOption) {
+    const std::pair<const char*, const char*> locales[] = {{"LANG", "C"}, {"LC_ALL", "POSIX"}, {nullptr, nullptr}};
+    for (const auto& [variable, value] : locales) {
+        SCOPED_TRACE(variable ? std::string(variable) + "=" + value : "no LANG");
+        ScratchFolder folder;
+        std::ofstream(folder.Path() / "answers.txt") << "P\nZo\xc3\xab\n";
+        SessionOptions options = ProgramOptions(APPGEN_PATH, {"--plain"});
+        options.WorkingDirectory = folder.Path().string();
+        options.Unset = {"TERM", "LANG", "LC_ALL", "LC_CTYPE"};
+        if (variable) options.Environment = {{variable, value}};
+        DetachedRun run = RunWithoutTerminal(options, "P\nZo\xc3\xab\n");
+        ASSERT_TRUE(run.Status.has_value());
+        EXPECT_EQ(*run.Status, ExitedWith(2));
+        EXPECT_EQ(run.Stderr, "appgen: line 2: HANDLE: character 3 is not in the locale's character set, ASCII, "
+                              "though the code page has it; --charset=utf8 reads the lines as UTF-8; nothing was "
+                              "written\n");
+    }
+    ScratchFolder folder;
+    DetachedRun run = RunScript(folder.Path(), "P\nZo\xc3\xab\n.\nW\nZOE\nQ\n", "LC_ALL=C", "--charset=utf8");
+    EXPECT_EQ(*run.Status, ExitedWith(0)) << run.Stderr;
+    EXPECT_EQ(FieldText(ApplicationInFile(FileBytes(folder.Path() / "ORZACODE.ZOE")), Handle), "Zo\x89");
 }
 
 // ---- What is said -------------------------------------------------------------
@@ -469,7 +659,7 @@ TEST(PlainMode, TheRequirementsAreTheSentencesOfTheArtSources) {
 TEST(PlainMode, TheTitleAndTheMenuAreNumberedLinesWithTheirKeys) {
     ScratchFolder folder;
     DetachedRun run = RunScript(folder.Path(), "?\n3\n");
-    EXPECT_TRUE(run.Stdout.starts_with("Application Generator v1.0 - ORZA\n"
+    EXPECT_TRUE(run.Stdout.starts_with("Application Generator  v1.0 - ORZA\n"
                                        "Choose a position:\n"
                                        "1. Ansi Artist, key A\n"
                                        "2. Courier, key C\n"
@@ -483,31 +673,81 @@ TEST(PlainMode, TheTitleAndTheMenuAreNumberedLinesWithTheirKeys) {
     EXPECT_NE(run.Stdout.find("Your Choice :\nProgrammer\n"), std::string::npos) << "3 chose the programmer";
 }
 
-// What a listener hears of one field: espeak-ng speaks the prompt into a
-// sound file, and its phonemes are those of the plain words, with nothing
-// of the screen's picture (no "asterisk", no "bracket") read out.
-TEST(PlainMode, AFieldsPromptIsSpokenAsItsWords) {
-    if (std::system("command -v espeak-ng >/dev/null 2>&1") != 0) GTEST_SKIP() << "espeak-ng is not installed";
+// What espeak-ng makes of a text: its phonemes (-x), the pauses that
+// punctuation makes left out, as words parted by single blanks.
+std::string Phonemes(const fs::path& folder, const std::string& text) {
+    fs::path file = folder / "said.txt";
+    std::ofstream(file) << text;
+    std::string command = "espeak-ng -q -x -f '" + file.string() + "' 2>&1";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    for (std::size_t at; (at = out.find("_:")) != std::string::npos;) out.replace(at, 2, " ");
+    return Words(out);
+}
+
+bool HasEspeak() { return std::system("command -v espeak-ng >/dev/null 2>&1") == 0; }
+
+// The line of a run's output that starts with start.
+std::string LineStarting(const std::string& output, const std::string& start) {
+    std::size_t at = output.find("\n" + start);
+    if (at == std::string::npos) return "";
+    return output.substr(at + 1, output.find('\n', at + 1) - at - 1);
+}
+
+// What a listener hears of the prompts: each spoken the same as the plain
+// words it stands for, so that no cue is silent: the value now, the
+// symbols that the picture takes, the commands of the form.
+TEST(PlainMode, ThePromptsAreSpokenWithEveryCue) {
+    if (!HasEspeak()) GTEST_SKIP() << "espeak-ng is not installed";
+    ScratchFolder folder;
+    DetachedRun run = RunScript(folder.Path(), "P\nZed\n<\n\n\n");
+    const std::pair<std::string, std::string> heard[] = {
+        {LineStarting(run.Stdout, "HANDLE: (any characters, up to 30) now: empty"),
+         "handle, any characters, up to thirty, now, empty"},
+        {LineStarting(run.Stdout, "HANDLE: (any characters, up to 30) now: Zed"),
+         "handle, any characters, up to thirty, now, zed"},
+        {LineStarting(run.Stdout, "AGE: "),
+         "age, up to two characters, digits, minus, full stop, capital E and small e, now, empty"},
+        {LineStarting(run.Stdout, "The form has "),
+         "The form has nine fields. Type each answer and Enter. An empty line keeps the value now; a minus alone "
+         "empties the field; a less-than sign alone goes back to the field before; a full stop alone ends the form; "
+         "a question mark alone says the field again."},
+    };
+    for (const auto& [prompt, words] : heard) {
+        ASSERT_FALSE(prompt.empty()) << run.Stdout;
+        EXPECT_EQ(Phonemes(folder.Path(), prompt), Phonemes(folder.Path(), words)) << "the prompt: " << prompt;
+    }
+    // The cues themselves, each heard.
+    std::string age = Phonemes(folder.Path(), LineStarting(run.Stdout, "AGE: "));
+    for (const char* cue : {"minus", "full stop", "capital E", "small e", "now"})
+        EXPECT_NE(age.find(Phonemes(folder.Path(), cue)), std::string::npos) << cue << " is not heard in " << age;
+}
+
+// A refusal read aloud names the character and what the field takes.
+TEST(PlainMode, ARefusalIsSpokenWithTheCharacterNamed) {
+    if (!HasEspeak()) GTEST_SKIP() << "espeak-ng is not installed";
+    ScratchFolder folder;
+    DetachedRun run = RunScript(folder.Path(), "P\nZed\nZed\n42\n(555) 123-4567\n");
+    std::string refusal = run.Stderr.substr(run.Stderr.find("PHONE NUMBER"));
+    EXPECT_EQ(Phonemes(folder.Path(), refusal),
+              Phonemes(folder.Path(), "PHONE NUMBER takes digits, minus, full stop, capital E and small e; "
+                                      "character 1, left parenthesis, is not one of them; nothing was written"))
+        << refusal;
+}
+
+// The first field's prompt spoken into a sound file: more than a second of
+// speech.
+TEST(PlainMode, AFieldsPromptIsSpokenIntoSpeech) {
+    if (!HasEspeak()) GTEST_SKIP() << "espeak-ng is not installed";
     ScratchFolder folder;
     DetachedRun run = RunScript(folder.Path(), "P\n");
-    std::size_t at = run.Stdout.find("HANDLE:");
-    ASSERT_NE(at, std::string::npos) << run.Stdout;
-    std::string prompt = run.Stdout.substr(at, run.Stdout.find('\n', at) - at);
+    std::string prompt = LineStarting(run.Stdout, "HANDLE:");
+    ASSERT_FALSE(prompt.empty()) << run.Stdout;
     std::ofstream(folder.Path() / "prompt.txt") << prompt;
-    auto phonemes = [&](const std::string& file) {
-        std::string command = "cd '" + folder.Path().string() + "' && espeak-ng -q -x -f " + file + " 2>&1";
-        std::string out;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[256];
-            while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-            pclose(pipe);
-        }
-        // The pauses that punctuation makes are no words.
-        for (std::size_t at; (at = out.find("_:")) != std::string::npos;) out.replace(at, 2, " ");
-        return Words(out);
-    };
-    std::ofstream(folder.Path() / "words.txt") << "handle, any characters, up to thirty";
-    EXPECT_EQ(phonemes("prompt.txt"), phonemes("words.txt")) << "the prompt: " << prompt;
     std::string wav = (folder.Path() / "prompt.wav").string();
     ASSERT_EQ(std::system(("espeak-ng -w '" + wav + "' -f '" + (folder.Path() / "prompt.txt").string() + "'").c_str()),
               0);

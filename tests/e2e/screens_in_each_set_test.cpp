@@ -2,7 +2,8 @@
 // character set: the glyph the set has for each byte (DEC's lines where it
 // has none of its own), and the colours each cell shows. A full block that
 // the terminal can show as a background is a blank in that colour; one it
-// cannot shows its stand-in with the cell's own colours, background too.
+// cannot shows its glyph or stand-in with the cell's own colours,
+// background too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -66,11 +67,11 @@ std::string ShownText(std::uint8_t glyph, Charset set) {
 }
 
 // What one PC cell must look like on the terminal.
-void ExpectCellShows(const Cell& cell, std::uint8_t glyph, std::uint8_t attribute, Charset set, bool trueColour,
+void ExpectCellShows(const Cell& cell, std::uint8_t glyph, std::uint8_t attribute, Charset set, bool allBackgrounds,
                      const std::string& where) {
     int foreground = attribute & 0x0F, background = (attribute >> 4) & 0x07;
     bool steadyBlock = glyph == FullBlock && (attribute & BlinkBit) == 0;
-    if (steadyBlock && (foreground < EightColours || trueColour)) {
+    if (steadyBlock && (foreground < EightColours || allBackgrounds)) {
         EXPECT_EQ(cell.Text, " ") << where << ": a full block the terminal can show as a background";
         EXPECT_EQ(cell.Background, foreground) << where << ": the full block's colour";
         return;
@@ -81,19 +82,18 @@ void ExpectCellShows(const Cell& cell, std::uint8_t glyph, std::uint8_t attribut
         return;
     }
     EXPECT_EQ(cell.Foreground, foreground) << where << ": foreground";
-    // A glyph that does not fill its cell shows the background around it.
-    if (cell.Text != "█") {
-        EXPECT_EQ(cell.Background, background) << where << ": background";
-    }
+    // Every glyph shows the background around it, a full block's in the
+    // gaps that terminals leave at its edges.
+    EXPECT_EQ(cell.Background, background) << where << ": background";
 }
 
-void ExpectScreenShows(TerminalSession& s, const std::vector<std::uint8_t>& cells, Charset set, bool trueColour,
+void ExpectScreenShows(TerminalSession& s, const std::vector<std::uint8_t>& cells, Charset set, bool allBackgrounds,
                        int fromRow = 1, int toRow = Rows) {
     for (int row = fromRow; row <= toRow; ++row) {
         for (int column = 1; column <= Columns; ++column) {
             std::size_t at = static_cast<std::size_t>(((row - 1) * Columns + column - 1) * 2);
             std::string where = "column " + std::to_string(column) + ", row " + std::to_string(row);
-            ASSERT_NO_FATAL_FAILURE(ExpectCellShows(s.CellAt(column, row), cells[at], cells[at + 1], set, trueColour, where));
+            ASSERT_NO_FATAL_FAILURE(ExpectCellShows(s.CellAt(column, row), cells[at], cells[at + 1], set, allBackgrounds, where));
             if (::testing::Test::HasFailure()) FAIL() << s.Dump();
         }
     }
@@ -109,7 +109,10 @@ struct SetCase {
     std::vector<std::string> Arguments;
     Charset Set;
     SessionOptions::Encoding Encoding;
-    bool TrueColour;
+    // All sixteen colours are backgrounds: in 24-bit colour, and on a
+    // terminal of 256 colours, as xterm-256color is.
+    bool AllBackgrounds;
+    const char* Term = "xterm-256color";
 };
 
 void PrintTo(const SetCase& c, std::ostream* out) { *out << c.Name; }
@@ -133,7 +136,7 @@ protected:
     }
     SessionOptions Options(const ScratchFolder& folder) {
         const SetCase& c = GetParam();
-        SessionOptions options = ProgramIn(folder.Path());
+        SessionOptions options = ProgramIn(folder.Path(), c.Term);
         options.Environment.emplace_back("LC_ALL", c.Locale);
         if (std::string(c.Locale) == Latin1Locale) options.Environment.emplace_back("LOCPATH", Locale->Folder());
         options.Arguments = c.Arguments;
@@ -157,7 +160,7 @@ TEST_P(ScreensInEachSet, EveryRequirementsScreenCellByCell) {
         ASSERT_TRUE(run.S().WaitUntil([&] { return run.S().RowText(1).empty(); })) << run.S().Dump();
         ASSERT_TRUE(run.S().WaitForQuiet()) << run.S().Dump();
         ASSERT_NO_FATAL_FAILURE(ExpectScreenShows(run.S(), ScreenInVideoMemory(*requirements.Screen), GetParam().Set,
-                                                  GetParam().TrueColour));
+                                                  GetParam().AllBackgrounds));
         run.ExpectNoSanitizerReport();
     }
 }
@@ -176,16 +179,23 @@ TEST_P(ScreensInEachSet, TheEraseQuestionLeavesItsRowAsItWas) {
     ASSERT_TRUE(run.S().WaitUntil([&] { return !run.S().ScreenContains(EraseQuestion); })) << run.S().Dump();
     ASSERT_TRUE(run.S().WaitForQuiet()) << run.S().Dump();
     ASSERT_NO_FATAL_FAILURE(ExpectScreenShows(run.S(), ScreenInVideoMemory(ProgrammerFormScreen), GetParam().Set,
-                                              GetParam().TrueColour, EraseRow, EraseRow));
+                                              GetParam().AllBackgrounds, EraseRow, EraseRow));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sets, ScreensInEachSet,
-    ::testing::Values(SetCase{"CLocale", "C", {}, Charset::Ascii, SessionOptions::Encoding::Utf8, false},
+    ::testing::Values(SetCase{"CLocale", "C", {}, Charset::Ascii, SessionOptions::Encoding::Utf8, true},
                       SetCase{"AsciiOption", "C.UTF-8", {"--charset=ascii"}, Charset::Ascii,
-                              SessionOptions::Encoding::Utf8, false},
-                      SetCase{"Latin1", Latin1Locale, {}, Charset::Latin1, SessionOptions::Encoding::Latin1, false},
-                      SetCase{"Utf8", "C.UTF-8", {}, Charset::Utf8, SessionOptions::Encoding::Utf8, false},
+                              SessionOptions::Encoding::Utf8, true},
+                      SetCase{"Latin1", Latin1Locale, {}, Charset::Latin1, SessionOptions::Encoding::Latin1, true},
+                      SetCase{"Utf8", "C.UTF-8", {}, Charset::Utf8, SessionOptions::Encoding::Utf8, true},
+                      // xterm's terminfo gives it eight colours: the bright blocks keep their glyphs.
+                      SetCase{"CLocaleInEightBackgrounds", "C", {}, Charset::Ascii, SessionOptions::Encoding::Utf8,
+                              false, "xterm"},
+                      SetCase{"Latin1InEightBackgrounds", Latin1Locale, {}, Charset::Latin1,
+                              SessionOptions::Encoding::Latin1, false, "xterm"},
+                      SetCase{"Utf8InEightBackgrounds", "C.UTF-8", {}, Charset::Utf8, SessionOptions::Encoding::Utf8,
+                              false, "xterm"},
                       SetCase{"Utf8In24Bit", "C.UTF-8", {"--colors=24"}, Charset::Utf8,
                               SessionOptions::Encoding::Utf8, true},
                       SetCase{"AsciiIn24Bit", "C", {"--colors=24"}, Charset::Ascii, SessionOptions::Encoding::Utf8,

@@ -48,7 +48,8 @@ std::string Serving() { return servers::ReadText(fs::path(SOURCE_DIR) / "docs" /
 
 // The documented folder made in the scratch folder, for this user and group.
 void MakeApplicationsFolder(const fs::path& folder) {
-    std::string command = servers::FencedBlock(Serving(), "sh", 0);
+    std::string command =
+        servers::LineStartingWith(servers::FencedBlockWith(Serving(), "sh", "install -d "), "install -d ");
     command = servers::ReplaceAll(command, servers::DocFolder, folder.string());
     command = servers::ReplaceAll(command, std::string(" -o ") + servers::DocAccount + " ", " -o " + servers::UserName() + " ");
     command = servers::ReplaceAll(command, std::string(" -g ") + servers::DocStaffGroup + " ",
@@ -78,7 +79,7 @@ servers::CommandResult Appread(const std::vector<std::string>& arguments, const 
 // the check passes, and the JSON holds the one application.
 void ExpectStaffReads(const fs::path& folder, const std::string& handle) {
     fs::path scratch = folder.parent_path();
-    std::string commands = servers::FencedBlock(Serving(), "sh", 3);
+    std::string commands = servers::FencedBlockWith(Serving(), "sh", "appread --check");
     commands = servers::ReplaceAll(commands, servers::DocFolder, folder.string());
     commands = servers::ReplaceAll(commands, "appread ", std::string(APPREAD_PATH) + " ");
     fs::permissions(folder, fs::perms::owner_read, fs::perm_options::add);
@@ -195,6 +196,21 @@ TEST_F(SshServing, ACommandAskedForRunsTheProgramInstead) {
     ASSERT_NO_FATAL_FAILURE(run.Quit());
 }
 
+// The account's documented shell runs the program whatever a login asks
+// it to run (su, a console's login, sshd's -c with the forced command).
+TEST(AccountShell, RunsTheProgramWhateverItIsAsked) {
+    ScratchFolder scratch;
+    fs::path applications = scratch.Path() / "applications";
+    fs::create_directory(applications);
+    fs::path shell = servers::WriteDocumentedShell(Serving(), scratch.Path(), APPGEN_PATH, applications);
+    AppRun run(ProgramOptions("/bin/sh", {shell.string(), "-c", "echo asked-for"}));
+    ASSERT_NO_FATAL_FAILURE(WaitForLogin(run));
+    EXPECT_FALSE(run.S().ScreenContains("asked-for")) << run.S().Dump();
+    ASSERT_TRUE(run.S().Send(" "));
+    ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
+    ASSERT_NO_FATAL_FAILURE(run.Quit());
+}
+
 // No way through the account to anywhere else: a forwarding is refused
 // (one from the server's side, which the server answers at once).
 TEST_F(SshServing, AForwardingIsRefused) {
@@ -210,7 +226,8 @@ TEST_F(SshServing, AForwardingIsRefused) {
 }
 
 // TERM, LANG and COLORTERM go from the client to the program and choose
-// its characters and colours.
+// its characters and colours: COLORTERM through the documented command's
+// option, since the client's configuration sends only what Debian's does.
 struct EnvironmentCase {
     const char* Name;
     ClientEnvironment Environment;
@@ -434,9 +451,9 @@ protected:
         applications_ = scratch_.Path() / "applications";
         ASSERT_NO_FATAL_FAILURE(MakeApplicationsFolder(applications_));
         std::string serving = Serving();
-        std::string login = servers::FencedBlock(serving, "sh", 2);
-        login = servers::ReplaceAll(login, servers::DocFolder, applications_.string());
-        login = servers::ReplaceAll(login, servers::DocProgram, APPGEN_PATH);
+        fs::path shell = servers::WriteDocumentedShell(serving, scratch_.Path(), APPGEN_PATH, applications_);
+        std::string login = servers::FencedBlockWith(serving, "sh", "setpriv ");
+        login = servers::ReplaceAll(login, servers::DocShell, shell.string());
         login = servers::ReplaceAll(login, std::string("=") + servers::DocAccount + " ", "=" + servers::UserName() + " ");
         fs::path loginPath = scratch_.Path() / "orza-telnet-login";
         servers::WriteText(loginPath, login, fs::perms(0755));
@@ -481,9 +498,14 @@ TEST(TelnetUnits, AreValidSystemdUnits) {
     EXPECT_EQ(verified.Output, "");
 }
 
+// Telnet brings the terminal's type and no locale: the documented login's
+// own gives the client UTF-8, not ASCII stand-ins.
 TEST_F(TelnetServing, OneSessionCompletesAnApplication) {
     SessionOptions options = ProgramOptions(TelnetPath, {"127.0.0.1", std::to_string(port_)});
+    options.Unset = {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANG"};
     AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(WaitForLogin(run));
+    EXPECT_NE(run.S().Output().find("\xe2\x96"), std::string::npos) << "no block or shade in UTF-8\n" << run.S().Dump();
     ASSERT_NO_FATAL_FAILURE(LogInToMenu(run));
     ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
     ASSERT_TRUE(run.S().Send("Over telnet"));

@@ -1164,9 +1164,8 @@ void WritePipe(int& fd, std::string& rest) {
     }
 }
 
-}  // namespace
-
-DetachedRun RunWithoutTerminal(const SessionOptions& options, std::string_view input, Milliseconds timeout) {
+// The program on three pipes of its own, each end of ours non-blocking.
+pid_t SpawnOnPipes(const SessionOptions& options, int& inputFd, int& outputFd, int& errorFd) {
     // A child that ends before reading its input must not take the test along.
     signal(SIGPIPE, SIG_IGN);
     int inputPipe[2], outputPipe[2], errorPipe[2];
@@ -1182,8 +1181,18 @@ DetachedRun RunWithoutTerminal(const SessionOptions& options, std::string_view i
     close(inputPipe[0]);
     close(outputPipe[1]);
     close(errorPipe[1]);
-    int writeFd = inputPipe[1], outputFd = outputPipe[0], errorFd = errorPipe[0];
-    for (int fd : {writeFd, outputFd, errorFd}) SetNonBlocking(fd);
+    inputFd = inputPipe[1];
+    outputFd = outputPipe[0];
+    errorFd = errorPipe[0];
+    for (int fd : {inputFd, outputFd, errorFd}) SetNonBlocking(fd);
+    return pid;
+}
+
+}  // namespace
+
+DetachedRun RunWithoutTerminal(const SessionOptions& options, std::string_view input, Milliseconds timeout) {
+    int writeFd = -1, outputFd = -1, errorFd = -1;
+    pid_t pid = SpawnOnPipes(options, writeFd, outputFd, errorFd);
     int pidFd = OpenProcessFd(pid);
 
     DetachedRun run;
@@ -1212,6 +1221,70 @@ DetachedRun RunWithoutTerminal(const SessionOptions& options, std::string_view i
     for (int fd : {writeFd, outputFd, errorFd, pidFd})
         if (fd >= 0) close(fd);
     return run;
+}
+
+PipeSession::PipeSession(const SessionOptions& options) {
+    // In the body: the descriptors' own initializers run after pid_'s.
+    pid_ = SpawnOnPipes(options, inputFd_, outputFd_, errorFd_);
+}
+
+PipeSession::~PipeSession() {
+    if (!exit_) KillAndReap(pid_);
+    for (int fd : {inputFd_, outputFd_, errorFd_})
+        if (fd >= 0) close(fd);
+}
+
+// One wait for output or the program's end, at most timeoutMs; false when
+// nothing more can come.
+bool PipeSession::Pump(int timeoutMs) {
+    if (outputFd_ < 0 && errorFd_ < 0 && exit_) return false;
+    pollfd fds[2];
+    nfds_t count = 0;
+    for (int fd : {outputFd_, errorFd_})
+        if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
+    poll(fds, count, count == 0 ? std::min(timeoutMs, ExitPollSliceMs) : std::min(timeoutMs, ExitPollSliceMs * 5));
+    ReadPipe(outputFd_, stdout_);
+    ReadPipe(errorFd_, stderr_);
+    int status = 0;
+    if (!exit_ && waitpid(pid_, &status, WNOHANG) == pid_) exit_ = StatusFromWait(status);
+    return true;
+}
+
+bool PipeSession::WaitForOutput(std::string_view text, Milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    while (stdout_.find(text) == std::string::npos) {
+        if (Clock::now() >= deadline || (outputFd_ < 0 && !Pump(0))) return stdout_.find(text) != std::string::npos;
+        Pump(MillisecondsLeft(deadline));
+    }
+    return true;
+}
+
+bool PipeSession::Send(std::string_view bytes, Milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    std::string rest(bytes);
+    while (!rest.empty() && inputFd_ >= 0 && Clock::now() < deadline) {
+        ssize_t written = write(inputFd_, rest.data(), rest.size());
+        if (written > 0) rest.erase(0, static_cast<std::size_t>(written));
+        else if (written < 0 && errno != EAGAIN && errno != EINTR) return false;
+        else Pump(ExitPollSliceMs);
+    }
+    return rest.empty();
+}
+
+void PipeSession::Close() {
+    if (inputFd_ >= 0) close(inputFd_);
+    inputFd_ = -1;
+}
+
+std::optional<ExitStatus> PipeSession::WaitForExit(Milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    while (!(exit_ && outputFd_ < 0 && errorFd_ < 0) && Clock::now() < deadline) Pump(MillisecondsLeft(deadline));
+    if (!exit_) {
+        KillAndReap(pid_);
+        exit_ = ExitStatus{};
+        return std::nullopt;
+    }
+    return exit_;
 }
 
 }  // namespace e2e

@@ -300,4 +300,37 @@ struct DetachedRun {
 DetachedRun RunWithoutTerminal(const SessionOptions& options, std::string_view input = {},
                                Milliseconds timeout = DefaultTimeout);
 
+// A conversation on pipes and no terminal, as an expect script or a screen
+// reader's bridge holds one: what the program writes is waited for before
+// anything is sent, and standard input stays open until Close.
+class PipeSession {
+public:
+    explicit PipeSession(const SessionOptions& options);
+    ~PipeSession();
+    PipeSession(const PipeSession&) = delete;
+    PipeSession& operator=(const PipeSession&) = delete;
+
+    // Waits until standard output holds text; false at the timeout or
+    // when the program has closed it without.
+    bool WaitForOutput(std::string_view text, Milliseconds timeout = DefaultTimeout);
+    // Sends bytes to standard input (all of them, within the timeout).
+    bool Send(std::string_view bytes, Milliseconds timeout = DefaultTimeout);
+    // Ends standard input.
+    void Close();
+    // Waits for the program's end, reading its output meanwhile; empty at
+    // the timeout (the program is then killed).
+    std::optional<ExitStatus> WaitForExit(Milliseconds timeout = DefaultTimeout);
+
+    const std::string& Stdout() const { return stdout_; }
+    const std::string& Stderr() const { return stderr_; }
+
+private:
+    bool Pump(int timeoutMs);
+
+    pid_t pid_ = -1;
+    int inputFd_ = -1, outputFd_ = -1, errorFd_ = -1;
+    std::optional<ExitStatus> exit_;
+    std::string stdout_, stderr_;
+};
+
 }  // namespace e2e

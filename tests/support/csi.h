@@ -24,3 +24,22 @@ inline std::vector<CsiSequence> CsiSequences(const std::string& sent) {
     }
     return found;
 }
+
+// The characters sent while DEC's line-drawing set was in (ESC ( 0 until
+// ESC ( B), the control sequences left out.
+inline std::string SentInLineDrawing(const std::string& sent) {
+    std::string found;
+    bool lineDrawing = false;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (sent[i] == '\x1b' && i + 2 < sent.size() && sent[i + 1] == '(') {
+            lineDrawing = sent[i + 2] == '0';
+            i += 2;
+        } else if (sent[i] == '\x1b' && i + 1 < sent.size() && sent[i + 1] == '[') {
+            for (i += 2; i < sent.size() && !(sent[i] >= '@' && sent[i] <= '~'); ++i) {
+            }
+        } else if (lineDrawing && static_cast<unsigned char>(sent[i]) >= ' ') {
+            found += sent[i];
+        }
+    }
+    return found;
+}

@@ -47,6 +47,8 @@ inline constexpr const char* DocProgram = "/usr/bin/appgen";
 inline constexpr const char* DocFolder = "/srv/orza/applications";
 inline constexpr const char* DocKeys = "/etc/ssh/orza-applicants.keys";
 inline constexpr const char* DocTelnetLogin = "/usr/local/sbin/orza-telnet-login";
+inline constexpr const char* DocShell = "/usr/local/sbin/orza-shell";
+inline constexpr const char* DocPrivateKey = "orza-applicant";
 inline constexpr const char* SshdPath = "/usr/sbin/sshd";
 inline constexpr const char* SshPath = "/usr/bin/ssh";
 // The host name that the client's own configuration gives the server.
@@ -88,6 +90,22 @@ inline std::string FencedBlock(const std::string& markdown, const std::string& t
         if (inside) block += line + "\n";
     }
     throw std::runtime_error("no block ```" + tag + " number " + std::to_string(n));
+}
+
+// The first block fenced as ```tag that holds needle.
+inline std::string FencedBlockWith(const std::string& markdown, const std::string& tag, const std::string& needle) {
+    for (int n = 0;; ++n) {
+        std::string block = FencedBlock(markdown, tag, n);  // throws after the last
+        if (block.find(needle) != std::string::npos) return block;
+    }
+}
+
+// The line of text that starts with start, without its line end.
+inline std::string LineStartingWith(const std::string& text, const std::string& start) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(start, 0) == 0) return line;
+    throw std::runtime_error("no line starting " + start + " in:\n" + text);
 }
 
 inline std::string UserName() {
@@ -287,13 +305,29 @@ private:
 
 // --- SSH -----------------------------------------------------------------------
 
+using TextChanges = std::vector<std::pair<std::string, std::string>>;
+
+// The documented shell of the applicants' account, written into scratch
+// with the test's program and folder, and changes (to change one option)
+// made: its path.
+inline fs::path WriteDocumentedShell(const std::string& serving, const fs::path& scratch, const std::string& program,
+                                     const fs::path& applications, const TextChanges& changes = {}) {
+    std::string shell = FencedBlockWith(serving, "sh", std::string("exec ") + DocProgram);
+    for (const auto& [from, to] : changes) shell = ReplaceAll(shell, from, to);
+    shell = ReplaceAll(shell, DocProgram, program);
+    shell = ReplaceAll(shell, DocFolder, applications.string());
+    fs::path path = scratch / "orza-shell";
+    WriteText(path, shell, fs::perms(0755));
+    return path;
+}
+
 // What the test's sshd is made of, in its scratch folder.
 struct SshSetup {
-    fs::path Scratch;         // keys, configurations, logs
+    fs::path Scratch;         // keys, configurations, logs, the account's shell
     fs::path Applications;    // the folder that the program writes into
     std::string Program;      // the appgen to run
-    // Replaces text of the documented block (to change one option), or none.
-    std::vector<std::pair<std::string, std::string>> Changes;
+    // Replaces text of the documented shell (to change one option), or none.
+    TextChanges Changes;
 };
 
 inline void MakeKey(const fs::path& path, const fs::path& scratch) {
@@ -303,14 +337,12 @@ inline void MakeKey(const fs::path& path, const fs::path& scratch) {
     if (made.Status != 0) throw std::runtime_error("ssh-keygen failed: " + made.Output);
 }
 
-// The documented sshd block with the test's account, program, folder and
-// keys in place of the documented ones.
+// The documented sshd block with the test's account, shell and keys in
+// place of the documented ones.
 inline std::string DocumentedSshdBlock(const std::string& serving, const SshSetup& setup) {
     std::string block = FencedBlock(serving, "sshd_config");
-    for (const auto& [from, to] : setup.Changes) block = ReplaceAll(block, from, to);
     block = ReplaceAll(block, std::string("Match User ") + DocAccount, "Match User " + UserName());
-    block = ReplaceAll(block, DocProgram, setup.Program);
-    block = ReplaceAll(block, DocFolder, setup.Applications.string());
+    block = ReplaceAll(block, DocShell, (setup.Scratch / "orza-shell").string());
     block = ReplaceAll(block, DocKeys, (setup.Scratch / "authorized_keys").string());
     return block;
 }
@@ -322,9 +354,10 @@ public:
     bool Start(const std::string& serving, const SshSetup& setup) {
         setup_ = setup;
         const fs::path& dir = setup.Scratch;
+        WriteDocumentedShell(serving, dir, setup.Program, setup.Applications, setup.Changes);
         MakeKey(dir / "host_key", dir);
-        MakeKey(dir / "applicant_key", dir);
-        fs::copy_file(dir / "applicant_key.pub", dir / "authorized_keys", fs::copy_options::overwrite_existing);
+        if (!MakeDocumentedKeys(serving)) return false;
+        documentedOptions_ = DocumentedClientOptions(serving);
         for (int attempt = 0; attempt < 3; ++attempt) {
             port_ = FreePort();
             WriteText(dir / "sshd_config", ServerConfig(serving));
@@ -355,10 +388,37 @@ public:
     pid_t Pid() const { return server_.Pid(); }
     int Port() const { return port_; }
     fs::path ClientConfigPath() const { return setup_.Scratch / "ssh_config"; }
-    // The client's command line for one applicant's session.
-    std::vector<std::string> ClientArguments() const { return {"-F", ClientConfigPath().string(), "-tt", SshHost}; }
+    // The client's command line for one applicant's session: the
+    // documented options, and the test's configuration for the rest.
+    std::vector<std::string> ClientArguments() const {
+        std::vector<std::string> arguments = {"-F", ClientConfigPath().string(), "-tt"};
+        arguments.insert(arguments.end(), documentedOptions_.begin(), documentedOptions_.end());
+        arguments.push_back(SshHost);
+        return arguments;
+    }
 
 private:
+    // The documented key pair, made in the scratch folder, its public half
+    // the server's authorized key.
+    bool MakeDocumentedKeys(const std::string& serving) {
+        std::string commands = FencedBlockWith(serving, "sh", "ssh-keygen");
+        commands = ReplaceAll(commands, DocKeys, (setup_.Scratch / "authorized_keys").string());
+        CommandResult made = RunCommand({"sh", "-ec", "cd \"$0\"\n" + commands, setup_.Scratch.string()}, setup_.Scratch);
+        if (made.Status != 0) problem_ = "the documented key commands failed: " + made.Output;
+        return made.Status == 0;
+    }
+    // The -o options of the documented command with which an applicant connects.
+    static std::vector<std::string> DocumentedClientOptions(const std::string& serving) {
+        std::istringstream words(LineStartingWith(FencedBlockWith(serving, "sh", "ssh -t "), "ssh -t "));
+        std::vector<std::string> options;
+        for (std::string word; words >> word;) {
+            if (word != "-o") continue;
+            options.push_back(word);
+            if (words >> word) options.push_back(word);
+        }
+        return options;
+    }
+
     std::string ServerConfig(const std::string& serving) const {
         const fs::path& dir = setup_.Scratch;
         return "# The test's own server: this port and address only, its own host key,\n"
@@ -382,7 +442,7 @@ private:
                "    HostName 127.0.0.1\n"
                "    Port " + std::to_string(port_) + "\n"
                "    User " + UserName() + "\n"
-               "    IdentityFile " + (dir / "applicant_key").string() + "\n"
+               "    IdentityFile " + (dir / DocPrivateKey).string() + "\n"
                "    IdentitiesOnly yes\n"
                "    UserKnownHostsFile " + (dir / "known_hosts").string() + "\n"
                "    GlobalKnownHostsFile /dev/null\n"
@@ -390,7 +450,8 @@ private:
                "    BatchMode yes\n"
                "    LogLevel ERROR\n"
                "    ConnectTimeout 20\n"
-               "    SendEnv LANG LC_* COLORTERM\n";
+               "    # What Debian's own /etc/ssh/ssh_config sends:\n"
+               "    SendEnv LANG LC_*\n";
     }
     // sshd as root wants its empty privilege-separation folder, which only
     // the system's own service makes: where it is missing, the server runs
@@ -406,6 +467,7 @@ private:
     }
 
     SshSetup setup_;
+    std::vector<std::string> documentedOptions_;
     ServerProcess server_;
     int port_ = 0;
     std::string problem_;

@@ -1,5 +1,5 @@
 // A field answered by one line: the line through the picture as typing it
-// into the form would go, and the picture said in words.
+// into the form would go, a phone written as the screen shows it read so.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,6 +33,7 @@ TEST_P(EnterLineCase, TakesWhatTypingWouldTake) {
     ASSERT_EQ(entry.Taken, c.Taken);
     if (c.Taken) {
         EXPECT_EQ(entry.Stored, c.Stored);
+        EXPECT_EQ(entry.Filled, c.Stored.size());
         return;
     }
     EXPECT_EQ(entry.TooLong, c.TooLong);
@@ -49,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Digits", "##", "42", true, "42", false, 0},
         LineCase{"WhatHashTakesBesidesDigits", "##", "e-", true, "e-", false, 0},
         LineCase{"ALetterUnderHash", "##", "4x", false, "", false, 1},
+        LineCase{"AWrongCharacterIsNamedBeforeTheLength", "##", "abc", false, "", false, 0},
+        LineCase{"AWrongCharacterPastThePlaces", "##", "42x", false, "", false, 2},
         LineCase{"MoreThanThePlaces", "##", "123", false, "", true, 0},
         LineCase{"BangUpperCases", "!", "y", true, "Y", false, 0},
         LineCase{"BangKeepsWhatHasNoCase", "!", "?", true, "?", false, 0},
@@ -56,9 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ADigitUnderAt", "@@", "a1", false, "", false, 1},
         LineCase{"PhoneAsShown", Phone, "555-123-4567", true, "5551234567", false, 0},
         LineCase{"PhoneDigitsAlone", Phone, "5551234567", true, "5551234567", false, 0},
-        // Typed into the form, the dash goes into the fourth place: "#" takes it.
-        LineCase{"PhoneHalfWithItsDash", Phone, "555-123", true, "555-123", false, 0},
-        LineCase{"PhoneWithOtherLiterals", Phone, "555 123 4567", false, "", true, 0},
+        LineCase{"PhoneInPartAsShown", Phone, "555-123-456", true, "555123456", false, 0},
+        LineCase{"PhoneHalfAsShown", Phone, "555-123", true, "555123", false, 0},
+        LineCase{"PhoneDigitsInPart", Phone, "555123456", true, "555123456", false, 0},
+        // Not written as shown: every character goes into a place as typed.
+        LineCase{"PhoneWithSpaces", Phone, "555 123 4567", false, "", false, 3},
+        LineCase{"PhoneInParentheses", Phone, "(555) 123-4567", false, "", false, 0},
+        LineCase{"PhoneWithFullStops", Phone, "555.123.4567", false, "", true, 0},
+        LineCase{"PhoneAsShownAndMore", Phone, "555-123-45678", false, "", true, 0},
         LineCase{"AControlCharacter", "***", "a\x01", false, "", false, 1},
         LineCase{"NothingToTypeInto", "--", "x", false, "", true, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -71,18 +79,11 @@ TEST(EnterLine, ACharacterTheCodePageLacksIsRefusedWhereItStands) {
     EXPECT_EQ(entry.PictureChar, '*');
 }
 
-TEST(PictureWords, SayWhatEachPictureTakes) {
-    const std::pair<std::string, std::string> cases[] = {
-        {std::string(30, '*'), "any characters, up to 30"},
-        {"##", "digits, up to 2"},
-        {"@@@", "letters, up to 3"},
-        {"!", "one character, upper-cased"},
-        {"#", "one digit"},
-        {Phone, "10 digits, shown as 555-123-4567"},
-        {"#@", "up to 2 characters"},
-        {"--", "nothing to type"},
-    };
-    for (const auto& [picture, words] : cases) EXPECT_EQ(PictureWords(picture), words) << picture;
+TEST(EnterLine, APhoneInPartIsTakenAndSaysHowFarItGoes) {
+    LineEntry entry = EnterLine(Phone, Typed("555-123-456"));
+    ASSERT_TRUE(entry.Taken);
+    EXPECT_EQ(entry.Filled, 9u);
+    EXPECT_EQ(entry.Places, 10u);
 }
 
 }  // namespace

@@ -311,6 +311,34 @@ TEST_F(MouseDriverTest, ButtonsAreReportedWhileHeldAndAPressOnceAfterItsRelease)
     EXPECT_EQ(Position().BX, 0);
 }
 
+// What reads keys without the mouse (the title, the menu, a requirements
+// screen) does not watch it: a click made there is not seen by a later read.
+TEST_F(MouseDriverTest, AClickBeforeAKeyOrPasteIsTakenIsNotSeenLater) {
+    for (bool paste : {false, true}) {
+        SCOPED_TRACE(paste ? "paste" : "key");
+        for (int button : {0, 1}) {
+            MouseButton(button, true);
+            MouseButton(button, false);
+            if (paste) PushPaste("x");
+            else PushKeyPair({'x', 0});
+            if (paste) PopPaste();
+            else PopKeyPair();
+            EXPECT_EQ(Position().BX, 0) << "button " << button;
+        }
+    }
+    // A button still held is seen, whatever was read before.
+    MouseButton(1, true);
+    PushKeyPair({'x', 0});
+    PopKeyPair();
+    EXPECT_EQ(Position().BX, 2);
+    // A key only waiting does not hide the click.
+    MouseButton(1, false);
+    MouseButton(0, true);
+    MouseButton(0, false);
+    PushKeyPair({'x', 0});
+    EXPECT_EQ(Position().BX, 1);
+}
+
 TEST_F(MouseDriverTest, PressCountsAreKeptPerButtonAndRestartedByEachQuery) {
     for (int i = 0; i < 3; ++i) {
         MouseButton(0, true);

@@ -30,7 +30,7 @@ constexpr std::string_view EndUpdate = "\x1b[?2026l";
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 // How many colours the SGR sequences in bytes set as one of the terminal's
-// sixteen (30-37, 40-47, 90-97) rather than as 24-bit values (38;2, 48;2).
+// sixteen (30-37, 40-47, 90-97, 100-107) rather than as 24-bit values (38;2, 48;2).
 int IndexedColourCodes(std::string_view bytes) {
     int indexed = 0;
     for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
@@ -45,7 +45,7 @@ int IndexedColourCodes(std::string_view bytes) {
         }
         for (std::size_t i = 0; i < codes.size(); ++i) {
             if (codes[i] == 38 || codes[i] == 48) i += 4;  // 2;r;g;b
-            else if ((codes[i] >= 30 && codes[i] <= 47) || (codes[i] >= 90 && codes[i] <= 97)) ++indexed;
+            else if ((codes[i] >= 30 && codes[i] <= 47) || (codes[i] >= 90 && codes[i] <= 107)) ++indexed;
         }
     }
     return indexed;
@@ -190,7 +190,7 @@ bool IsBlank(std::uint8_t glyph) { return glyph == 0 || glyph == ' ' || glyph ==
 // background (the eight, or all in 24-bit colour) is a blank in it, but on
 // a board's terminal, which shows bright as bold.
 std::string CellProblem(const Emulator& terminal, const Frame& frame, int column, int row, bool underCursor,
-                        bool boldIsBright, bool trueColour) {
+                        bool boldIsBright, bool allBackgrounds) {
     VTermScreenCell cell = terminal.Cell(column, row);
     std::uint8_t glyph = frame.Glyph(column, row);
     int attribute = frame.Attribute(column, row);
@@ -200,7 +200,7 @@ std::string CellProblem(const Emulator& terminal, const Frame& frame, int column
     // In reverse video the foreground is drawn as the background.
     if (cell.attrs.reverse) std::swap(cell.fg, cell.bg);
     bool steady = glyph == FullBlock && (attribute & 0x80) == 0;
-    if (steady && !boldIsBright && ((attribute & 15) < 8 || trueColour)) {
+    if (steady && !boldIsBright && ((attribute & 15) < 8 || allBackgrounds)) {
         if (shown != U' ') return where + "glyph " + std::to_string(shown) + " for a full block, not a blank";
         if (PcColour(cell.bg) != (attribute & 15)) return where + "the full block's colour";
         if (underCursor && PcColour(cell.fg) != (attribute & 15)) return where + "foreground under the cursor";
@@ -210,9 +210,9 @@ std::string CellProblem(const Emulator& terminal, const Frame& frame, int column
         return where + "glyph " + std::to_string(shown) + " for byte " + std::to_string(glyph);
     if ((cell.attrs.bold && !boldIsBright) || cell.attrs.underline || cell.attrs.italic)
         return where + "bold, underline or italic";
-    // A blank shows only its background, a steady full block no background.
-    bool steadyBlock = glyph == FullBlock && (attribute & 0x80) == 0 && !underCursor;
-    if (!steadyBlock && PcColour(cell.bg) != ((attribute >> 4) & 7)) return where + "background";
+    // A blank shows only its background; a glyph, a full block's too, shows
+    // its background around it.
+    if (PcColour(cell.bg) != ((attribute >> 4) & 7)) return where + "background";
     if (IsBlank(glyph) && !underCursor) return {};
     if (PcColour(cell.fg) != (attribute & 15)) return where + "foreground";
     if (!IsBlank(glyph) && cell.attrs.blink != ((attribute & 0x80) != 0)) return where + "blink";
@@ -223,13 +223,13 @@ std::string CellProblem(const Emulator& terminal, const Frame& frame, int column
 // has them, and its cursor.
 // A board's terminal shows bright as bold, and keeps its own cursor shape.
 void ExpectShows(const Emulator& terminal, const Frame& frame, bool linuxConsole = false, bool board = false,
-                 bool trueColour = false) {
+                 bool allBackgrounds = false) {
     bool visible = frame.CursorVisible && frame.CursorRow <= terminal.Rows();
     int problems = 0;
     for (int row = 1; row <= std::min(Rows, terminal.Rows()); ++row) {
         for (int column = 1; column <= std::min(Columns, terminal.Columns()); ++column) {
             bool underCursor = visible && column == frame.CursorColumn && row == frame.CursorRow;
-            std::string problem = CellProblem(terminal, frame, column, row, underCursor, board, trueColour);
+            std::string problem = CellProblem(terminal, frame, column, row, underCursor, board, allBackgrounds);
             if (!problem.empty() && ++problems <= 5) ADD_FAILURE() << problem;
         }
     }
@@ -269,7 +269,8 @@ protected:
     // Shows the frame and checks that the emulated terminal shows it.
     std::string ShowAndCheck(const Frame& frame, bool linuxConsole = false) {
         std::string bytes = Show(frame);
-        ExpectShows(*terminal, frame, linuxConsole, state.Kind.BoardTerminal, state.Kind.TrueColour);
+        ExpectShows(*terminal, frame, linuxConsole, state.Kind.BoardTerminal,
+                    state.Kind.TrueColour || state.Kind.SixteenBackgrounds);
         return bytes;
     }
     // The typical screen, already on the terminal.
@@ -434,7 +435,7 @@ TEST_F(PresenterTest, NothingIsSentForAnUnchangedFrame) {
 
 TEST_F(PresenterTest, ChangesThatCannotBeSeenAreNotSent) {
     Frame frame = TypicalScreen();
-    frame.Set(10, 20, FullBlock, 0x1E);
+    frame.Set(10, 20, FullBlock, 0x14);
     Show(frame);
     struct Case {
         const char* What;
@@ -450,11 +451,28 @@ TEST_F(PresenterTest, ChangesThatCannotBeSeenAreNotSent) {
         frame.Set(40, 24, c.Glyph, c.Attribute);
         EXPECT_EQ(Show(frame), "") << c.What;
     }
-    frame.Set(10, 20, FullBlock, 0x5E);
-    EXPECT_EQ(Show(frame), "") << "a steady full block's background";
-    frame.Set(10, 20, FullBlock, 0xDE);
+    frame.Set(10, 20, FullBlock, 0x54);
+    EXPECT_EQ(Show(frame), "") << "the background of a steady full block sent as a blank";
+    frame.Set(10, 20, FullBlock, 0xD4);
     EXPECT_NE(Show(frame), "") << "a blinking full block shows its background";
     ExpectShows(*terminal, frame);
+}
+
+// A full block that goes as its glyph (a bright one, of no background the
+// terminal has) shows its background in the gaps terminals leave at the
+// glyph's edges: the erase-all question's row given back shows no red there.
+TEST_F(PresenterTest, AFullBlockSentAsItsGlyphGetsItsOwnBackground) {
+    Frame frame = TypicalScreen();
+    frame.Set(1, 24, FullBlock, 0x08);
+    frame.Set(2, 24, 0xB2, 0x08);
+    Show(frame);
+    Frame question = frame;
+    for (int column = 1; column <= Columns; ++column) question.Set(column, 24, ' ', 0x4E);
+    Show(question);
+    std::string bytes = ShowAndCheck(frame);
+    std::size_t block = bytes.find("\xE2\x96\x88");
+    ASSERT_NE(block, std::string::npos) << bytes;
+    EXPECT_TRUE(Contains(bytes.substr(0, block), "40")) << "the block drawn on the question's red: " << bytes;
 }
 
 TEST_F(PresenterTest, UnderTheCursorABlanksForegroundShows) {
@@ -563,22 +581,38 @@ TEST_F(PresenterTest, LinuxConsoleGetsItsOwnCursorShapes) {
 // A drawing of full blocks, each row of them over the next: the ones whose
 // colour the terminal has as a background go as blanks in reverse video (no
 // glyph, so no seam between the rows), in fewer bytes than the glyphs; the
-// bright ones, which the sixteen colours have only as foregrounds, as the
-// glyph, unless in 24-bit colour.
+// bright ones, which a terminal of eight backgrounds has only as
+// foregrounds, as the glyph or its stand-in. A terminal of 256 colours has
+// all sixteen backgrounds, and the bright blocks cost it no more bytes.
 constexpr std::size_t BlockInUtf8Bytes = 3;
 
+struct BlockTerminal {
+    const char* Name;
+    bool TrueColour, SixteenBackgrounds;
+    Charset Characters;
+    std::size_t Glyphs;  // light red blocks sent as a glyph or stand-in
+};
+
 TEST_F(PresenterTest, FullBlocksGoAsBlanksWhereTheColourIsABackground) {
-    auto blocks = [](const std::string& bytes) {
-        constexpr std::string_view BlockInUtf8 = "\xE2\x96\x88";
-        std::size_t count = 0;
-        for (std::size_t at = bytes.find(BlockInUtf8); at != std::string::npos; at = bytes.find(BlockInUtf8, at + 1))
-            ++count;
-        return count;
+    auto count = [](const std::string& bytes, std::string_view glyph) {
+        std::size_t found = 0;
+        for (std::size_t at = bytes.find(glyph); at != std::string::npos; at = bytes.find(glyph, at + 1)) ++found;
+        return found;
     };
-    for (bool trueColour : {false, true}) {
-        SCOPED_TRACE(trueColour ? "24-bit" : "sixteen colours");
+    const BlockTerminal terminals[] = {
+        {"sixteen colours", false, false, Charset::Utf8, 40},
+        {"256 colours", false, true, Charset::Utf8, 0},
+        {"24-bit", true, false, Charset::Utf8, 0},
+        {"sixteen colours, ASCII", false, false, Charset::Ascii, 40},
+        {"256 colours, ASCII", false, true, Charset::Ascii, 0},
+    };
+    std::size_t eightBackgroundBytes = 0;
+    for (const BlockTerminal& t : terminals) {
+        SCOPED_TRACE(t.Name);
         TerminalKind kind;
-        kind.TrueColour = trueColour;
+        kind.TrueColour = t.TrueColour;
+        kind.SixteenBackgrounds = t.SixteenBackgrounds;
+        kind.Characters = t.Characters;
         Start(80, 25, kind);
         Frame frame;
         frame.Fill(' ', 0x07);
@@ -586,9 +620,16 @@ TEST_F(PresenterTest, FullBlocksGoAsBlanksWhereTheColourIsABackground) {
             for (int column = 11; column <= 50; ++column) frame.Set(column, row, FullBlock, 0x04);      // red
             for (int column = 51; column <= 60; ++column) frame.Set(column, row, FullBlock, 0x1C);      // light red
         }
-        std::string bytes = ShowAndCheck(frame);
-        EXPECT_EQ(blocks(bytes), trueColour ? 0u : 40u) << "only the light red ones as glyphs";
+        // The checks know the code page's glyphs, not the ASCII stand-ins.
+        bool standIns = t.Characters != Charset::Utf8 && t.Glyphs > 0;
+        std::string bytes = standIns ? Show(frame) : ShowAndCheck(frame);
+        EXPECT_EQ(count(bytes, t.Characters == Charset::Utf8 ? "\xE2\x96\x88" : "#"), t.Glyphs);
         EXPECT_LT(bytes.size(), 50u * 4 * BlockInUtf8Bytes) << "no cheaper than the glyphs alone";
+        if (t.Characters != Charset::Utf8) continue;
+        if (!t.TrueColour && !t.SixteenBackgrounds) eightBackgroundBytes = bytes.size();
+        if (t.SixteenBackgrounds) {
+            EXPECT_LE(bytes.size(), eightBackgroundBytes) << "more bytes than the glyphs";
+        }
     }
 }
 
@@ -684,6 +725,30 @@ TEST_F(PresenterTest, WithoutTheCodePageLinesAreDecGraphicsAndTheRestStandIns) {
         EXPECT_EQ(terminal->RowText(3), "  │A~│ ─   m");
         terminal->Feed("\x1b[6;1Hq");
         EXPECT_EQ(terminal->RowText(6), "q") << "the terminal is left in DEC graphics";
+    }
+}
+
+// Some terminals draw arrows and a block for + , - . 0 in DEC's set (the
+// Linux console's map): those go in ASCII, beside lines or not.
+TEST_F(PresenterTest, CharactersThatSomeTerminalsMapInTheLineSetGoInAscii) {
+    for (Charset set : {Charset::Ascii, Charset::Latin1}) {
+        SCOPED_TRACE(set == Charset::Ascii ? "ASCII" : "Latin-1");
+        TerminalKind kind;
+        kind.Characters = set;
+        Start(80, 25, kind);
+        Frame frame;
+        frame.Fill(' ', 0x07);
+        // Lines around the middle dot and the bullet (stand-ins . in ASCII),
+        // the characters themselves, and a line between letters.
+        const std::uint8_t row[] = {0xC4, 0xFA, 0xC4, 0xF9, 0xC4, '+', 0xC4, ',', 0xC4, '-',
+                                    0xC4, '.',  0xC4, '0',  0xC4, 'A', 0xC4, 'B'};
+        for (std::size_t i = 0; i < sizeof row; ++i) frame.Set(3 + static_cast<int>(i), 2, row[i], 0x1F);
+        std::string bytes = Show(frame);
+        std::string inLines = SentInLineDrawing(bytes);
+        for (char c : std::string_view("+,-.0"))
+            EXPECT_EQ(inLines.find(c), std::string::npos) << "'" << c << "' sent in DEC's set: " << bytes;
+        EXPECT_NE(inLines.find('q'), std::string::npos) << "the lines in DEC's set";
+        EXPECT_EQ(terminal->RowText(2), set == Charset::Ascii ? "  ─.─.─+─,─-─.─0─A─B" : "  ─·─.─+─,─-─.─0─A─B");
     }
 }
 

@@ -176,3 +176,25 @@ TEST(KindOfTerm, NoColourFromTerminfoOrNoColorUnlessTheCommandLineSaysColours) {
         }
     }
 }
+
+// Terminals of sixteen colours or more (256-colour ones among them) take
+// the bright backgrounds; one of eight, one terminfo does not know and one
+// without colours do not.
+TEST(KindOfTerm, SixteenBackgroundsFromTerminfosColours) {
+    struct Case {
+        std::optional<int> TerminfoColours;
+        const char* NoColor;
+        bool SixteenBackgrounds;
+    } const cases[] = {
+        {256, nullptr, true}, {16, nullptr, true}, {88, nullptr, true},          {8, nullptr, false},
+        {0, nullptr, false},  {std::nullopt, nullptr, false}, {256, "1", false},
+    };
+    for (const Case& c : cases) {
+        TerminalClues clues;
+        clues.Term = "xterm-256color";
+        clues.TerminfoColours = c.TerminfoColours;
+        clues.NoColor = c.NoColor;
+        EXPECT_EQ(KindOf(clues).SixteenBackgrounds, c.SixteenBackgrounds)
+            << "terminfo " << c.TerminfoColours.value_or(-1) << (c.NoColor ? " NO_COLOR" : "");
+    }
+}
