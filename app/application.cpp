@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "record/layout.h"
 #include "forms/loop.h"
@@ -31,14 +32,6 @@ void ZeroAfterText(StringRef s) {
     std::memset(s.Chars + length, 0, s.MaxLength - length);
 }
 
-// The record as it goes into the file: whatever the form engine left after
-// a string's text, the file carries zeros there.
-ApplicationRecord RecordForFile() {
-    ApplicationRecord record = Application;
-    for (const RecordFieldLayout& field : RecordStrings) ZeroAfterText(FieldRef(record, field));
-    return record;
-}
-
 // The name as this system knows it, in code page 437: its first 79
 // characters, with every "/" made "_" so that the file stays in the
 // folder it is written into.
@@ -53,7 +46,7 @@ std::string SafeFileName(const ShortString& name) {
 // what was written.
 RecordFileOutcome WriteApplicationFile(const std::string& name, bool noReplace) {
     EarlierFile earlier = noReplace ? EarlierFile::Keep : EarlierFile::Replace;
-    ApplicationRecord record = RecordForFile();
+    ApplicationRecord record = RecordForFile(Application);
     if (CreateRecordFile(name, ApplicationRecordSize, earlier)) {
         if (SeekRecord(ApplicationSlot)) WriteRecord(&record);
     }
@@ -107,6 +100,9 @@ void WriteUnderAcronym(const char* stem, const ApplicationFileOptions& file) {
 }
 
 std::string PresetHandle, PresetRealName;
+// Answers given before the run (the page's, kept over a reload), for the
+// next form alone.
+std::optional<ApplicationRecord> PresetRecord;
 
 // An empty field takes its preset, cut to its picture's width on the form.
 void FillFromPreset(std::uint8_t positionCode, RecordField field, const std::string& preset) {
@@ -124,9 +120,21 @@ void PresetCallerNames(std::string_view handle, std::string_view realName) {
     PresetRealName = realName;
 }
 
+void PresetAnswers(const ApplicationRecord& answers) { PresetRecord = answers; }
+
 void FillCallerNames(std::uint8_t positionCode) {
     FillFromPreset(positionCode, RecordField::Handle, PresetHandle);
     FillFromPreset(positionCode, RecordField::RealName, PresetRealName);
+    if (!PresetRecord) return;
+    for (const RecordFieldLayout& field : RecordStrings)
+        FillFromPreset(positionCode, field.Field, std::string(FieldRef(*PresetRecord, field).Text()));
+    PresetRecord.reset();
+}
+
+ApplicationRecord RecordForFile(const ApplicationRecord& answers) {
+    ApplicationRecord record = answers;
+    for (const RecordFieldLayout& field : RecordStrings) ZeroAfterText(FieldRef(record, field));
+    return record;
 }
 
 void ClearApplication() {

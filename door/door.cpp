@@ -77,7 +77,7 @@ void DoorTerminal::TurnAwayWithoutAnsi() {
 bool DoorTerminal::Write(std::string_view bytes, int timeoutMs) {
     long long deadline = timeoutMs >= 0 ? MonotonicMs() + timeoutMs : -1;
     if (!Framed) return WriteUnframed(bytes, deadline);
-    std::string framed = FrameForTelnet(std::string(bytes));
+    std::string framed = FrameForTelnet(bytes, Decoder.Ours[Telnet::Binary] == OptionState::On);
     return WriteUnframed(framed, deadline);
 }
 
@@ -200,6 +200,9 @@ long DoorTerminal::Read(std::uint8_t* bytes, std::size_t room) {
     // Unframing never makes more bytes than it reads, so it may write in place.
     size = UnframeTelnet(Decoder, bytes, size, bytes, replies);
     if (!replies.empty()) WriteUnframed(replies, MonotonicMs() + GiveBackWriteMs);
+    // The answer to Are You There went over the screen: all of it again.
+    if (Decoder.AnsweredAreYouThere) InvalidatePresenter(Presenter);
+    Decoder.AnsweredAreYouThere = false;
     if (Decoder.SizeChanged) {
         Decoder.SizeChanged = false;
         SizeTold = true;

@@ -139,6 +139,8 @@ bool ReleaseHeldEvents(KeptKeys kept) {
 
 int DecoderWaitLength(int escWaitMs) { return DecoderWaitMs(Decoder, escWaitMs); }
 
+void ForgetLateKeyTail() { ForgetLateTail(Decoder); }
+
 void SettleDecoder(KeptKeys kept) {
     DecodedEvent events[2];
     Deliver(events, DecodeTimeout(Decoder, events), kept);

@@ -53,3 +53,6 @@ bool ReleaseHeldEvents(KeptKeys kept);
 int DecoderWaitLength(int escWaitMs = EscWaitMs);
 // The wait is over: a lone Esc becomes the Esc key, an open paste ends.
 void SettleDecoder(KeptKeys kept);
+// The next bytes come later than the late-tail window after the last
+// (LateTailWindowMs): they are no late tail of the key an Esc began.
+void ForgetLateKeyTail();

@@ -93,6 +93,7 @@ bool ReadLine() {
     long n = Session.Line->Read(bytes, sizeof bytes);
     if (n < 0) LineGone();
     if (n == 0) return false;
+    if (MillisecondsSinceLastByte() >= LateTailWindowMs(Session.Line->EscWaitMs())) ForgetLateKeyTail();
     Session.LastByteMs = Session.Line->NowMs();
     NoteInput();
     DeliverBytes(bytes, static_cast<std::size_t>(n), KeptKeysNow());

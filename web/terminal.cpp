@@ -3,10 +3,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstring>
 
-#include "terminal/sequences.h"
-#include "terminal/termkind.h"
 #include "web/page.h"
 
 namespace {
@@ -14,42 +13,44 @@ namespace {
 // The bell is the form's error tone: its pitch and length.
 constexpr unsigned ToneHertz = 750, ToneMilliseconds = 150;
 
-// The emulator of the page: the 80 x 25 screen of an xterm with 24-bit
-// colours that takes UTF-8.
-TerminalKind PageTerminalKind() {
-    TerminalClues clues;
-    clues.Term = "xterm-256color";
-    clues.ColourTerm = "truecolor";
-    clues.Codeset = "UTF-8";
-    return KindOf(clues);
+bool SameCursor(const HardwareCursor& a, const HardwareCursor& b) {
+    return a.Column == b.Column && a.Row == b.Row && a.StartLine == b.StartLine && a.EndLine == b.EndLine;
 }
 
 }  // namespace
 
-// The page is always a terminal, of one kind.
-bool PageTerminal::Open(std::string&) {
-    StartPresenter(PageTerminalKind());
-    SetSize(ScreenColumns, PcScreenRows);
+// The page is always there, 80 x 25, with nothing to take or give back.
+bool PageTerminal::Open(std::string&) { return true; }
+bool PageTerminal::Take(std::string&) { return true; }
+void PageTerminal::GiveBack(bool) {}
+
+bool PageTerminal::TakeRedraw(int& columns, int& rows) {
+    if (Redrawn) return false;
+    Redrawn = true;
+    columns = ScreenColumns;
+    rows = PcScreenRows;
     return true;
 }
 
-bool PageTerminal::Take(std::string&) {
-    Write(sequence::PageTakeModes, -1);
-    return true;
-}
-
-void PageTerminal::GiveBack(bool) { Write(sequence::PageGiveBack, -1); }
-
-// Each bell the page's tone, the frame for its emulator.
-void PageTerminal::Show(const ScreenFrame& frame, int bells) {
+void PageTerminal::RingTones(int bells) {
     for (; bells > 0; --bells) PageBell(ToneHertz, ToneMilliseconds);
-    ByteLine::Show(frame, 0);
 }
 
-bool PageTerminal::Write(std::string_view bytes, int) {
-    if (!bytes.empty()) PageWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
-    return true;
+// The cells as the text memory holds them, and the hardware cursor with its
+// start line, which the page draws as the VGA does.
+void PageTerminal::Show(const ScreenFrame& frame, int bells) {
+    RingTones(bells);
+    const HardwareCursor& cursor = Cursor();
+    if (AnyShown && std::memcmp(frame.Cells, Shown, FrameBytes) == 0 && SameCursor(cursor, ShownCursor)) return;
+    std::memcpy(Shown, frame.Cells, FrameBytes);
+    ShownCursor = cursor;
+    AnyShown = true;
+    PageShowFrame(frame.Cells, cursor.Column, cursor.Row, cursor.StartLine & ~CursorOffBit,
+                  (cursor.StartLine & CursorOffBit) != 0);
 }
+
+// The page is never smaller than the screen.
+void PageTerminal::ShowTooSmall(int, int, int bells, bool) { RingTones(bells); }
 
 // What the page holds is taken at once, without a wait; else the wait
 // yields to the browser.
@@ -62,7 +63,7 @@ LineWait PageTerminal::Wait(int timeoutMs, bool wantInput) {
 }
 
 long PageTerminal::Read(std::uint8_t* bytes, std::size_t room) {
-    std::size_t size = std::min(room, static_cast<std::size_t>(TakenSize > 0 ? TakenSize : 0));
+    std::size_t size = std::min(room, static_cast<std::size_t>(std::max(TakenSize, 0)));
     std::memcpy(bytes, Taken, size);
     std::memmove(Taken, Taken + size, static_cast<std::size_t>(TakenSize) - size);
     TakenSize -= static_cast<int>(size);
