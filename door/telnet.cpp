@@ -5,7 +5,7 @@
 
 namespace {
 
-enum class ByteClass : std::uint8_t { Other, Iac, Cr, Nul, Lf, Verb, Sb, Se, Count };
+enum class ByteClass : std::uint8_t { Other, Iac, Cr, Nul, Lf, Verb, Sb, Se, Ayt, Count };
 
 ByteClass ClassOf(std::uint8_t byte) {
     switch (byte) {
@@ -16,11 +16,12 @@ ByteClass ClassOf(std::uint8_t byte) {
     case Telnet::Will: case Telnet::Wont: case Telnet::Do: case Telnet::Dont: return ByteClass::Verb;
     case Telnet::Sb: return ByteClass::Sb;
     case Telnet::Se: return ByteClass::Se;
+    case Telnet::AreYouThere: return ByteClass::Ayt;
     default: return ByteClass::Other;
     }
 }
 
-enum class Action : std::uint8_t { None, Type, KeepVerb, Negotiate, SubStart, SubByte, SubEnd };
+enum class Action : std::uint8_t { None, Type, KeepVerb, Negotiate, SubStart, SubByte, SubEnd, Answer };
 
 struct Step {
     Action Do;
@@ -33,27 +34,32 @@ constexpr std::size_t StateCount = 6;
 constexpr std::size_t ClassCount = static_cast<std::size_t>(ByteClass::Count);
 
 // Rows: the states in TelnetState's order. Columns: Other, IAC, CR, NUL,
-// LF, a verb, SB, SE. A NUL alone is the protocol's no-operation, and the
-// NUL or LF after a CR is the CR's own tail; IAC IAC is a typed FFh.
+// LF, a verb, SB, SE, AYT. A NUL alone is the protocol's no-operation, and
+// the NUL or LF after a CR is the CR's own tail; IAC IAC is a typed FFh.
+// Outside a command, the bytes of SE and AYT are characters like others.
 constexpr Step Table[StateCount][ClassCount] = {
     // Data
     {{A::Type, S::Data}, {A::None, S::Command}, {A::Type, S::AfterCr}, {A::None, S::Data},
-     {A::Type, S::Data}, {A::Type, S::Data}, {A::Type, S::Data}, {A::Type, S::Data}},
+     {A::Type, S::Data}, {A::Type, S::Data}, {A::Type, S::Data}, {A::Type, S::Data}, {A::Type, S::Data}},
     // AfterCr
     {{A::Type, S::Data}, {A::None, S::Command}, {A::Type, S::AfterCr}, {A::None, S::Data},
-     {A::None, S::Data}, {A::Type, S::Data}, {A::Type, S::Data}, {A::Type, S::Data}},
+     {A::None, S::Data}, {A::Type, S::Data}, {A::Type, S::Data}, {A::Type, S::Data}, {A::Type, S::Data}},
     // Command: the byte after an IAC
     {{A::None, S::Data}, {A::Type, S::Data}, {A::None, S::Data}, {A::None, S::Data},
-     {A::None, S::Data}, {A::KeepVerb, S::Option}, {A::SubStart, S::Sub}, {A::None, S::Data}},
+     {A::None, S::Data}, {A::KeepVerb, S::Option}, {A::SubStart, S::Sub}, {A::None, S::Data},
+     {A::Answer, S::Data}},
     // Option: the byte after a verb
     {{A::Negotiate, S::Data}, {A::Negotiate, S::Data}, {A::Negotiate, S::Data}, {A::Negotiate, S::Data},
-     {A::Negotiate, S::Data}, {A::Negotiate, S::Data}, {A::Negotiate, S::Data}, {A::Negotiate, S::Data}},
+     {A::Negotiate, S::Data}, {A::Negotiate, S::Data}, {A::Negotiate, S::Data}, {A::Negotiate, S::Data},
+     {A::Negotiate, S::Data}},
     // Sub: inside a subnegotiation
     {{A::SubByte, S::Sub}, {A::None, S::SubIac}, {A::SubByte, S::Sub}, {A::SubByte, S::Sub},
-     {A::SubByte, S::Sub}, {A::SubByte, S::Sub}, {A::SubByte, S::Sub}, {A::SubByte, S::Sub}},
+     {A::SubByte, S::Sub}, {A::SubByte, S::Sub}, {A::SubByte, S::Sub}, {A::SubByte, S::Sub},
+     {A::SubByte, S::Sub}},
     // SubIac: an IAC inside a subnegotiation; anything but SE or IAC ends it too
     {{A::SubEnd, S::Data}, {A::SubByte, S::Sub}, {A::SubEnd, S::Data}, {A::SubEnd, S::Data},
-     {A::SubEnd, S::Data}, {A::SubEnd, S::Data}, {A::SubEnd, S::Data}, {A::SubEnd, S::Data}},
+     {A::SubEnd, S::Data}, {A::SubEnd, S::Data}, {A::SubEnd, S::Data}, {A::SubEnd, S::Data},
+     {A::SubEnd, S::Data}},
 };
 
 // The options the door takes on its own side and asks of the caller's.
@@ -153,18 +159,25 @@ std::size_t UnframeTelnet(TelnetDecoder& decoder, const std::uint8_t* bytes, std
             break;
         case Action::SubByte: KeepSubByte(decoder, byte); break;
         case Action::SubEnd: EndSub(decoder); break;
+        case Action::Answer:
+            replies += AreYouThereAnswer;
+            decoder.AnsweredAreYouThere = true;
+            break;
         }
         decoder.State = step.Next;
     }
     return count;
 }
 
-std::string FrameForTelnet(std::string_view output) {
+std::string FrameForTelnet(std::string_view output, bool binary) {
     std::string framed;
     framed.reserve(output.size());
-    for (char c : output) {
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        char c = output[i];
         framed += c;
         if (static_cast<std::uint8_t>(c) == Telnet::Iac) framed += c;
+        bool bareCr = c == '\r' && (i + 1 == output.size() || output[i + 1] != '\n');
+        if (bareCr && !binary) framed += '\0';
     }
     return framed;
 }

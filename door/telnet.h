@@ -1,8 +1,8 @@
 // The telnet protocol as a door on a bare socket speaks it: the caller's
 // bytes unframed into what was typed (negotiations and subnegotiations never
 // typed keys, IAC IAC one FFh, CR NUL and CR LF one CR), the window size
-// taken from NAWS, the answers to the caller's negotiations, and the door's
-// own output framed. A pure table-driven state machine: no file, no clock.
+// taken from NAWS, the answers to the caller's negotiations and to Are You
+// There, and the door's own output framed. A pure table-driven state machine: no file, no clock.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,8 @@
 #include <string_view>
 
 namespace Telnet {
-constexpr std::uint8_t Iac = 255, Dont = 254, Do = 253, Wont = 252, Will = 251, Sb = 250, Se = 240;
+constexpr std::uint8_t Iac = 255, Dont = 254, Do = 253, Wont = 252, Will = 251, Sb = 250, AreYouThere = 246,
+                       Se = 240;
 constexpr std::uint8_t Binary = 0, Echo = 1, SuppressGoAhead = 3, WindowSize = 31;
 }  // namespace Telnet
 
@@ -35,7 +36,13 @@ struct TelnetDecoder {
     // The size the caller's client last told (0: never told).
     int Columns = 0, Rows = 0;
     bool SizeChanged = false;  // set when a NAWS came; the caller clears it
+    // Set when the answer to Are You There went into the replies, over
+    // whatever the caller's screen showed; the caller clears it.
+    bool AnsweredAreYouThere = false;
 };
+
+// What a caller who asks whether the door is there sees: a line of its own.
+constexpr std::string_view AreYouThereAnswer = "\r\n[Yes]\r\n";
 
 // The door's opening: it will echo and suppress go-ahead (so that the
 // caller's client neither echoes nor buffers lines), sends eight-bit bytes,
@@ -48,5 +55,7 @@ std::string OpenTelnet(TelnetDecoder& decoder);
 std::size_t UnframeTelnet(TelnetDecoder& decoder, const std::uint8_t* bytes, std::size_t size, std::uint8_t* typed,
                           std::string& replies);
 
-// The door's output as it goes on the wire: every FFh doubled.
-std::string FrameForTelnet(std::string_view output);
+// The door's output as it goes on the wire: every FFh doubled, and, unless
+// the door's side sends binary, a CR not followed by LF sent as CR NUL, as
+// the protocol has a bare CR.
+std::string FrameForTelnet(std::string_view output, bool binary);

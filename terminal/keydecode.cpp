@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "input/keynames.h"
+#include "pc/keynames.h"
 #include "text/cp437.h"
 
 namespace {
@@ -715,8 +715,24 @@ void ResetDecoder(KeyDecoder& decoder) {
 
 namespace {
 
+// The byte after an Esc that went as the Esc key: '[' or 'O' begins the
+// late tail of the key whose Esc it was, read on as a sequence of its own
+// and dropped once whole.
+bool BeginsLateTail(KeyDecoder& decoder, std::uint8_t byte) {
+    bool tail = decoder.LateTailAwaited && decoder.PendingLength == 0 && !decoder.InPaste &&
+                decoder.Character.Left == 0 && (byte == '[' || byte == 'O');
+    decoder.LateTailAwaited = false;
+    if (!tail) return false;
+    decoder.Pending[0] = Ascii::Esc;
+    decoder.Pending[1] = byte;
+    decoder.PendingLength = 2;
+    decoder.DroppingTail = true;
+    return true;
+}
+
 int DecodeOneByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]) {
     int count = 0;
+    if (BeginsLateTail(decoder, byte)) return 0;
     if (decoder.PendingLength == 0) {
         Put(out, count, ReadGroundByte(decoder, byte));
         return count;
@@ -725,6 +741,8 @@ int DecodeOneByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]) {
     Reading reading = ReadPending(decoder);
     if (reading.Progress == Step::More) return 0;
     decoder.PendingLength = 0;
+    if (decoder.DroppingTail) reading.Event = NoEvent;
+    decoder.DroppingTail = false;
     if (reading.OpensPaste) decoder.InPaste = true;
     if (reading.ClosesPaste) {
         decoder.InPaste = false;
@@ -757,15 +775,20 @@ int DecodeByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]) {
     return count;
 }
 
-int DecoderWaitMs(const KeyDecoder& decoder) {
+void ForgetLateTail(KeyDecoder& decoder) { decoder.LateTailAwaited = false; }
+
+int DecoderWaitMs(const KeyDecoder& decoder, int escWaitMs) {
     if (decoder.InPaste) return PasteStallMs;
     if (MayBeAnswer(decoder)) return AnswerStallMs;
-    return decoder.PendingLength > 0 || decoder.Character.Left > 0 ? EscWaitMs : -1;
+    return decoder.PendingLength > 0 || decoder.Character.Left > 0 ? escWaitMs : -1;
 }
 
 int DecodeTimeout(KeyDecoder& decoder, DecodedEvent out[2]) {
     int count = 0;
-    if (decoder.PendingLength > 0 && !decoder.InPaste) Put(out, count, KeyAtTimeout(decoder));
+    bool loneEsc = decoder.PendingLength == 1 && !decoder.InPaste;
+    if (decoder.PendingLength > 0 && !decoder.InPaste && !decoder.DroppingTail) Put(out, count, KeyAtTimeout(decoder));
+    if (loneEsc) decoder.LateTailAwaited = true;
+    decoder.DroppingTail = false;
     if (decoder.InPaste) Put(out, count, PasteEndEvent());
     decoder.PendingLength = 0;
     decoder.Character = Utf8Reader{};

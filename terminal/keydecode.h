@@ -60,6 +60,12 @@ struct KeyDecoder {
     // The cursor's position was asked (CSI 6 n) and has not come: until it
     // does, CSI row ; column R is that answer, not a key.
     bool PositionAwaited = false;
+    // The wait ran out on an Esc alone, which went as the Esc key: a key's
+    // tail that comes next, late (a CSI or SS3 sequence without its Esc),
+    // is dropped whole rather than typed as text. The caller clears it
+    // (ForgetLateTail) when the next byte comes long after.
+    bool LateTailAwaited = false;
+    bool DroppingTail = false;  // the pending bytes are such a tail
 };
 
 constexpr int EscWaitMs = 30;  // a lone Esc is told from an Alt prefix after this
@@ -78,11 +84,19 @@ constexpr int PasteStallMs = 250;
 constexpr int AnswerStallMs = 500;
 
 // How long the caller waits for more bytes before calling DecodeTimeout:
-// EscWaitMs while an Esc or a sequence is unfinished (AnswerStallMs for
-// what may be an answer's start), PasteStallMs inside a paste, -1 when
-// nothing waits.
-int DecoderWaitMs(const KeyDecoder& decoder);
+// escWaitMs (the line's, EscWaitMs on a local terminal) while an Esc or a
+// sequence is unfinished (AnswerStallMs for what may be an answer's start),
+// PasteStallMs inside a paste, -1 when nothing waits.
+int DecoderWaitMs(const KeyDecoder& decoder, int escWaitMs = EscWaitMs);
 
 // The wait is over: a lone Esc becomes the Esc key, anything else unfinished
 // is dropped, an open paste ends (PasteEnd). Returns the events completed into out.
 int DecodeTimeout(KeyDecoder& decoder, DecodedEvent out[2]);
+
+// How long after an Esc taken alone its late tail is looked for, on a line
+// whose Esc wait is escWaitMs: twice the wait on a line that waits longer
+// than a local terminal (a network's); none on a local terminal, whose
+// sequences never come late, so that Esc and then "OK" typed is Esc, O, K.
+constexpr int LateTailWindowMs(int escWaitMs) { return escWaitMs > EscWaitMs ? 2 * escWaitMs : 0; }
+// The next byte came later than the late-tail window after the last one.
+void ForgetLateTail(KeyDecoder& decoder);

@@ -250,6 +250,24 @@ TEST(DoorTest, TelnetFramingInTheMiddleOfTypingLeavesTheKeysTyped) {
     ASSERT_NO_FATAL_FAILURE(QuitDoor(run));
 }
 
+// A caller who asks whether the door is there is answered with a line of
+// its own, and the screen it went over is drawn again.
+TEST(DoorTest, AreYouThereIsAnsweredAndTheScreenDrawnAgain) {
+    ScratchFolder folder;
+    AppRun run(DoorIn(folder.Path()));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    std::string menuRow = run.S().RowText(2);
+    std::size_t before = run.S().Output().size();
+    ASSERT_TRUE(run.S().Send(std::string{Iac, '\xf6'}));
+    ASSERT_TRUE(run.S().WaitUntil([&] { return run.S().Output().find("[Yes]", before) != std::string::npos; }))
+        << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitUntil([&] { return run.S().RowText(2) == menuRow; })) << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    EXPECT_EQ(run.S().RowText(2), menuRow) << run.S().Dump();
+    ASSERT_NO_FATAL_FAILURE(QuitDoor(run));
+}
+
 // A hang-up ends the door at once and leaves no file of an unfinished
 // application: in the form, and with the acronym half typed.
 TEST(DoorTest, HangUpEndsTheDoorAtOnceWithNothingWritten) {

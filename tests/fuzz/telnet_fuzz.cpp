@@ -1,11 +1,13 @@
 // Arbitrary caller bytes through the door's telnet decoder, cut where the
 // input's first bytes say: it never types more than it reads, cut or whole
 // it types the same and answers the same, a NAWS size is never zero, and
-// once the bytes are over a letter after an IAC-free end is itself.
+// once the bytes are over a letter after an IAC-free end is itself; the
+// same bytes framed as output hold no bare CR and every FFh doubled.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/telnet.h"
@@ -55,11 +57,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Result cut = Run(data + 1, size - 1, piece);
     Require(whole.Typed == cut.Typed && whole.Replies == cut.Replies);
     Require(whole.Columns == cut.Columns && whole.Rows == cut.Rows);
-    // Every reply is a whole negotiation: IAC, a verb, an option.
-    Require(whole.Replies.size() % 3 == 0);
-    for (std::size_t i = 0; i < whole.Replies.size(); i += 3) {
-        Require(static_cast<std::uint8_t>(whole.Replies[i]) == 0xFF);
-        Require(static_cast<std::uint8_t>(whole.Replies[i + 1]) >= 0xFB);
+    // Every reply is a whole negotiation (IAC, a verb, an option) or the
+    // answer to Are You There.
+    std::string_view replies = whole.Replies;
+    while (!replies.empty()) {
+        if (replies.substr(0, AreYouThereAnswer.size()) == AreYouThereAnswer) {
+            replies.remove_prefix(AreYouThereAnswer.size());
+            continue;
+        }
+        Require(replies.size() >= 3);
+        Require(static_cast<std::uint8_t>(replies[0]) == 0xFF && static_cast<std::uint8_t>(replies[1]) >= 0xFB);
+        replies.remove_prefix(3);
+    }
+    // The same bytes as the door's output: without binary, no CR is bare,
+    // and every FFh goes doubled.
+    std::string_view output(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::string framed = FrameForTelnet(output, false);
+    for (std::size_t i = 0, from = 0; i < output.size(); ++i, ++from) {
+        Require(framed[from] == output[i]);
+        if (output[i] == '\xff') Require(framed[++from] == '\xff');
+        if (output[i] == '\r') Require(from + 1 < framed.size() && (framed[from + 1] == '\n' || framed[from + 1] == '\0'));
+        if (output[i] == '\r' && framed[from + 1] == '\0') ++from;
     }
     return 0;
 }

@@ -537,4 +537,44 @@ TEST_F(RenderTest, TheGalleryAndTheAnsiFilesInDocsAreCurrent) {
     }
 }
 
+// The page draws its screen from the script that --glyphs makes, kept in
+// web/: it is what the renderer makes of the font now, and its glyphs are
+// nine pixels wide as the VGA's: a full block and a line fill the ninth
+// column, a letter leaves it blank.
+TEST_F(RenderTest, ThePagesGlyphsAreCurrentAndNinePixelsWide) {
+    fs::path made = Path("glyphs.js");
+    ASSERT_EQ(Render("--glyphs '" + made.string() + "'"), 0) << Errors();
+    std::string script = FileBytes(made);
+    EXPECT_TRUE(script == FileBytes(WEB_DIR "/glyphs.js")) << "run tools/render_pictures.sh";
+    std::size_t from = script.find("lines: '") + 8;
+    std::string base64 = script.substr(from, script.find('\'', from) - from);
+    std::string bytes;
+    for (std::size_t i = 0; i + 4 <= base64.size(); i += 4) {
+        std::uint32_t group = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = base64[i + static_cast<std::size_t>(k)];
+            auto digit = static_cast<std::uint32_t>(std::string_view(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/").find(c));
+            group = group << 6 | (c == '=' ? 0 : digit);
+        }
+        for (int k = 2; k >= 0; --k) bytes += static_cast<char>((group >> (8 * k)) & 0xFF);
+    }
+    ASSERT_GE(bytes.size(), 256u * 32);
+    auto line = [&](int glyph, int scanLine) {
+        std::size_t at = static_cast<std::size_t>(glyph * 32 + scanLine * 2);
+        return static_cast<unsigned>(static_cast<std::uint8_t>(bytes[at])) << 8 | static_cast<std::uint8_t>(bytes[at + 1]);
+    };
+    for (int scanLine = 0; scanLine < 16; ++scanLine) EXPECT_EQ(line(0xDB, scanLine), 0x1FFu) << scanLine;
+    unsigned horizontal = 0, letter = 0;
+    for (int scanLine = 0; scanLine < 16; ++scanLine) {
+        horizontal |= line(0xC4, scanLine);
+        letter |= line('H', scanLine);
+    }
+    EXPECT_EQ(horizontal, 0x1FFu) << "the line reaches the ninth column";
+    EXPECT_NE(letter, 0u);
+    EXPECT_EQ(letter & 1u, 0u) << "a letter's ninth column is blank";
+    EXPECT_NE(script.find("text: ' \\u263A"), std::string::npos) << "the glyphs' characters, from the code page";
+    EXPECT_NE(script.find("'#aa5500'"), std::string::npos) << "brown, as the VGA shows it";
+}
+
 }  // namespace

@@ -346,6 +346,38 @@ TEST(KeyDecoderEsc, TheWaitSeparatesEscFromTheNextKey) {
     EXPECT_EQ(d.Keys(E + "a"), (std::vector<Pair>{{0, 30}}));
 }
 
+// A key's tail that comes after the wait took its Esc as the Esc key is
+// dropped whole, never typed: the Esc stays the Esc key, and the byte
+// after the tail is itself. A tail cut again is waited on and dropped too.
+TEST(KeyDecoderEsc, ALateTailIsDroppedWhole) {
+    for (std::string tail : {"[B", "[21~", "[Z", "OP", "[1;5C", "["}) {
+        Decoder d;
+        EXPECT_EQ(d.Keys(E), (std::vector<Pair>{{27, 1}})) << Printable(tail);
+        EXPECT_TRUE(d.Keys(tail).empty()) << Printable(tail);
+        EXPECT_EQ(d.Keys("k"), (std::vector<Pair>{{'k', 37}})) << Printable(tail);
+    }
+    Decoder cut;
+    cut.Keys(E);
+    EXPECT_TRUE(cut.Keys("[2", false).empty());
+    EXPECT_TRUE(cut.Keys("1~ab").size() == 2);
+}
+
+// What is no tail, or comes after the caller said the tail is no longer
+// awaited, is typed; only the byte right after the Esc can begin a tail.
+TEST(KeyDecoderEsc, OnlyTheNextByteSoonAfterBeginsALateTail) {
+    Decoder forgotten;
+    forgotten.Keys(E);
+    ForgetLateTail(forgotten.State);
+    EXPECT_EQ(forgotten.Keys("[B"), (std::vector<Pair>{{'[', 26}, {'B', 48}}));
+    Decoder text;
+    text.Keys(E);
+    EXPECT_EQ(text.Keys("x[B"), (std::vector<Pair>{{'x', 45}, {'[', 26}, {'B', 48}}));
+    // Alt with a letter is no lone Esc: nothing is awaited after it.
+    Decoder alt;
+    alt.Keys(E + "d");
+    EXPECT_EQ(alt.Keys("[B"), (std::vector<Pair>{{'[', 26}, {'B', 48}}));
+}
+
 TEST(KeyDecoderEsc, NothingWaitingMeansTheWaitGivesNothing) {
     Decoder d;
     EXPECT_FALSE(DecoderWaiting(d.State));

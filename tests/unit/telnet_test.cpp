@@ -78,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DisablingAgreedEchoIsAcknowledged", IAC + DO + ECHO_ + IAC + DONT + ECHO_, "", IAC + WONT + ECHO_},
         Case{"SubnegotiationIsNotTyped", "a" + IAC + SB + TTYPE + "\x00xterm" + IAC + SE + "b", "ab", ""},
         Case{"IacInsideSubnegotiation", "a" + IAC + SB + NAWS + "\x00\xff\xff\x00\x19" + IAC + SE + "b", "ab", ""},
-        Case{"CrThenIac", "\r" + IAC + IAC, "\r\xff", ""}),
+        Case{"CrThenIac", "\r" + IAC + IAC, "\r\xff", ""},
+        Case{"AreYouThereIsAnsweredWithALine", "a" + IAC + "\xf6" + "b", "ab", "\r\n[Yes]\r\n"},
+        Case{"AreYouThereByteAloneIsTyped", "a\xf6" "b", "a\xf6" "b", ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(TelnetTest, OpeningAsksEchoGoAheadBinaryAndTheSize) {
@@ -111,9 +113,29 @@ TEST(TelnetTest, WindowSizeThatCannotBeIsIgnored) {
     }
 }
 
-TEST(TelnetTest, OutputDoublesEveryFf) {
-    EXPECT_EQ(FrameForTelnet("a\xff" "b\xff\xff"), "a\xff\xff" "b\xff\xff\xff\xff");
-    EXPECT_EQ(FrameForTelnet("\x1b[0m plain"), "\x1b[0m plain");
+TEST(TelnetTest, AnsweringAreYouThereIsNoted) {
+    TelnetDecoder decoder = Opened();
+    Feed(decoder, "x");
+    EXPECT_FALSE(decoder.AnsweredAreYouThere);
+    Feed(decoder, IAC + "\xf6");
+    EXPECT_TRUE(decoder.AnsweredAreYouThere);
+}
+
+// Every FFh doubled; a bare CR is CR NUL unless the door sends binary, and
+// CR LF stays itself either way.
+TEST(TelnetTest, OutputFraming) {
+    struct Case {
+        std::string Output;
+        bool Binary;
+        std::string Framed;
+    };
+    for (const Case& c : {Case{"a\xff" "b\xff\xff", true, "a\xff\xff" "b\xff\xff\xff\xff"},
+                          Case{"\x1b[0m plain", false, "\x1b[0m plain"},
+                          Case{"\r\x1b[K", false, std::string("\r\0\x1b[K", 5)},
+                          Case{"\r\x1b[K", true, "\r\x1b[K"},
+                          Case{"a\r\nb\r", false, std::string("a\r\nb\r\0", 6)},
+                          Case{"\r\r\n\xff\r", false, std::string("\r\0\r\n\xff\xff\r\0", 8)}})
+        EXPECT_EQ(FrameForTelnet(c.Output, c.Binary), c.Framed) << c.Output << (c.Binary ? " binary" : "");
 }
 
 }  // namespace
