@@ -2,7 +2,7 @@
 #include "app/driver.h"
 
 #include "app/positions.h"
-#include "app/record.h"
+#include "app/application.h"
 #include "record/layout.h"
 #include "app/screens.h"
 #include "forms/tables.h"

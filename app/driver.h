@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/record.h"
+#include "app/application.h"
 
 constexpr std::uint16_t ClosingScreenNumber = 7;
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "app/application.h"
 #include "app/plainlines.h"
 #include "app/plainwords.h"
-#include "app/record.h"
 #include "app/screens.h"
 #include "forms/lineentry.h"
 #include "posix/signals.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "input/keynames.h"
+#include "pc/keynames.h"
 #include "pc/heap.h"
 #include "terminal/terminal.h"
 

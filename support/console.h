@@ -8,7 +8,7 @@
 #include <string>
 
 #include "pc/pc.h"  // CallInterrupt and RegisterSet
-#include "support/pstring.h"
+#include "text/pstring.h"
 
 // Runs first at start-up, on the terminal that main has taken (or the
 // headless stand-in that tests start): leaves a text mode (any mode but 0-3 and 7 becomes 3),

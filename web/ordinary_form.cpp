@@ -12,11 +12,11 @@
 
 #include "app/plainwords.h"
 #include "app/positions.h"
-#include "app/record.h"
+#include "app/application.h"
 #include "app/screens.h"
 #include "forms/lineentry.h"
 #include "forms/tables.h"
-#include "input/keynames.h"
+#include "pc/keynames.h"
 #include "record/layout.h"
 #include "text/cp437.h"
 #include "text/utf8.h"

@@ -173,12 +173,17 @@ std::string SignalName(int signal) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(EndingSignals()),
                          [](const ::testing::TestParamInfo<int>& info) { return SignalName(info.param); });
 
-// True while the process waits inside write(), as the kernel tells: seen
-// there twice, a while apart.
+// True while the process waits to write, as the kernel tells: inside
+// write(), or in a poll of one descriptor (the terminal, for room; a wait
+// for input polls the signal pipe too). Seen there twice, a while apart.
 bool InWrite(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
     long number = -1;
-    return static_cast<bool>(in >> number) && number == SYS_write;
+    std::string fds, count;
+    if (!(in >> number)) return false;
+    if (number == SYS_write) return true;
+    bool polling = number == SYS_poll || number == SYS_ppoll;
+    return polling && static_cast<bool>(in >> fds >> count) && count == "0x1";
 }
 bool BlockedWriting(pid_t pid) {
     if (!InWrite(pid)) return false;

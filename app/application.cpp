@@ -1,7 +1,7 @@
 // The application record and its file: emptied once at start-up, filled by
 // the running form, written after the acronym question into a file of
 // 972-byte record slots, the application in slot 1.
-#include "app/record.h"
+#include "app/application.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,15 +41,16 @@ std::string SafeFileName(const ShortString& name) {
     return safe;
 }
 
-// Create, position, write, close: false as soon as one step fails. The file
-// is closed after a failed step too, which discards what was written.
-bool WriteApplicationFile(const std::string& name, bool noReplace) {
+// Create, position, write, close: each step only where the one before
+// succeeded. The file is closed after a failed step too, which discards
+// what was written.
+RecordFileOutcome WriteApplicationFile(const std::string& name, bool noReplace) {
     EarlierFile earlier = noReplace ? EarlierFile::Keep : EarlierFile::Replace;
-    if (!CreateRecordFile(name, ApplicationRecordSize, earlier)) return false;
     ApplicationRecord record = RecordForFile(Application);
-    bool written = SeekRecord(ApplicationSlot) && WriteRecord(&record);
-    bool closed = CloseRecordFile();
-    return written && closed;
+    if (CreateRecordFile(name, ApplicationRecordSize, earlier)) {
+        if (SeekRecord(ApplicationSlot)) WriteRecord(&record);
+    }
+    return CloseRecordFile();
 }
 
 // prefix, the name and suffix, kept within row 1 by shortening the name if
@@ -168,11 +169,10 @@ ApplicationWrite WriteApplication(const char* stem, const ApplicationFileOptions
     if (!file.Folder.empty()) name = file.Folder + "/" + name;
     ApplicationWrite outcome;
     outcome.ShownName = SafeFileName(ApplicationFileName);
-    outcome.Written = WriteApplicationFile(name, file.NoReplace);
-    if (!outcome.Written) {
-        outcome.Taken = RecordFileNameTaken();
-        outcome.Reason = RecordFileError();
-    }
+    RecordFileOutcome written = WriteApplicationFile(name, file.NoReplace);
+    outcome.Written = written.Written;
+    outcome.Taken = written.NameTaken;
+    outcome.Reason = written.Reason;
     return outcome;
 }
 

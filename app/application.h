@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "record/record.h"
-#include "support/pstring.h"
+#include "text/pstring.h"
 
 
 extern ApplicationRecord Application;
