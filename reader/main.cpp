@@ -57,6 +57,7 @@ void Complain(const std::string& line) {
 
 struct Run {
     ReaderOutput Output;
+    bool FollowLinks;
     CsvCells Cells;
     TerminalGlyphs Glyphs;
     std::vector<std::uint8_t> Buffer;
@@ -90,10 +91,12 @@ void Show(Run& run, const std::string& path, const FileContents& file, const std
     ++run.Shown;
 }
 
-void ReadOne(Run& run, const std::string& path) {
+// followLinks: a file named on the command line is read through a link, as
+// asked; a folder's entry only with --follow-links.
+void ReadOne(Run& run, const std::string& path, bool followLinks) {
     FileContents file;
     std::string reason;
-    if (!ReadApplicationFile(path, run.Buffer, file, reason)) {
+    if (!ReadApplicationFile(path, followLinks, run.Buffer, file, reason)) {
         Complain(NameForTerminal(path, run.Glyphs) + ": " + reason);
         Status = DamageStatus;
         return;
@@ -104,31 +107,45 @@ void ReadOne(Run& run, const std::string& path) {
     FlushIfFull();
 }
 
-// A temporary file that an interrupted write left: a note, in --check's
-// lines or on standard error, since it is not an application.
-void NoteLeftover(Run& run, const std::string& path) {
-    std::string what = "note: left by an interrupted write of ";
-    what += NameForTerminal(*LeftoverOf(BaseName(path)), run.Glyphs);
-    what += ", not read";
-    std::string line = NameForTerminal(path, run.Glyphs) + ": " + what;
+// A note on a folder's entry that is not read: in --check's lines or on
+// standard error, since it is no application.
+void Note(Run& run, const std::string& path, const std::string& what) {
+    std::string line = NameForTerminal(path, run.Glyphs) + ": note: " + what;
     if (run.Output == ReaderOutput::Check)
         Output += line + '\n';
     else
         Complain(line);
 }
 
+// A temporary file of a write, left by an interrupted one or (young) of one
+// under way.
+void NoteTemporary(Run& run, const std::string& path, bool underWay) {
+    std::string target = NameForTerminal(*LeftoverOf(BaseName(path)), run.Glyphs);
+    Note(run, path, (underWay ? "a write of " + target + " under way" : "left by an interrupted write of " + target) +
+                        ", not read");
+}
+
+void NoteLink(Run& run, const std::string& path) {
+    std::string target = LinkTarget(path);
+    Note(run, path,
+         "a symbolic link" + (target.empty() ? "" : " to " + NameForTerminal(target, run.Glyphs)) +
+             ", not read (--follow-links reads it)");
+}
+
 void ReadFolder(Run& run, const std::string& folder) {
     FolderListing listing;
     std::string reason;
-    if (!ApplicationFilesIn(folder, listing, reason)) {
+    if (!ApplicationFilesIn(folder, run.FollowLinks, listing, reason)) {
         Complain(NameForTerminal(folder, run.Glyphs) + ": " + reason);
         Status = DamageStatus;
         return;
     }
-    if (listing.Applications.empty())
+    if (listing.Applications.empty() && listing.Links.empty())
         Complain(NameForTerminal(folder, run.Glyphs) + ": no application files (names starting with ORZA)");
-    for (const std::string& path : listing.Applications) ReadOne(run, path);
-    for (const std::string& path : listing.Leftovers) NoteLeftover(run, path);
+    for (const std::string& path : listing.Applications) ReadOne(run, path, run.FollowLinks);
+    for (const std::string& path : listing.Links) NoteLink(run, path);
+    for (const std::string& path : listing.Leftovers) NoteTemporary(run, path, false);
+    for (const std::string& path : listing.WritesUnderWay) NoteTemporary(run, path, true);
 }
 
 }  // namespace
@@ -145,13 +162,14 @@ int main(int argc, char* argv[]) {
         std::fputs(ReaderVersionText().c_str(), stdout);
         return SoundStatus;
     }
-    Run run{options.Output, options.CsvRaw ? CsvCells::Raw : CsvCells::Guarded, GlyphsForTerminal(), {}, 0};
+    Run run{options.Output, options.FollowLinks, options.CsvRaw ? CsvCells::Raw : CsvCells::Guarded,
+            GlyphsForTerminal(), {}, 0};
     if (options.Paths.empty()) options.Paths.emplace_back(".");
     for (const std::string& path : options.Paths) {
         if (IsFolder(path))
             ReadFolder(run, path);
         else
-            ReadOne(run, path);
+            ReadOne(run, path, true);
     }
     Flush();
     return Status;

@@ -225,6 +225,11 @@ bool KeyWaiting() {
     return KeyPairWaiting();
 }
 
+bool KeyPressWaiting() {
+    DropPastes();
+    return ScanPending || KeyPairWaiting();
+}
+
 bool WaitForKeyOrPaste() {
     if (ScanPending || !KeyBufferEmpty()) return true;
     WaitForInput(UntilInput);

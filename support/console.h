@@ -51,6 +51,10 @@ char ReadWholeKey();
 // polling know it by.
 bool KeyWaiting();
 
+// True when a whole key press already waits (the pastes before it are
+// dropped); unlike KeyWaiting it never waits for the terminal.
+bool KeyPressWaiting();
+
 // For the readers that take a paste as text: blocks as KeyWaiting does,
 // then true while a key or a paste waits; whether a paste is next, and its
 // text.
