@@ -2,7 +2,7 @@
 #include "app/driver.h"
 
 #include "app/positions.h"
-#include "app/record.h"
+#include "app/application.h"
 #include "record/layout.h"
 #include "app/screens.h"
 #include "forms/tables.h"
@@ -59,13 +59,23 @@ void RunMenu(const ApplicationFileOptions& file) {
         DrawScreen(MenuScreen);
         WriteMenuPrompt();
         SetTextColor(3);
-        choice = UpperCase(ReadWholeKey());
-        EchoKey(choice);
+        choice = ReadMenuChoice();
         RunMenuChoice(choice, file);
-    } while (choice != 'Q');
+    } while (choice != MenuQuitKey);
 }
 
 }  // namespace
+
+char ReadMenuChoice() {
+    for (;;) {
+        char choice = UpperCase(ReadWholeKey());
+        bool acts = choice == MenuQuitKey || PositionChosenBy(choice) != nullptr;
+        if (acts || !KeyPressWaiting()) {
+            EchoKey(choice);
+            return choice;
+        }
+    }
+}
 
 const CrunchedScreen* InfoScreenOf(std::uint16_t screenNumber) {
     if (screenNumber == ClosingScreenNumber) return &ClosingScreen;

@@ -4,11 +4,18 @@
 
 #include <cstdint>
 
-#include "app/record.h"
+#include "app/application.h"
 
 constexpr std::uint16_t ClosingScreenNumber = 7;
 
 constexpr char MenuQuestion[] = "Your Choice : ";
+constexpr char MenuQuitKey = 'Q';
+
+// The menu's key press, upper-cased and echoed. A key that chooses nothing
+// only has the menu drawn again: one with another key already waiting
+// behind it is passed over at once, unechoed, so that junk or a paste of
+// text costs no redraw a key and the screen ends as the last key leaves it.
+char ReadMenuChoice();
 
 struct CrunchedScreen;
 // The position code that a menu key (upper case) chooses; 0 for a key

@@ -2,18 +2,20 @@
 // checked before the terminal is taken, so that --help, --version and every
 // usage error work without one.
 #include <cstdio>
-#include <cstdlib>
+#include <fcntl.h>
 #include <string>
-
 #include <unistd.h>
 
 #include "app/driver.h"
 #include "app/options.h"
 #include "app/plain.h"
-#include "app/record.h"
-#include "terminal/terminal.h"
+#include "app/application.h"
+#include "door/door.h"
+#include "posix/signals.h"
+#include "posix/terminal.h"
 #include "terminal/idle.h"
 #include "terminal/termkind.h"
+#include "terminal/terminal.h"
 #include "text/outside_text.h"
 
 namespace {
@@ -22,36 +24,59 @@ constexpr int UsageStatus = 2;
 
 // The reason quotes what the user wrote: its control characters are shown
 // as pictures, never sent to the terminal.
-[[noreturn]] void EndWithUsageError(const std::string& reason, bool withHint) {
+int UsageError(const std::string& reason, bool withHint) {
     std::fprintf(stderr, "appgen: %s\n", TextForTerminal(reason, ReadTerminalKind(TerminalOverrides{}).Characters).c_str());
     if (withHint) std::fprintf(stderr, "%s\n", UsageHint);
-    std::exit(UsageStatus);
+    return UsageStatus;
+}
+
+// A program started with standard input, output or error closed would take
+// the first descriptor it opens for one of them (the signal pipe read as
+// the terminal, an application file written as the screen).
+bool StandardDescriptorsOpen() {
+    if (fcntl(STDERR_FILENO, F_GETFD) < 0) return false;
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+        if (fcntl(fd, F_GETFD) >= 0) continue;
+        std::fprintf(stderr, "appgen: standard %s is closed\n", fd == STDIN_FILENO ? "input" : "output");
+        return false;
+    }
+    return true;
+}
+
+// Takes the line, runs the application on it and gives it back.
+int RunOnLine(TerminalLine& line, const ProgramOptions& options, const ApplicationFileOptions& file) {
+    std::string problem;
+    if (!StartTerminal(line, options.Machine, problem)) {
+        std::fprintf(stderr, "appgen: %s\n", problem.c_str());
+        return 1;
+    }
+    RunApplicationGenerator(file);
+    return 0;
 }
 
 // A board's door: the drop file read and checked before anything is sent
 // to the caller, its names kept for the form, the caller's time left on
-// the board the most the door waits for a key. False when the caller was
-// turned away.
-bool PrepareDoor(const ProgramOptions& options) {
+// the board the most the door waits for a key. A caller whose terminal
+// shows no ANSI is turned away.
+int RunDoor(const ProgramOptions& options, const ApplicationFileOptions& file) {
     DropFile drop;
     std::string error;
-    if (!ReadChosenDropFile(options.Door, drop, error)) EndWithUsageError(error, false);
-    ChooseDoor(options.Door, drop, options.Terminal);
+    if (!ReadChosenDropFile(options.Door, drop, error)) return UsageError(error, false);
+    DoorTerminal door(options.Door, drop, options.Terminal);
     if (!drop.Ansi) {
-        TurnAwayCallerWithoutAnsi();
-        return false;
+        door.TurnAwayWithoutAnsi();
+        return 1;
     }
     PresetCallerNames(drop.Alias, drop.RealName);
     SetIdleLimit(IdleLimitWithinTimeLeft(options.IdleTimeout, drop.MinutesLeft));
-    return true;
+    InstallSignalHandlers(TerminalActions{GiveDoorBackOnSignal, nullptr});
+    return RunOnLine(door, options, file);
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int Run(int argc, char* argv[]) {
     ProgramOptions options;
     std::string error;
-    if (!ParseOptions(argc, argv, options, error)) EndWithUsageError(error, true);
+    if (!ParseOptions(argc, argv, options, error)) return UsageError(error, true);
     if (options.ShowHelp) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;
@@ -63,22 +88,28 @@ int main(int argc, char* argv[]) {
     ApplicationFileOptions file;
     if (options.Directory) {
         std::string problem = FolderProblem(*options.Directory);
-        if (!problem.empty()) EndWithUsageError("cannot write into '" + *options.Directory + "': " + problem, false);
+        if (!problem.empty()) return UsageError("cannot write into '" + *options.Directory + "': " + problem, false);
         file.Folder = *options.Directory;
     }
     file.NoReplace = options.NoReplace;
     SetIdleLimit(options.IdleTimeout);
-    if (options.Door.On && !PrepareDoor(options)) return 1;
+    if (options.Door.On) return RunDoor(options, file);
     if (options.Plain)
         return RunPlainMode({ReadTerminalKind(options.Terminal).Characters, isatty(STDIN_FILENO) == 0, file});
-    std::string problem;
-    if (!StartTerminal(options.Machine, options.Terminal, problem)) {
-        std::fprintf(stderr, "appgen: %s\n", problem.c_str());
-        return 1;
-    }
+    PosixTerminal terminal(options.Terminal);
+    return RunOnLine(terminal, options, file);
+}
+
+}  // namespace
+
+// The terminal's end and the idle end are the only exceptions: each thrown
+// out of a wait after the line was given back, the start's waits included.
+int main(int argc, char* argv[]) {
+    if (!StandardDescriptorsOpen()) return 1;
     try {
-        RunApplicationGenerator(file);
+        return Run(argc, argv);
     } catch (const TerminalGone&) {
+        RemoveUnfinishedFile();
         return 1;  // given back already: nothing is left to say or to show
     } catch (const IdleSessionEnded& idle) {
         std::fprintf(stderr, "appgen: ended after %u seconds without a key\n", idle.Seconds);

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "app/application.h"
 #include "app/plainlines.h"
 #include "app/plainwords.h"
-#include "app/record.h"
 #include "app/screens.h"
 #include "forms/lineentry.h"
 #include "posix/signals.h"
@@ -157,20 +157,29 @@ std::optional<std::string> ReadAnswer() {
 }
 
 // A line's characters as the full-screen mode reads typed ones: each as
-// its code-page byte, NotInCodePage where the page lacks it.
-TypedLine Decode(const std::string& bytes) {
-    TypedLine line;
+// its code-page byte, NotInCodePage where the page lacks it; and where
+// each begins in the line's bytes.
+struct DecodedLine {
+    TypedLine Characters;
+    std::vector<std::size_t> Offsets;
+};
+
+DecodedLine DecodeWithOffsets(const std::string& bytes) {
+    DecodedLine line;
     for (std::size_t i = 0; i < bytes.size();) {
+        line.Offsets.push_back(i);
         if (State.Options.Characters != Charset::Utf8) {
-            line.push_back(TypedByteToCp437(static_cast<std::uint8_t>(bytes[i++]), State.Options.Characters));
+            line.Characters.push_back(TypedByteToCp437(static_cast<std::uint8_t>(bytes[i++]), State.Options.Characters));
             continue;
         }
         Utf8Character character = ReadUtf8Character(bytes, i);
-        line.push_back(character.Length == 0 ? NotInCodePage : UnicodeToCp437(character.Code));
+        line.Characters.push_back(character.Length == 0 ? NotInCodePage : UnicodeToCp437(character.Code));
         i += character.Length == 0 ? 1 : character.Length;
     }
     return line;
 }
+
+TypedLine Decode(const std::string& bytes) { return DecodeWithOffsets(bytes).Characters; }
 
 // The printable characters of a line (as the acronym line takes them), at
 // most limit of them.
@@ -319,30 +328,37 @@ void SayField(const PositionLayout& position, const FormFieldLayout& field) {
     Say(Prompt(field));
 }
 
-// A character that the code page has, refused because the locale's
-// character set read its bytes otherwise: what the set is, and the option
-// that reads the line as UTF-8. Empty for any other refusal.
-std::string CharacterSetWords(const std::string& raw, const TypedLine& line, const LineEntry& entry) {
-    Charset set = State.Options.Characters;
-    if (set == Charset::Utf8 || entry.TooLong || line[entry.RefusedAt] != NotInCodePage) return "";
-    std::size_t at = entry.RefusedAt;  // a single-byte set: a character a byte
-    Utf8Character asUtf8 = ReadUtf8Character(raw, at);
-    bool codePageHasIt = asUtf8.Length > 1 && UnicodeToCp437(asUtf8.Code) >= 0;
-    std::string place = "character " + std::to_string(at + 1);
+// Why a character that no picture takes was refused: the code page lacks
+// it, or the locale's character set read its bytes as something else
+// (then the set is named, and the option that reads the line as UTF-8).
+std::string NotInCodePageWords(const std::string& raw, std::size_t offset, std::size_t index) {
+    Utf8Character asUtf8 = ReadUtf8Character(raw, offset);
+    bool isUtf8 = asUtf8.Length > 0;
+    bool codePageHasIt = isUtf8 && UnicodeToCp437(asUtf8.Code) >= 0;
+    std::string place = "character " + std::to_string(index + 1);
     std::string option = "; --charset=utf8 reads the lines as UTF-8";
-    if (set == Charset::Ascii)
+    switch (State.Options.Characters) {
+    case Charset::Utf8:
+        if (!isUtf8) return "the bytes of " + place + " are no UTF-8, which is the locale's character set";
+        break;
+    case Charset::Ascii:
         return place + " is not in the locale's character set, ASCII" +
                (codePageHasIt ? ", though the code page has it" + option : "");
-    if (!codePageHasIt) return "";
-    return place + " read in the locale's character set, Latin-1, is one that the code page lacks, "
-                   "though read as UTF-8 the code page has it" + option;
+    case Charset::Latin1:
+        if (codePageHasIt && asUtf8.Length > 1)
+            return place + " read in the locale's character set, Latin-1, is one that the code page lacks, "
+                           "though read as UTF-8 the code page has it" + option;
+        break;
+    case Charset::Cp437: break;
+    }
+    return place + " is one that the code page lacks";
 }
 
-std::string Refusal(const FormFieldLayout& field, const std::string& raw, const TypedLine& line,
+std::string Refusal(const FormFieldLayout& field, const std::string& raw, const DecodedLine& line,
                     const LineEntry& entry) {
-    std::string set = CharacterSetWords(raw, line, entry);
-    if (!set.empty()) return FieldName(field) + ": " + set;
-    return FieldName(field) + " " + RefusalWords(field.Picture, line, entry);
+    if (!entry.TooLong && line.Characters[entry.RefusedAt] == NotInCodePage)
+        return FieldName(field) + ": " + NotInCodePageWords(raw, line.Offsets[entry.RefusedAt], entry.RefusedAt);
+    return FieldName(field) + " " + RefusalWords(field.Picture, line.Characters, entry);
 }
 
 enum class Answer { Next, Back, EndForm };
@@ -365,8 +381,8 @@ Answer AskField(const PositionLayout& position, const FormFieldLayout& field) {
             SayField(position, field);
             continue;
         }
-        TypedLine line = Decode(*raw);
-        LineEntry entry = EnterLine(field.Picture, line);
+        DecodedLine line = DecodeWithOffsets(*raw);
+        LineEntry entry = EnterLine(field.Picture, line.Characters);
         if (entry.Taken) {
             ValueOf(field).Assign(entry.Stored);
             std::string part = PartFilledWords(field.Picture, entry);

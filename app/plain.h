@@ -6,7 +6,7 @@
 // record, file name and write as the full-screen mode.
 #pragma once
 
-#include "app/record.h"
+#include "app/application.h"
 #include "text/cp437.h"
 
 struct PlainOptions {

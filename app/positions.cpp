@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "app/record.h"
+#include "app/application.h"
 #include "app/screens.h"
 #include "record/layout.h"
 #include "forms/tables.h"

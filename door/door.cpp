@@ -3,25 +3,37 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/descriptors.h"
+#include "terminal/delivery.h"
 #include "terminal/sequences.h"
+#include "terminal/terminal.h"
 
 namespace {
 
-bool Chosen = false;
-DoorLine Line;
-TerminalKind Kind;
+// A caller who stopped reading must not hold the door when it is given
+// back: that write waits this long at most.
+constexpr long long GiveBackWriteMs = 300;
+
+DoorTerminal* Handled = nullptr;
 
 bool IsSocket(int fd) {
     struct stat status;
     return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+TerminalKind BoardKind(const TerminalOverrides& overrides) {
+    TerminalKind kind;
+    kind.BoardTerminal = true;
+    kind.Characters = overrides.Characters.value_or(Charset::Cp437);
+    kind.TrueColour = overrides.TrueColour.value_or(false);
+    return kind;
 }
 
 }  // namespace
@@ -39,30 +51,6 @@ bool ReadChosenDropFile(const DoorChoice& choice, DropFile& drop, std::string& e
     return true;
 }
 
-void ChooseDoor(const DoorChoice& choice, const DropFile& drop, const TerminalOverrides& overrides) {
-    Chosen = choice.On;
-    Line = DoorLine{};
-    if (drop.Handle) Line.InputFd = Line.OutputFd = *drop.Handle;
-    else Line.InputFd = STDIN_FILENO, Line.OutputFd = STDOUT_FILENO;
-    Line.Framed = choice.Telnet && IsSocket(Line.InputFd);
-    Kind = TerminalKind{};
-    Kind.BoardTerminal = true;
-    Kind.Characters = overrides.Characters.value_or(Charset::Cp437);
-    Kind.TrueColour = overrides.TrueColour.value_or(false);
-}
-
-void TurnAwayCallerWithoutAnsi() {
-    static constexpr char Told[] = "Sorry: this door needs a terminal that shows ANSI graphics.\r\n";
-    std::signal(SIGPIPE, SIG_IGN);
-    for (std::size_t sent = 0; sent < sizeof Told - 1;) {
-        ssize_t n = write(Line.OutputFd, Told + sent, sizeof Told - 1 - sent);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-    }
-    std::fputs("appgen: the drop file says the caller's terminal shows no ANSI\n", stderr);
-}
-
 unsigned IdleLimitWithinTimeLeft(unsigned idleSeconds, std::optional<int> minutesLeft) {
     if (!minutesLeft || *minutesLeft <= 0) return idleSeconds;
     constexpr unsigned long long SecondsAMinute = 60;
@@ -71,32 +59,152 @@ unsigned IdleLimitWithinTimeLeft(unsigned idleSeconds, std::optional<int> minute
     return idleSeconds == 0 ? left : std::min(idleSeconds, left);
 }
 
-bool DoorChosen() { return Chosen; }
+DoorTerminal::DoorTerminal(const DoorChoice& choice, const DropFile& drop, const TerminalOverrides& overrides) {
+    if (drop.Handle) InputFd = OutputFd = *drop.Handle;
+    Framed = choice.Telnet && IsSocket(InputFd);
+    StartPresenter(BoardKind(overrides));
+    // A caller gone is a hang-up, seen by the next read, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
-DoorLine& ChosenDoorLine() { return Line; }
+void DoorTerminal::TurnAwayWithoutAnsi() {
+    Write("Sorry: this door needs a terminal that shows ANSI graphics.\r\n", static_cast<int>(GiveBackWriteMs));
+    std::fputs("appgen: the drop file says the caller's terminal shows no ANSI\n", stderr);
+}
 
-const TerminalKind& DoorTerminalKind() { return Kind; }
+// --- Output ---------------------------------------------------------------
 
-std::string DoorOpening() {
+bool DoorTerminal::Write(std::string_view bytes, int timeoutMs) {
+    long long deadline = timeoutMs >= 0 ? MonotonicMs() + timeoutMs : -1;
+    if (!Framed) return WriteUnframed(bytes, deadline);
+    std::string framed = FrameForTelnet(bytes, Decoder.Ours[Telnet::Binary] == OptionState::On);
+    return WriteUnframed(framed, deadline);
+}
+
+bool DoorTerminal::WriteUnframed(std::string_view bytes, long long deadlineMs) {
+    WriteLimits limits;
+    limits.DeadlineMs = deadlineMs;
+    return WriteAll(OutputFd, bytes.data(), bytes.size(), limits);
+}
+
+// --- Taking and giving back -----------------------------------------------
+
+// The drop file was read and checked before: nothing is left to check.
+bool DoorTerminal::Open(std::string&) { return true; }
+
+// No terminal modes, no questions but the size's: the telnet negotiation
+// where the line is framed, then the cursor sent as far as it goes and its
+// position asked.
+bool DoorTerminal::Take(std::string& problem) {
+    Handled = this;
+    Taken = 1;
     std::string opening;
-    if (Line.Framed) opening = OpenTelnet(Line.Decoder);
-    return opening + std::string(sequence::SizeQuestion);
+    if (Framed) opening = OpenTelnet(Decoder);
+    WriteUnframed(opening + std::string(sequence::SizeQuestion), -1);
+    AskSize();
+    return CallerFits(problem);
 }
 
-std::size_t UnframeDoorInput(DoorLine& line, std::uint8_t* bytes, std::size_t size, std::string& replies) {
-    if (!line.Framed) return size;
+// What a door gives its caller's terminal back: only the colours and the
+// cursor, for it changed nothing else.
+void DoorTerminal::GiveBackColoursAndCursor(long long deadlineMs) {
+    WriteUnframed(sequence::ResetColours, deadlineMs);
+    WriteUnframed(sequence::ShowCursor, deadlineMs);
+}
+
+void DoorTerminal::GiveBack(bool belowScreen) {
+    if (!Taken) return;
+    long long deadline = MonotonicMs() + GiveBackWriteMs;
+    GiveBackColoursAndCursor(deadline);
+    Taken = 0;
+    if (!belowScreen) return;
+    char below[32];
+    WriteUnframed(std::string_view(below, BelowScreen(below, sizeof below)), deadline);
+}
+
+void DoorTerminal::GiveBackFromSignal() {
+    if (!Taken) return;
+    long long deadline = MonotonicMs() + GiveBackWriteMs;
+    if (UpdateOpen) WriteUnframed(sequence::EndUpdate, deadline);
+    UpdateOpen = 0;
+    char below[32];
+    WriteUnframed(std::string_view(below, BelowScreen(below, sizeof below)), deadline);
+    GiveBackColoursAndCursor(deadline);
+    Taken = 0;
+}
+
+void GiveDoorBackOnSignal(bool ending) {
+    if (Handled && ending) Handled->GiveBackFromSignal();
+}
+
+// --- The caller's size ----------------------------------------------------
+
+// Reads until the caller's size is known or the wait is over: keys typed
+// meanwhile are kept, answers are never keys. A caller who hangs up here
+// ends the door as anywhere else.
+void DoorTerminal::AskSize() {
+    AwaitPosition(true);
+    long long deadline = NowMs() + DoorSizeWaitMs;
+    while (!SizeTold && AnswersHeard().PositionRow == 0) {
+        long long left = deadline - NowMs();
+        if (left <= 0) break;
+        LineWait found = Wait(static_cast<int>(left), true);
+        if (found == LineWait::Nothing) continue;
+        std::uint8_t bytes[4096];
+        long n = found == LineWait::Gone ? -1 : Read(bytes, sizeof bytes);
+        if (n < 0) {
+            GiveBack(false);
+            throw TerminalGone{};
+        }
+        DeliverBytes(bytes, static_cast<std::size_t>(n), KeptKeys::All);
+    }
+    // As the client told it, else as the cursor's position answered, else
+    // the smallest the screen needs.
+    const TerminalAnswers& answers = AnswersHeard();
+    if (!SizeTold && answers.PositionRow > 0) SetSize(answers.PositionColumn, answers.PositionRow);
+    else if (!SizeTold) SetSize(MinimumTerminalColumns, MinimumTerminalRows);
+}
+
+// A door learns the size once: a caller too small for the screen is told
+// so and given back, and the door ends with the reason, since it may never
+// hear of a larger one.
+bool DoorTerminal::CallerFits(std::string& problem) {
+    if (Columns >= MinimumTerminalColumns && Rows >= MinimumTerminalRows) return true;
+    ShowTooSmall(Columns, Rows, 0, false);
+    GiveBack(false);
+    problem = "the caller's screen is " + std::to_string(Columns) + " x " + std::to_string(Rows) +
+              ", smaller than " + std::to_string(MinimumTerminalColumns) + " x " +
+              std::to_string(MinimumTerminalRows);
+    return false;
+}
+
+// --- Input ----------------------------------------------------------------
+
+LineWait DoorTerminal::Wait(int timeoutMs, bool wantInput) {
+    pollfd input{InputFd, static_cast<short>(wantInput ? POLLIN : 0), 0};
+    if (poll(&input, 1, timeoutMs) < 0) return LineWait::Nothing;
+    if (input.revents & POLLIN) return LineWait::Readable;
+    if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return LineWait::Gone;
+    return LineWait::Nothing;
+}
+
+// The caller's bytes as typed: the door's replies go back at once, and a
+// size the caller's client tells is taken as a resize.
+long DoorTerminal::Read(std::uint8_t* bytes, std::size_t room) {
+    long n = ReadSome(InputFd, bytes, room);
+    if (n <= 0 || !Framed) return n;
+    auto size = static_cast<std::size_t>(n);
+    std::string replies;
     // Unframing never makes more bytes than it reads, so it may write in place.
-    return UnframeTelnet(line.Decoder, bytes, size, bytes, replies);
-}
-
-std::string FrameDoorOutput(const DoorLine& line, std::string output) {
-    return line.Framed ? FrameForTelnet(output, line.Decoder.Ours[Telnet::Binary] == OptionState::On) : output;
-}
-
-bool TakeToldSize(DoorLine& line, int& columns, int& rows) {
-    if (!line.Decoder.SizeChanged) return false;
-    line.Decoder.SizeChanged = false;
-    columns = line.Decoder.Columns;
-    rows = line.Decoder.Rows;
-    return true;
+    size = UnframeTelnet(Decoder, bytes, size, bytes, replies);
+    if (!replies.empty()) WriteUnframed(replies, MonotonicMs() + GiveBackWriteMs);
+    // The answer to Are You There went over the screen: all of it again.
+    if (Decoder.AnsweredAreYouThere) InvalidatePresenter(Presenter);
+    Decoder.AnsweredAreYouThere = false;
+    if (Decoder.SizeChanged) {
+        Decoder.SizeChanged = false;
+        SizeTold = true;
+        SetSize(Decoder.Columns, Decoder.Rows);
+    }
+    return static_cast<long>(size);
 }

@@ -9,7 +9,7 @@
 #include "forms/tables.h"
 #include "input/keys.h"
 #include "record/picture.h"
-#include "support/pstring.h"
+#include "text/pstring.h"
 
 // Whether a picture character takes a key (IsMaskChar: whether it stands
 // for content at all).

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "support/pstring.h"
+#include "text/pstring.h"
 
 // The text of message Number with Value written in (free heap read now).
 ShortString Form_Error_Text(std::uint8_t number, std::int64_t value);

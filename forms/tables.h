@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "input/keys.h"
-#include "support/pstring.h"
+#include "text/pstring.h"
 
 constexpr std::uint8_t MaxTables = 10;
 constexpr std::uint8_t MaxInputFields = 40;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "input/keynames.h"  // KeyCode, Key:: and ScanToKeyCode
+#include "pc/keynames.h"  // KeyCode, Key:: and ScanToKeyCode
 
 // What StartKeyInput found.
 struct KeyInputState {

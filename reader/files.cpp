@@ -5,6 +5,7 @@
 #include "reader/files.h"
 
 #include "record/record.h"
+#include "support/descriptors.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -31,16 +33,30 @@ std::string PathUnder(const std::string& folder, const char* name) {
 // What a failed call left in errno, as a sentence.
 std::string Reason() { return std::strerror(errno); }
 
-bool ReadFully(int fd, std::vector<std::uint8_t>& buffer, std::size_t wanted, std::size_t& got) {
-    got = 0;
-    while (got < wanted) {
-        ssize_t n = read(fd, buffer.data() + got, wanted - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+enum class EntryType { Folder, Link, Other, Gone };
+
+// What a folder's entry is. A link to a folder is passed over as a folder
+// is; any other link is a link, or followed the file it points to.
+EntryType TypeOf(int folder, const dirent& entry, bool followLinks) {
+    unsigned char type = entry.d_type;
+    struct stat status;
+    if (type == DT_UNKNOWN) {
+        if (fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? EntryType::Gone : EntryType::Other;
+        type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
     }
-    return true;
+    if (type == DT_DIR) return EntryType::Folder;
+    if (type != DT_LNK) return EntryType::Other;
+    if (fstatat(folder, entry.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode)) return EntryType::Folder;
+    return followLinks ? EntryType::Other : EntryType::Link;
+}
+
+// Whether a temporary file may still be a write under way: young, or gone
+// by now (its write has since renamed it).
+bool WriteMayBeUnderWay(int folder, const char* name, bool& gone) {
+    struct stat status;
+    gone = fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0;
+    return !gone && std::time(nullptr) - status.st_mtime < WriteUnderWaySeconds;
 }
 
 }  // namespace
@@ -56,20 +72,27 @@ std::optional<std::string_view> LeftoverOf(std::string_view name) {
     return target;
 }
 
-bool ApplicationFilesIn(const std::string& folder, FolderListing& listing, std::string& reason) {
+bool ApplicationFilesIn(const std::string& folder, bool followLinks, FolderListing& listing, std::string& reason) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) {
         reason = Reason();
         return false;
     }
-    std::vector<std::string> names, leftovers;
+    std::vector<std::string> names, links, leftovers, underWay;
     errno = 0;
     while (dirent* entry = readdir(dir)) {
-        if (entry->d_type == DT_DIR) continue;
-        if (strncasecmp(entry->d_name, Prefix, PrefixLength) == 0)
-            names.emplace_back(entry->d_name);
-        else if (LeftoverOf(entry->d_name))
-            leftovers.emplace_back(entry->d_name);
+        int saved = errno;
+        if (strncasecmp(entry->d_name, Prefix, PrefixLength) == 0) {
+            EntryType type = TypeOf(dirfd(dir), *entry, followLinks);
+            if (type == EntryType::Link) links.emplace_back(entry->d_name);
+            else if (type == EntryType::Other) names.emplace_back(entry->d_name);
+        } else if (LeftoverOf(entry->d_name)) {
+            bool gone = false;
+            if (WriteMayBeUnderWay(dirfd(dir), entry->d_name, gone)) underWay.emplace_back(entry->d_name);
+            else if (!gone) leftovers.emplace_back(entry->d_name);
+        }
+        // Only readdir's own failure counts.
+        errno = saved;
     }
     bool listed = errno == 0;
     if (!listed) reason = Reason();
@@ -80,8 +103,17 @@ bool ApplicationFilesIn(const std::string& folder, FolderListing& listing, std::
         for (const std::string& name : bare) paths.push_back(PathUnder(folder, name.c_str()));
     };
     underFolder(names, listing.Applications);
+    underFolder(links, listing.Links);
     underFolder(leftovers, listing.Leftovers);
+    underFolder(underWay, listing.WritesUnderWay);
     return true;
+}
+
+std::string LinkTarget(const std::string& path) {
+    char target[4096];
+    ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length < 0 || static_cast<std::size_t>(length) == sizeof target) return "";
+    return std::string(target, static_cast<std::size_t>(length));
 }
 
 bool IsFolder(const std::string& path) {
@@ -89,11 +121,12 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool ReadApplicationFile(const std::string& path, std::vector<std::uint8_t>& buffer, FileContents& file,
-                         std::string& reason) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+bool ReadApplicationFile(const std::string& path, bool followLinks, std::vector<std::uint8_t>& buffer,
+                         FileContents& file, std::string& reason) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) {
-        reason = Reason();
+        // A link made since the folder was listed.
+        reason = errno == ELOOP && !followLinks ? "a symbolic link, not followed" : Reason();
         return false;
     }
     struct stat status;
@@ -110,7 +143,7 @@ bool ReadApplicationFile(const std::string& path, std::vector<std::uint8_t>& buf
     if (ok) {
         auto size = static_cast<std::size_t>(status.st_size);
         buffer.resize(ApplicationFileSize);
-        ok = ReadFully(fd, buffer, std::min(size, ApplicationFileSize), got);
+        ok = ReadFully(fd, buffer.data(), std::min(size, ApplicationFileSize), got);
         if (!ok) reason = Reason();
         file.Head = std::span<const std::uint8_t>(buffer.data(), got);
         file.Size = std::max(size, got);

@@ -15,6 +15,7 @@
 #include "reader/files.h"
 #include "reader/options.h"
 #include "reader/views.h"
+#include "support/descriptors.h"
 
 namespace {
 
@@ -27,15 +28,9 @@ std::string Output;
 int Status = SoundStatus;
 
 void Flush() {
-    std::size_t sent = 0;
-    while (sent < Output.size()) {
-        ssize_t n = write(STDOUT_FILENO, Output.data() + sent, Output.size() - sent);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            std::fprintf(stderr, "appread: standard output: %s\n", std::strerror(errno));
-            std::exit(DamageStatus);
-        }
-        sent += static_cast<std::size_t>(n);
+    if (!WriteAll(STDOUT_FILENO, Output.data(), Output.size())) {
+        std::fprintf(stderr, "appread: standard output: %s\n", std::strerror(errno));
+        std::exit(DamageStatus);
     }
     Output.clear();
 }
@@ -57,6 +52,7 @@ void Complain(const std::string& line) {
 
 struct Run {
     ReaderOutput Output;
+    bool FollowLinks;
     CsvCells Cells;
     TerminalGlyphs Glyphs;
     std::vector<std::uint8_t> Buffer;
@@ -90,10 +86,12 @@ void Show(Run& run, const std::string& path, const FileContents& file, const std
     ++run.Shown;
 }
 
-void ReadOne(Run& run, const std::string& path) {
+// followLinks: a file named on the command line is read through a link, as
+// asked; a folder's entry only with --follow-links.
+void ReadOne(Run& run, const std::string& path, bool followLinks) {
     FileContents file;
     std::string reason;
-    if (!ReadApplicationFile(path, run.Buffer, file, reason)) {
+    if (!ReadApplicationFile(path, followLinks, run.Buffer, file, reason)) {
         Complain(NameForTerminal(path, run.Glyphs) + ": " + reason);
         Status = DamageStatus;
         return;
@@ -104,31 +102,45 @@ void ReadOne(Run& run, const std::string& path) {
     FlushIfFull();
 }
 
-// A temporary file that an interrupted write left: a note, in --check's
-// lines or on standard error, since it is not an application.
-void NoteLeftover(Run& run, const std::string& path) {
-    std::string what = "note: left by an interrupted write of ";
-    what += NameForTerminal(*LeftoverOf(BaseName(path)), run.Glyphs);
-    what += ", not read";
-    std::string line = NameForTerminal(path, run.Glyphs) + ": " + what;
+// A note on a folder's entry that is not read: in --check's lines or on
+// standard error, since it is no application.
+void Note(Run& run, const std::string& path, const std::string& what) {
+    std::string line = NameForTerminal(path, run.Glyphs) + ": note: " + what;
     if (run.Output == ReaderOutput::Check)
         Output += line + '\n';
     else
         Complain(line);
 }
 
+// A temporary file of a write, left by an interrupted one or (young) of one
+// under way.
+void NoteTemporary(Run& run, const std::string& path, bool underWay) {
+    std::string target = NameForTerminal(*LeftoverOf(BaseName(path)), run.Glyphs);
+    Note(run, path, (underWay ? "a write of " + target + " under way" : "left by an interrupted write of " + target) +
+                        ", not read");
+}
+
+void NoteLink(Run& run, const std::string& path) {
+    std::string target = LinkTarget(path);
+    Note(run, path,
+         "a symbolic link" + (target.empty() ? "" : " to " + NameForTerminal(target, run.Glyphs)) +
+             ", not read (--follow-links reads it)");
+}
+
 void ReadFolder(Run& run, const std::string& folder) {
     FolderListing listing;
     std::string reason;
-    if (!ApplicationFilesIn(folder, listing, reason)) {
+    if (!ApplicationFilesIn(folder, run.FollowLinks, listing, reason)) {
         Complain(NameForTerminal(folder, run.Glyphs) + ": " + reason);
         Status = DamageStatus;
         return;
     }
-    if (listing.Applications.empty())
+    if (listing.Applications.empty() && listing.Links.empty())
         Complain(NameForTerminal(folder, run.Glyphs) + ": no application files (names starting with ORZA)");
-    for (const std::string& path : listing.Applications) ReadOne(run, path);
-    for (const std::string& path : listing.Leftovers) NoteLeftover(run, path);
+    for (const std::string& path : listing.Applications) ReadOne(run, path, run.FollowLinks);
+    for (const std::string& path : listing.Links) NoteLink(run, path);
+    for (const std::string& path : listing.Leftovers) NoteTemporary(run, path, false);
+    for (const std::string& path : listing.WritesUnderWay) NoteTemporary(run, path, true);
 }
 
 }  // namespace
@@ -145,13 +157,14 @@ int main(int argc, char* argv[]) {
         std::fputs(ReaderVersionText().c_str(), stdout);
         return SoundStatus;
     }
-    Run run{options.Output, options.CsvRaw ? CsvCells::Raw : CsvCells::Guarded, GlyphsForTerminal(), {}, 0};
+    Run run{options.Output, options.FollowLinks, options.CsvRaw ? CsvCells::Raw : CsvCells::Guarded,
+            GlyphsForTerminal(), {}, 0};
     if (options.Paths.empty()) options.Paths.emplace_back(".");
     for (const std::string& path : options.Paths) {
         if (IsFolder(path))
             ReadFolder(run, path);
         else
-            ReadOne(run, path);
+            ReadOne(run, path, true);
     }
     Flush();
     return Status;

@@ -18,13 +18,14 @@ namespace {
 // ":": a missing argument is ':'. Arguments may stand among the options.
 constexpr char ShortOptions[] = ":hV";
 
-enum : int { JsonOption = 256, CsvOption, CsvRawOption, CheckOption };
+enum : int { JsonOption = 256, CsvOption, CsvRawOption, CheckOption, FollowLinksOption };
 
 const option LongOptions[] = {
     {"json", no_argument, nullptr, JsonOption},
     {"csv", no_argument, nullptr, CsvOption},
     {"csv-raw", no_argument, nullptr, CsvRawOption},
     {"check", no_argument, nullptr, CheckOption},
+    {"follow-links", no_argument, nullptr, FollowLinksOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -71,6 +72,7 @@ bool ParseReaderOptions(int argc, char* const argv[], ReaderOptions& options, st
         case CheckOption:
             if (!ChooseOutput(options, ReaderOutput::Check, error)) return false;
             break;
+        case FollowLinksOption: options.FollowLinks = true; break;
         default: error = RefusalReason(letter, argv[index]); return false;
         }
     }
@@ -90,6 +92,8 @@ std::string ReaderUsageText() {
            "                   with = + - @, a tab or a carriage return) starts with '\n"
            "      --csv-raw    the same, every cell as typed\n"
            "      --check      one line per finding: damage, and notes of unused bytes\n"
+           "      --follow-links  read a folder's symbolic links as files (without it\n"
+           "                   a link is named in a note, not read)\n"
            "  -h, --help       show this help and exit\n"
            "  -V, --version    show the version and exit\n"
            "\n"

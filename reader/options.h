@@ -13,6 +13,7 @@ struct ReaderOptions {
     bool ShowVersion = false;
     ReaderOutput Output = ReaderOutput::Text;
     bool CsvRaw = false;  // --csv-raw: CSV cells as typed, formulas too
+    bool FollowLinks = false;  // --follow-links: a folder's symbolic links read as files
     std::vector<std::string> Paths;  // files and folders; none: the current folder
 };
 

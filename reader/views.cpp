@@ -7,12 +7,13 @@
 #include "reader/views.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "record/picture.h"
 #include "text/cp437.h"
 #include "text/outside_text.h"
 #include "text/utf8.h"
-#include "terminal/termkind.h"
+#include "text/locale.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ std::string CsvName(std::string_view name) {
 
 }  // namespace
 
-TerminalGlyphs GlyphsForTerminal() { return GlyphsFor(ReadTerminalKind(TerminalOverrides{}).Characters); }
+TerminalGlyphs GlyphsForTerminal() { return GlyphsFor(TextCharset(std::getenv("TERM"))); }
 
 TerminalGlyphs GlyphsFor(Charset set) {
     if (set == Charset::Utf8) return Utf8();

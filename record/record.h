@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "support/pstring.h"
+#include "text/pstring.h"
 
 // The position codes, the first byte of the record; 5 belongs to no position.
 constexpr std::uint8_t AnsiArtistCode = 1;

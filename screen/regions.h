@@ -6,7 +6,7 @@
 
 #include "input/keys.h"
 #include "pc/pc.h"
-#include "support/pstring.h"
+#include "text/pstring.h"
 
 // The screen's row count, recorded once by StartScreenState.
 struct ScreenState {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "pc/pc.h"
-#include "support/pstring.h"
+#include "text/pstring.h"
 
 using TextAttribute = std::uint8_t;
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "input/keynames.h"
+#include "pc/keynames.h"
 #include "pc/heap.h"
 #include "terminal/terminal.h"
 
@@ -223,6 +223,11 @@ bool KeyWaiting() {
     WaitForInput(UntilInput);
     DropPastes();
     return KeyPairWaiting();
+}
+
+bool KeyPressWaiting() {
+    DropPastes();
+    return ScanPending || KeyPairWaiting();
 }
 
 bool WaitForKeyOrPaste() {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "pc/pc.h"  // CallInterrupt and RegisterSet
-#include "support/pstring.h"
+#include "text/pstring.h"
 
 // Runs first at start-up, on the terminal that main has taken (or the
 // headless stand-in that tests start): leaves a text mode (any mode but 0-3 and 7 becomes 3),
@@ -50,6 +50,10 @@ char ReadWholeKey();
 // idles; the name stays the one the form's error report and the mouse
 // polling know it by.
 bool KeyWaiting();
+
+// True when a whole key press already waits (the pastes before it are
+// dropped); unlike KeyWaiting it never waits for the terminal.
+bool KeyPressWaiting();
 
 // For the readers that take a paste as text: blocks as KeyWaiting does,
 // then true while a key or a paste waits; whether a paste is next, and its

@@ -7,15 +7,22 @@
 #include <cstdint>
 #include <string>
 
-// A file of fixed-size records. Each tells whether it succeeded; after a
-// failure RecordFileError names the reason. An earlier file of the name is
+// A file of fixed-size records. Each step tells whether it succeeded, and
+// the close what the whole file came to. An earlier file of the name is
 // replaced when the new one is closed, or kept: the new file then takes the
-// name only if it is still free when closed.
+// name only if it is still free when closed. One implementation writes a
+// POSIX file (posix/recordfile.cpp), the other hands the page a download
+// (web/recordfile.cpp): they change together.
 enum class EarlierFile { Replace, Keep };
 bool CreateRecordFile(const std::string& name, std::uint16_t recordSize, EarlierFile earlier = EarlierFile::Replace);
 bool SeekRecord(std::uint32_t record);
 bool WriteRecord(const void* record);
-bool CloseRecordFile();
-std::string RecordFileError();
-// True after a file made to keep earlier ones failed because its name was taken.
-bool RecordFileNameTaken();
+
+// What a record file came to at its close.
+struct RecordFileOutcome {
+    bool Written = false;    // the file is in place under its name
+    bool NameTaken = false;  // a file made to keep earlier ones found its name taken
+    std::string Reason;      // the first failure's, when not written
+};
+// Closes the file (after a failed step too, which discards what was written).
+RecordFileOutcome CloseRecordFile();

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "support/pstring.h"
+#include "text/pstring.h"
 
 ShortString CentreText(std::string_view text, std::uint8_t width, char pad);
 ShortString FormatNumber(double value, std::uint8_t decimals);

@@ -137,7 +137,7 @@ bool ReleaseHeldEvents(KeptKeys kept) {
     return released;
 }
 
-int DecoderWaitLength() { return DecoderWaitMs(Decoder); }
+int DecoderWaitLength(int escWaitMs) { return DecoderWaitMs(Decoder, escWaitMs); }
 
 void ForgetLateKeyTail() { ForgetLateTail(Decoder); }
 

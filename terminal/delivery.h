@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "terminal/keydecode.h"
 #include "text/cp437.h"
 
 // Whether decoded keys and pastes reach the keyboard buffer: while the
@@ -47,8 +48,9 @@ void DeliverBytes(const std::uint8_t* bytes, std::size_t size, KeptKeys kept);
 // at least one was applied.
 bool ReleaseHeldEvents(KeptKeys kept);
 
-// How long to wait for more bytes before SettleDecoder (-1: nothing waits).
-int DecoderWaitLength();
+// How long to wait for more bytes before SettleDecoder (-1: nothing waits),
+// an Esc waiting escWaitMs for the rest of its sequence.
+int DecoderWaitLength(int escWaitMs = EscWaitMs);
 // The wait is over: a lone Esc becomes the Esc key, an open paste ends.
 void SettleDecoder(KeptKeys kept);
 // The next bytes come later than the late-tail window after the last

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "input/keynames.h"
+#include "pc/keynames.h"
 #include "text/cp437.h"
 
 namespace {
@@ -777,10 +777,10 @@ int DecodeByte(KeyDecoder& decoder, std::uint8_t byte, DecodedEvent out[2]) {
 
 void ForgetLateTail(KeyDecoder& decoder) { decoder.LateTailAwaited = false; }
 
-int DecoderWaitMs(const KeyDecoder& decoder) {
+int DecoderWaitMs(const KeyDecoder& decoder, int escWaitMs) {
     if (decoder.InPaste) return PasteStallMs;
     if (MayBeAnswer(decoder)) return AnswerStallMs;
-    return decoder.PendingLength > 0 || decoder.Character.Left > 0 ? EscWaitMs : -1;
+    return decoder.PendingLength > 0 || decoder.Character.Left > 0 ? escWaitMs : -1;
 }
 
 int DecodeTimeout(KeyDecoder& decoder, DecodedEvent out[2]) {

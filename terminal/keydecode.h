@@ -84,10 +84,10 @@ constexpr int PasteStallMs = 250;
 constexpr int AnswerStallMs = 500;
 
 // How long the caller waits for more bytes before calling DecodeTimeout:
-// EscWaitMs while an Esc or a sequence is unfinished (AnswerStallMs for
-// what may be an answer's start), PasteStallMs inside a paste, -1 when
-// nothing waits.
-int DecoderWaitMs(const KeyDecoder& decoder);
+// escWaitMs (the line's, EscWaitMs on a local terminal) while an Esc or a
+// sequence is unfinished (AnswerStallMs for what may be an answer's start),
+// PasteStallMs inside a paste, -1 when nothing waits.
+int DecoderWaitMs(const KeyDecoder& decoder, int escWaitMs = EscWaitMs);
 
 // The wait is over: a lone Esc becomes the Esc key, anything else unfinished
 // is dropped, an open paste ends (PasteEnd). Returns the events completed into out.

@@ -1,25 +1,25 @@
-// The terminal beneath the stand-in PC: raw mode and its giving back, the
-// size, the screen's output, and the one place where the program waits for
-// input. The program links this unit; the unit tests link the headless
-// stand-in of tests/support in its place, which has the same functions.
+// The terminal session beneath the stand-in PC: the screen's output, the
+// one place where the program waits for input, and the giving back, on
+// whichever line the program runs (terminal/line.h): the POSIX terminal, a
+// board caller's connection, the page, or the tests' headless stand-in.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "pc/pc.h"
-#include "terminal/termkind.h"
+
+class TerminalLine;
 
 // Starts the stand-in PC as the machine given (its adapter, mode, rows and
-// mouse) and takes the terminal on standard input and output: raw mode,
-// mouse and paste reporting, auto-wrap off, signal handlers; the terminal's
-// kind is read from the environment against what the command line says.
-// Without a terminal, or when raw mode cannot be set, it gives false and the
-// reason in one line, the terminal untouched; a door whose caller is too
-// small for the screen gives false too, the caller told so and given back.
-bool StartTerminal(const PcConfig& machine, const TerminalOverrides& overrides, std::string& problem);
+// mouse) and takes the line for the session. When the line cannot be taken
+// (no terminal, raw mode refused, a door's caller too small for the screen)
+// it gives false and the reason in one line, the line untouched or given
+// back. May throw TerminalGone (a caller who hangs up at the start).
+bool StartTerminal(TerminalLine& line, const PcConfig& machine, std::string& problem);
 
 // Thrown out of a wait when the terminal has gone (closed, hung up), after
-// it was given back and an unfinished file removed; main ends with status 1.
+// it was given back; main ends with status 1.
 struct TerminalGone {};
 // Thrown out of a wait when nothing came for the idle limit (terminal/idle.h),
 // after the terminal was given back with the cursor below the screen; an
@@ -47,3 +47,6 @@ void WaitForInputAtMost(unsigned milliseconds);
 
 // The speaker stand-in: a bell on the terminal.
 void RingBell();
+// Every bell rung since the program began, those folded into a frame's few
+// counted too.
+std::uint64_t BellsRungSinceStart();

@@ -5,6 +5,8 @@
 //   render --ans OUT.ans SCREEN     rows 2 to 24 as code page 437 and ANSI colours, then SAUCE
 //   render --font FILE.psf.gz ...   another 8 x 16 font (PSF1, code page order)
 //   render --cursor COLUMN,ROW,underline|block ...   the text cursor, drawn steady in the picture
+//   render --glyphs OUT.js          the font's 9 x 16 glyphs, the characters they show and the
+//                                   sixteen colours, as the script the page draws its screen with
 //
 // SCREEN is an art source (NAME.scr), drawn from row 2 as the program draws
 // it over a cleared screen, or a dump of the 80 x 25 text memory (4000 bytes,
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "text/cp437.h"
 #include "text/palette.h"
 #include "tools/art_source.h"
 
@@ -132,6 +135,13 @@ Font ReadFont(const std::string& file) {
 // characters, so that their lines join; every other ninth column is background.
 bool RepeatsEighthColumn(std::uint8_t glyph) { return glyph >= 0xC0 && glyph <= 0xDF; }
 
+// A glyph's scan line as the VGA shows it, nine pixels wide: the leftmost
+// pixel in bit 8, the ninth column in bit 0.
+unsigned NinePixelLine(const Font& font, std::uint8_t glyph, int line) {
+    std::uint8_t bits = font.Glyphs[glyph][line];
+    return static_cast<unsigned>(bits) << 1 | (RepeatsEighthColumn(glyph) ? bits & 1u : 0u);
+}
+
 // Colour numbers, one a pixel. Blink shows steady: the foreground, and the
 // background from its three bits.
 std::vector<std::uint8_t> DrawScreen(const TextScreen& screen, const Font& font) {
@@ -141,10 +151,9 @@ std::vector<std::uint8_t> DrawScreen(const TextScreen& screen, const Font& font)
             std::uint8_t glyph = screen.Cells[row][column][0], attribute = screen.Cells[row][column][1];
             auto fg = static_cast<std::uint8_t>(attribute & 0x0F), bg = static_cast<std::uint8_t>((attribute >> 4) & 7);
             for (int line = 0; line < CellHeight; ++line) {
-                std::uint8_t bits = font.Glyphs[glyph][line];
+                unsigned bits = NinePixelLine(font, glyph, line);
                 std::uint8_t* out = &pixels[static_cast<std::size_t>((row * CellHeight + line) * PictureWidth + column * CellWidth)];
-                for (int x = 0; x < GlyphWidth; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
-                out[GlyphWidth] = RepeatsEighthColumn(glyph) && (bits & 1) ? fg : bg;
+                for (int x = 0; x < CellWidth; ++x) out[x] = (bits & (0x100u >> x)) ? fg : bg;
             }
         }
     return pixels;
@@ -316,9 +325,73 @@ void WriteAnsiFile(const std::string& file, const TextScreen& screen, const std:
     WriteFile(file, artBytes + '\x1a' + SauceRecord(screen.Name, artBytes.size()));
 }
 
+// ---- The page's glyphs ---------------------------------------------------------
+
+std::string Base64(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::size_t taken = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t k = 0; k < 3; ++k) group = group << 8 | (k < taken ? bytes[i + k] : 0u);
+        for (std::size_t k = 0; k < 4; ++k) out += k <= taken ? Digits[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
+// A character as a JavaScript string literal holds it: the quote and the
+// backslash escaped, the rest as UTF-8.
+std::string ScriptCharacter(char32_t code) {
+    std::string out;
+    if (code == '\\' || code == '\'') out += '\\';
+    AppendUtf8(out, code);
+    return out;
+}
+
+// The glyphs whose eighth column the VGA repeats in the ninth: one run.
+std::pair<int, int> NinthColumnGlyphs() {
+    int first = -1, last = -1;
+    for (int glyph = 0; glyph < 256; ++glyph)
+        if (RepeatsEighthColumn(static_cast<std::uint8_t>(glyph))) {
+            if (first < 0) first = glyph;
+            last = glyph;
+        }
+    return {first, last};
+}
+
+// The page draws its screen from these: every glyph's eight-pixel scan
+// lines, the run of glyphs whose ninth column repeats the eighth, the
+// character each glyph shows, and the sixteen colours; made from the same
+// font, code page and palette as the pictures, so that the page shows the
+// PC's pixels.
+std::string GlyphScript(const Font& font) {
+    std::vector<std::uint8_t> lines(&font.Glyphs[0][0], &font.Glyphs[0][0] + sizeof font.Glyphs);
+    std::string text, colours;
+    for (int glyph = 0; glyph < 256; ++glyph) text += ScriptCharacter(Cp437ToUnicode(static_cast<std::uint8_t>(glyph)));
+    for (const VgaColour& c : VgaPalette) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%s'#%02x%02x%02x'", colours.empty() ? "" : ", ", c.Red, c.Green, c.Blue);
+        colours += hex;
+    }
+    auto [first, last] = NinthColumnGlyphs();
+    return "// Made by tools/render --glyphs from the console font: do not edit.\n"
+           "// The VGA's glyphs of code page 437: per glyph sixteen scan lines of\n"
+           "// eight pixels, the leftmost in the high bit, and a ninth that repeats\n"
+           "// the eighth for the glyphs of ninthColumn and is blank for the rest;\n"
+           "// the character each glyph shows; the sixteen colours.\n"
+           "window.appgenGlyphs = {\n"
+           "  width: " + std::to_string(CellWidth) + ", height: " + std::to_string(CellHeight) + ",\n"
+           "  lines: '" + Base64(lines) + "',\n"
+           "  ninthColumn: [" + std::to_string(first) + ", " + std::to_string(last) + "],\n"
+           "  text: '" + text + "',\n"
+           "  colours: [" + colours + "],\n"
+           "};\n";
+}
+
 int Usage() {
     std::cerr << "usage: render [--font FILE.psf.gz] [--cursor COLUMN,ROW,underline|block] [--png OUT.png]\n"
                  "              [--ans OUT.ans] SCREEN\n"
+                 "       render [--font FILE.psf.gz] --glyphs OUT.js\n"
                  "  SCREEN: an art source (NAME.scr) or a 4000-byte dump of the text memory\n";
     return 2;
 }
@@ -326,7 +399,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string png, ans, font = DefaultFont, screenFile;
+    std::string png, ans, glyphs, font = DefaultFont, screenFile;
     TextCursor cursor;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -334,9 +407,14 @@ int main(int argc, char** argv) {
         if (arg == "--png" && hasValue) png = argv[++i];
         else if (arg == "--ans" && hasValue) ans = argv[++i];
         else if (arg == "--font" && hasValue) font = argv[++i];
+        else if (arg == "--glyphs" && hasValue) glyphs = argv[++i];
         else if (arg == "--cursor" && hasValue) cursor = ParseCursor(argv[++i]);
         else if (arg.rfind("--", 0) == 0 || !screenFile.empty()) return Usage();
         else screenFile = arg;
+    }
+    if (!glyphs.empty() && screenFile.empty() && png.empty() && ans.empty()) {
+        WriteFile(glyphs, GlyphScript(ReadFont(font)));
+        return 0;
     }
     if (screenFile.empty() || (png.empty() && ans.empty())) return Usage();
     TextScreen screen = ReadScreen(screenFile);

@@ -3,7 +3,8 @@
 # screens from their art sources into docs/screenshots/gallery/, the same as
 # ANSI files into docs/ansi/, and the running program's screens, taken
 # through the test terminal (build/tests/render_shots, from
-# tests/tools/render_shots.cpp), into docs/screenshots/.
+# tests/tools/render_shots.cpp), into docs/screenshots/; and the page's
+# glyphs (web/glyphs.js).
 # The ANSI files' dates are those of their sources' last commits, so the
 # output changes only when the art does.
 set -euo pipefail
@@ -22,6 +23,9 @@ for source in art/*.scr; do
         --ans "docs/ansi/$name.ans" "$source"
 done
 
+# The page's glyphs, from the same font.
+build/render --glyphs web/glyphs.js
+
 shots=$(mktemp -d)
 trap 'rm -rf "$shots"' EXIT
 build/tests/render_shots "$shots" >"$shots/log" || { cat "$shots/log"; exit 1; }
@@ -31,4 +35,4 @@ for dump in "$shots"/*.bin; do
     [ -f "$shots/$name.cursor" ] && cursor=(--cursor "$(cat "$shots/$name.cursor")")
     build/render "${cursor[@]}" --png "docs/screenshots/$name.png" "$dump"
 done
-echo "pictures made: docs/screenshots/*.png, docs/screenshots/gallery/*.png, docs/ansi/*.ans"
+echo "pictures made: docs/screenshots/*.png, docs/screenshots/gallery/*.png, docs/ansi/*.ans, web/glyphs.js"

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Builds the page into build-web/page: index.html, the loader, appgen.js
-# and appgen.wasm, the emulator's files from web/node_modules and the
-# font. Needs Debian's emscripten, node and npm, and fonts-dejavu-core.
+# Builds the page into build-web/page: index.html, its scripts and style,
+# appgen.js and appgen.wasm. Needs Debian's emscripten and node (npm for
+# the browser tests' packages).
 # Extra arguments go to the build (for example --target node_tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ -f web/node_modules/@xterm/xterm/lib/xterm.js ] || npm ci --prefix web --no-audit --no-fund
 # Debian's emscripten finds its own node modules there when the node on
 # PATH is not Debian's.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}

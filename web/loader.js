@@ -1,50 +1,90 @@
-// The page's side of the program: the terminal emulator on the page, the
-// input it gathers for the program, the waits the program yields in, the
-// error tone, the application files offered as downloads, and the end of a
-// run with its offer to start again. window.appgenPage shows the state to
-// whoever drives the page (the browser tests).
+// The page's side of the program: it starts the program (appgen.wasm),
+// draws the frames it sends (screen.js), hands it the keys, pastes and
+// mouse as terminal bytes (keys.js), lets it sleep in its waits, plays its
+// error tone, offers its application files as downloads, keeps the answers
+// of an unfinished application over a reload, and says in words why it
+// cannot start. window.appgenPage shows the state to whoever drives the
+// page (the browser tests); window.appgenScreen() gives the screen's rows
+// as text and the cursor's place.
 (function () {
   'use strict';
 
-  const Columns = 80, Rows = 25;
-  const FontSize = 16;
+  const StartLimitMs = 5000;
   const BellFlashMs = 120;
   const ToneVolume = 0.05;
-  // The bytes the program's terminal would get for the keys a browser may keep.
-  const KeptKeyBytes = { 'f10': '\x1b[21~', 'alt-d': '\x1bd', 'alt-e': '\x1be', 'esc': '\x1b' };
+  const RecordSize = 972;
+  const ScreenKey = 'appgen-screen-answers', FormKey = 'appgen-form-answers';
+  // The program's runtime, a script apart from the page's own (page.js).
+  const Runtime = { file: 'appgen.js', name: 'createAppgen' };
+  const AskAgain = 'Load the page again; if that does not help, tell whoever serves it.';
 
-  const status = document.getElementById('status');
-  const again = document.getElementById('again');
-  const screen = document.getElementById('screen');
-  const sound = document.getElementById('sound');
+  const $ = (id) => document.getElementById(id);
+  const status = $('status'), again = $('again'), screenBox = $('screen'), keysIn = $('keys-in');
   const encoder = new TextEncoder();
-  // The program is compiled once, while the font loads, and instantiated
-  // afresh for each run.
-  const program = WebAssembly.compileStreaming(fetch('appgen.wasm'));
-  function instantiateWasm(imports, done) {
-    program.then((compiled) => WebAssembly.instantiate(compiled, imports)).then((instance) => done(instance));
-    return {};
-  }
 
   const page = {
-    term: null,
-    running: false,
-    ended: false,
-    exitCode: null,
-    runs: 0,
-    files: [],       // {name, bytes} in the order they were offered
+    renderer: null,
+    running: false, ended: false, exitCode: null, runs: 0,
+    files: [],      // {name, bytes} in the order they were offered
     bells: 0,
-    wakeUps: 0,      // the program's waits that ended
-    input: [],       // Uint8Array chunks not yet taken by the program
-    wake: null,      // ends the program's current wait
+    tones: [],      // {hertz, milliseconds} of every tone played
+    wakeUps: 0,     // the program's waits that ended
+    input: [],      // Uint8Array chunks not yet taken by the program
+    wake: null,     // ends the program's current wait
+    failure: null,  // the words of a failure to start
+    module: null,   // the running program
   };
   window.appgenPage = page;
 
-  function giveInput(bytes) {
+  function fail(words) {
+    if (page.failure) return;
+    page.failure = words;
+    status.textContent = words;
+  }
+
+  // ---- The program --------------------------------------------------------
+
+  // Compiled once, instantiated afresh for each run and for the ordinary
+  // form. A server that gives the wasm another type defeats the streaming
+  // compile; the bytes are then compiled whole.
+  async function compileProgram() {
+    let response;
+    try {
+      response = await fetch('appgen.wasm');
+    } catch (error) {
+      throw new Error('The program (appgen.wasm) could not be fetched: ' + error.message + '. ' + AskAgain);
+    }
+    if (!response.ok)
+      throw new Error('The program (appgen.wasm) is missing: the server answered ' + response.status + ' ' +
+        response.statusText + '. ' + AskAgain);
+    try {
+      return await WebAssembly.compileStreaming(response.clone());
+    } catch (streamingError) {
+      try {
+        return await WebAssembly.compile(await response.arrayBuffer());
+      } catch (error) {
+        throw new Error('The program (appgen.wasm) is damaged or not a program: ' + error.message + '. ' + AskAgain);
+      }
+    }
+  }
+  let program = null;
+
+  function instantiateWasm(imports, done) {
+    program.then((compiled) => WebAssembly.instantiate(compiled, imports)).then((instance) => done(instance))
+      .catch((error) => fail('The program could not start: ' + error.message + '. ' + AskAgain));
+    return {};
+  }
+  // The settings object becomes the module itself: its calls appear on it.
+  page.instantiate = (settings) => createAppgen(Object.assign(settings, { instantiateWasm }));
+
+  // ---- Input --------------------------------------------------------------
+
+  function giveBytes(bytes) {
     if (!page.running || bytes.length === 0) return;
     page.input.push(bytes);
     if (page.wake) page.wake();
   }
+  const giveText = (text) => giveBytes(encoder.encode(text));
 
   // At most room bytes of the gathered input; the rest waits.
   function takeInput(room) {
@@ -64,6 +104,7 @@
   // Resolves when input comes (if wanted) or the time is over; without
   // either nothing could end it, so it resolves at once.
   function wait(milliseconds, wantInput) {
+    keepAnswers();
     return new Promise((resolve) => {
       if ((wantInput && page.input.length > 0) || (!wantInput && milliseconds < 0)) {
         resolve();
@@ -81,12 +122,88 @@
     });
   }
 
+  // F6 leaves the screen for the page's controls: the first of them.
+  function leaveScreen() {
+    document.querySelector('#page-keys button').focus();
+  }
+
+  function onKeyDown(event) {
+    if (!page.running || event.isComposing) return;
+    if (event.key === 'F6' && !event.ctrlKey && !event.altKey && !event.shiftKey) {
+      event.preventDefault();
+      leaveScreen();
+      return;
+    }
+    const bytes = AppgenKeys.bytesOf(event);
+    if (bytes === null) return;  // the browser's (a paste), or text the input event brings
+    event.preventDefault();
+    giveText(bytes);
+  }
+
+  // Text a phone's keyboard or an input method typed, which keydown did not bring.
+  function onInput() {
+    if (keysIn.value && page.running) giveText(keysIn.value.replace(/\n/g, '\r'));
+    keysIn.value = '';
+  }
+
+  function onPaste(event) {
+    event.preventDefault();
+    const text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+    if (text && page.running) giveText(AppgenKeys.pasteBytes(text));
+  }
+
+  // The mouse over the screen as an xterm reports it: every movement, and
+  // the presses and releases of the left and right buttons.
+  const MouseButtons = { 0: 0, 2: 2 };
+  function onMouse(event, pressed) {
+    if (!page.running || !page.screen) return;
+    const cell = page.screen.cellAt(event.clientX, event.clientY);
+    if (!cell) return;
+    if (event.type === 'mousemove') {
+      if (cell.column === page.lastCell.column && cell.row === page.lastCell.row) return;
+      page.lastCell = cell;
+      giveText(AppgenKeys.mouseReport(3, true, false, cell));
+      return;
+    }
+    if (!(event.button in MouseButtons)) return;
+    giveText(AppgenKeys.mouseReport(MouseButtons[event.button], false, pressed, cell));
+  }
+  page.lastCell = { column: 0, row: 0 };
+
+  function takeInputEvents() {
+    keysIn.addEventListener('keydown', onKeyDown);
+    keysIn.addEventListener('input', onInput);
+    keysIn.addEventListener('compositionend', onInput);
+    keysIn.addEventListener('paste', onPaste);
+    screenBox.addEventListener('mousemove', (event) => onMouse(event, false));
+    screenBox.addEventListener('mousedown', (event) => {
+      event.preventDefault();
+      keysIn.focus();
+      onMouse(event, true);
+    });
+    screenBox.addEventListener('mouseup', (event) => onMouse(event, false));
+    screenBox.addEventListener('contextmenu', (event) => event.preventDefault());
+    for (const button of document.querySelectorAll('[data-key]')) {
+      const soft = button.closest('#soft-keys') !== null;
+      // A soft key leaves the focus, and a phone's keyboard, on the screen;
+      // a button above the screen hands the keys back to it.
+      if (soft) button.addEventListener('mousedown', (event) => event.preventDefault());
+      button.addEventListener('click', () => {
+        giveText(AppgenKeys.Named[button.dataset.key]);
+        if (!soft) keysIn.focus();
+      });
+    }
+    $('restart').addEventListener('click', startRun);
+  }
+
+  // ---- Output -------------------------------------------------------------
+
   let audio = null;
   function bell(hertz, milliseconds) {
     page.bells++;
-    if (!sound.checked || !window.AudioContext) {
-      screen.classList.add('bell');
-      setTimeout(() => screen.classList.remove('bell'), BellFlashMs);
+    if (!$('sound').checked || !window.AudioContext) {
+      screenBox.classList.add('bell');
+      setTimeout(() => screenBox.classList.remove('bell'), BellFlashMs);
       return;
     }
     if (!audio) audio = new AudioContext();
@@ -99,6 +216,7 @@
     tone.connect(volume).connect(audio.destination);
     tone.start();
     tone.stop(audio.currentTime + milliseconds / 1000);
+    page.tones.push({ hertz, milliseconds });
   }
 
   // Offered at once as a download, and kept in the list below the screen.
@@ -111,20 +229,103 @@
     link.textContent = name + ' (' + bytes.length + ' bytes)';
     const item = document.createElement('li');
     item.appendChild(link);
-    document.getElementById('file-list').appendChild(item);
-    document.getElementById('files').hidden = false;
+    $('file-list').appendChild(item);
+    $('files').hidden = false;
     link.click();
+    return link;
   }
+
+  function showFrame(cells, column, row, startLine, off) {
+    if (page.screen) page.screen.show(cells, page.screen.cursorOf(column, row, startLine, off));
+  }
+
+  // ---- Answers kept over a reload -------------------------------------------
+
+  const toBase64 = (bytes) => btoa(String.fromCharCode(...bytes));
+  const fromBase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  let lastWritten = null;  // the record of the last file the run offered
+
+  function storage() {
+    try {
+      return window.sessionStorage;
+    } catch (error) {
+      return null;  // storage refused: nothing is kept
+    }
+  }
+
+  // The run's answers so far go into the tab's storage while they are
+  // unfinished: typed, and not the file's that was last offered.
+  function keepAnswers() {
+    const store = storage();
+    if (!store || !page.module || !page.running) return;
+    const at = page.module._PageAnswersSoFar();
+    const record = page.module.HEAPU8.slice(at, at + RecordSize);
+    const typed = record.subarray(1).some((byte) => byte !== 0);
+    const written = lastWritten && lastWritten.every((byte, i) => byte === record[i]);
+    if (typed && !written) store.setItem(ScreenKey, toBase64(record));
+    else store.removeItem(ScreenKey);
+  }
+
+  function unfinished() {
+    const store = storage();
+    return !!store && (store.getItem(ScreenKey) !== null || store.getItem(FormKey) !== null);
+  }
+
+  function forgetAnswers() {
+    const store = storage();
+    if (store) {
+      store.removeItem(ScreenKey);
+      store.removeItem(FormKey);
+    }
+  }
+
+  // Answers kept from before the reload are offered once, at the start.
+  function offerKeptAnswers() {
+    const store = storage();
+    if (!unfinished()) return;
+    const screenAnswers = store.getItem(ScreenKey), formAnswers = store.getItem(FormKey);
+    $('kept').hidden = false;
+    $('kept-use').onclick = () => {
+      $('kept').hidden = true;
+      if (formAnswers !== null) {
+        AppgenForm.open(JSON.parse(formAnswers));
+        return;
+      }
+      presetAnswers(fromBase64(screenAnswers));
+      keysIn.focus();
+    };
+    $('kept-drop').onclick = () => {
+      $('kept').hidden = true;
+      forgetAnswers();
+      keysIn.focus();
+    };
+  }
+
+  // They fill the empty fields of the next form the run shows.
+  function presetAnswers(record) {
+    if (!page.module || record.length !== RecordSize) return;
+    page.module.HEAPU8.set(record, page.module._PageKeptRecord());
+    page.module._PagePresetAnswers();
+  }
+
+  window.addEventListener('beforeunload', (event) => {
+    if (page.running) keepAnswers();
+    if (!unfinished()) return;
+    event.preventDefault();
+    event.returnValue = '';
+  });
+
+  // ---- The run ------------------------------------------------------------
 
   function ended(code) {
     page.running = false;
     page.ended = true;
     page.exitCode = code;
     page.wake = null;
-    page.term.options.cursorBlink = false;
+    page.input = [];
     status.textContent = '';
     again.hidden = false;
-    document.getElementById('restart').focus();
+    $('restart').focus();
   }
 
   // The program's exit ends its last wait by throwing its status, which is
@@ -133,67 +334,71 @@
     if (event.reason && event.reason.name === 'ExitStatus') event.preventDefault();
   });
 
-  function start() {
+  function startRun() {
     page.input = [];
     page.ended = false;
     page.exitCode = null;
     page.running = true;
     page.runs++;
     again.hidden = true;
-    page.term.reset();
-    page.term.focus();
-    status.textContent = '';
-    const host = {
-      write: (bytes) => page.term.write(bytes),
-      takeInput, wait, bell, offerFile,
-    };
-    createAppgen({
-      host,
-      instantiateWasm,
+    if (!location.hash.includes('form')) keysIn.focus();
+    const settings = {
+      host: {
+        frame: showFrame, takeInput, wait, bell,
+        offerFile: (name, bytes) => {
+          lastWritten = bytes.slice(RecordSize, 2 * RecordSize);
+          forgetAnswers();
+          offerFile(name, bytes);
+        },
+      },
       print: (line) => console.log(line),
       printErr: (line) => console.error(line),
       onExit: ended,
       onAbort: () => ended(-1),
-    }).catch(() => ended(-1));
+    };
+    page.module = settings;
+    page.instantiate(settings).catch(() => ended(-1));
   }
 
-  function openTerminal() {
-    const term = new Terminal({
-      cols: Columns, rows: Rows, scrollback: 0,
-      fontFamily: 'PageFont, monospace', fontSize: FontSize, lineHeight: 1,
-      customGlyphs: true, cursorBlink: true, cursorStyle: 'underline',
-      // Option is Alt on a Mac too, so that Alt-D and Alt-E reach the form.
-      macOptionIsMeta: true,
-      theme: { background: '#000000', foreground: '#aaaaaa' },
-    });
-    page.term = term;
-    term.open(screen);
-    // Blocks and lines are drawn by the emulator itself, seamless whatever
-    // the font, where WebGL is there; without it the font draws them.
-    try {
-      if (window.WebglAddon) term.loadAddon(new WebglAddon.WebglAddon());
-    } catch (e) {
-      console.warn('no WebGL: the font draws blocks and lines', e);
+  window.appgenScreen = () => (page.screen ? page.screen.text() : null);
+  page.cells = () => (page.screen ? page.screen.cells() : null);
+  page.cursor = () => (page.screen ? page.screen.cursor() : null);
+
+
+  function start() {
+    if (location.protocol === 'file:') {
+      fail('The page was opened as a file, and a browser runs no program from a file: serve the folder instead ' +
+        '(the README says how, for example python3 -m http.server) and open its address.');
+      return;
     }
-    term.onData((text) => giveInput(encoder.encode(text)));
-    term.onBinary((text) => giveInput(Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff)));
-    // The keys a browser would take for itself are the program's while the
-    // screen has the focus.
-    term.attachCustomKeyEventHandler((event) => {
-      if (event.type === 'keydown' && (event.key === 'F10' || (event.altKey && !event.ctrlKey))) event.preventDefault();
-      return true;
-    });
-    for (const button of document.querySelectorAll('[data-key]')) {
-      button.addEventListener('click', () => {
-        giveInput(encoder.encode(KeptKeyBytes[button.dataset.key]));
-        term.focus();
+    if (!(Runtime.name in window)) {
+      fail('The page cannot start: ' + Runtime.file + ' did not load. ' + AskAgain);
+      return;
+    }
+    page.screen = AppgenScreen.create($('canvas'));
+    if (!page.screen) {
+      fail('This browser cannot draw the screen: apply with the ordinary form instead (the link above).');
+    } else {
+      page.renderer = page.screen.renderer;
+      $('canvas').addEventListener('appgen-screen-lost', () => {
+        status.textContent = 'The browser dropped the screen\'s picture; it is drawn again as soon as the browser allows.';
       });
+      $('canvas').addEventListener('appgen-screen-restored', () => { status.textContent = ''; });
     }
-    document.getElementById('restart').addEventListener('click', start);
+    program = compileProgram();
+    program.catch((error) => fail(error.message));
+    setTimeout(() => {
+      if (!page.module || !page.module.calledRun) fail('The program has not started after ' + StartLimitMs / 1000 +
+        ' seconds: the connection may be slow or broken. ' + AskAgain);
+    }, StartLimitMs);
+    takeInputEvents();
+    AppgenForm.attach(page);
+    program.then(() => {
+      if (!page.failure) status.textContent = '';
+      if (page.screen) startRun();
+      offerKeptAnswers();
+    }, () => {});
   }
 
-  document.fonts.load(FontSize + 'px PageFont').finally(() => {
-    openTerminal();
-    start();
-  });
+  start();
 })();

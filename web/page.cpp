@@ -4,9 +4,11 @@
 
 #include <emscripten.h>
 
+#include "pc/pc.h"
+
 // clang-format off
-EM_JS(void, PageWriteJs, (const std::uint8_t* bytes, int size), {
-    Module.host.write(HEAPU8.slice(bytes, bytes + size));
+EM_JS(void, PageShowFrameJs, (const std::uint8_t* cells, int size, int column, int row, int startLine, int off), {
+    Module.host.frame(HEAPU8.subarray(cells, cells + size), column, row, startLine, off !== 0);
 });
 
 EM_JS(int, PageTakeInputJs, (std::uint8_t* bytes, int room), {
@@ -28,7 +30,9 @@ EM_JS(void, PageOfferFileJs, (const char* name, const std::uint8_t* bytes, int s
 });
 // clang-format on
 
-void PageWrite(const std::uint8_t* bytes, int size) { PageWriteJs(bytes, size); }
+void PageShowFrame(const std::uint8_t* cells, int column, int row, int startLine, bool off) {
+    PageShowFrameJs(cells, PcScreenRows * RowBytes, column, row, startLine, off ? 1 : 0);
+}
 int PageTakeInput(std::uint8_t* bytes, int room) { return PageTakeInputJs(bytes, room); }
 void PageWaitForInput(int milliseconds, bool wantInput) { PageWaitJs(milliseconds, wantInput ? 1 : 0); }
 void PageBell(unsigned hertz, unsigned milliseconds) { PageBellJs(hertz, milliseconds); }

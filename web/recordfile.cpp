@@ -53,14 +53,15 @@ bool WriteRecord(const void* record) {
     return true;
 }
 
-bool CloseRecordFile() {
-    if (!File.Open) return false;
+// No name is ever taken: each download is a file of its own.
+RecordFileOutcome CloseRecordFile() {
+    RecordFileOutcome outcome;
+    if (!File.Open) {
+        outcome.Reason = "the file was not made";
+        return outcome;
+    }
     PageOfferFile(File.Name.c_str(), File.Bytes.data(), static_cast<int>(File.Bytes.size()));
     File = RecordFileState{};
-    return true;
+    outcome.Written = true;
+    return outcome;
 }
-
-std::string RecordFileError() { return {}; }
-
-// No name is ever taken: each download is a file of its own.
-bool RecordFileNameTaken() { return false; }

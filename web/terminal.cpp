@@ -1,135 +1,73 @@
-// The browser's terminal beneath the stand-in PC: the screen goes to the
-// page's terminal emulator through the same presenter as on a POSIX
-// terminal, and keys and mouse reports come back from it as the bytes a
-// terminal sends, read by the same decoder. Every wait yields to the
-// browser (asynchronous functions under Asyncify): the program sleeps until
-// the page has input or the wait's time is over, and a wait without a time
-// sets no timer at all.
-#include "terminal/terminal.h"
+// The page's line of the terminal session.
+#include "web/terminal.h"
 
 #include <emscripten.h>
 
-#include <cstdint>
-#include <string>
+#include <algorithm>
+#include <cstring>
 
-#include "pc/pc.h"
-#include "posix/signals.h"  // what the shared code asks of signals
-#include "terminal/delivery.h"
-#include "terminal/presenter.h"
-#include "terminal/sequences.h"
-#include "terminal/termkind.h"
 #include "web/page.h"
 
 namespace {
 
-// Bells rung since the last frame, sent with it: a flood of refused keys
-// rings a few, not one each.
-constexpr int MostBellsAFrame = 8;
 // The bell is the form's error tone: its pitch and length.
 constexpr unsigned ToneHertz = 750, ToneMilliseconds = 150;
 
-struct WebTerminalState {
-    bool Taken = false;
-    PresenterState Presenter;
-    int BellsPending = 0;
-    double LastByteMs = 0;  // when the last input came, for the decoder's wait
-};
-WebTerminalState Web;
-
-// The emulator of the page: the 80 x 25 screen of an xterm with 24-bit
-// colours that takes UTF-8.
-TerminalKind PageTerminalKind() {
-    TerminalClues clues;
-    clues.Term = "xterm-256color";
-    clues.ColourTerm = "truecolor";
-    clues.Codeset = "UTF-8";
-    return KindOf(clues);
-}
-
-bool ReadingInput() { return KeyPairsWaiting() < BiosKeyBufferKeys || DecoderWaitLength() >= 0; }
-
-int MillisecondsSinceLastByte() { return static_cast<int>(emscripten_get_now() - Web.LastByteMs); }
-
-// The wait asked for, cut to the decoder's deadline; none when held events
-// were just released, since they are what the caller waits for.
-int WaitLength(int timeoutMs, bool released) {
-    int wait = released ? 0 : timeoutMs;
-    int decoderWait = DecoderWaitLength();
-    if (decoderWait >= 0) {
-        int left = decoderWait - MillisecondsSinceLastByte();
-        if (left < 0) left = 0;
-        if (wait < 0 || wait > left) wait = left;
-    }
-    return wait;
-}
-
-// Takes what the page holds of input; false when it held nothing.
-bool TakePageInput() {
-    std::uint8_t bytes[4096];
-    int n = PageTakeInput(bytes, static_cast<int>(sizeof bytes));
-    if (n <= 0) return false;
-    Web.LastByteMs = emscripten_get_now();
-    DeliverBytes(bytes, static_cast<std::size_t>(n), KeptKeys::All);
-    return true;
-}
-
-void WriteToPage(const std::string& bytes) {
-    if (!bytes.empty()) PageWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
-}
-
-void WaitUntil(double deadlineMs, bool endOnInput) {
-    for (;;) {
-        if (endOnInput && !KeyBufferEmpty()) return;
-        double left = deadlineMs - emscripten_get_now();
-        if (left <= 0) return;
-        WaitForInput(static_cast<int>(left + 0.999));
-    }
+bool SameCursor(const HardwareCursor& a, const HardwareCursor& b) {
+    return a.Column == b.Column && a.Row == b.Row && a.StartLine == b.StartLine && a.EndLine == b.EndLine;
 }
 
 }  // namespace
 
-// The page is always a terminal, of one kind whatever the command line.
-bool StartTerminal(const PcConfig& machine, const TerminalOverrides&, std::string&) {
-    StartPc(machine);
-    ResetPresenter(Web.Presenter, ScreenColumns, PcScreenRows, PageTerminalKind());
-    ResetDelivery(Charset::Utf8);
-    Web.Taken = true;
-    WriteToPage(std::string(sequence::PageTakeModes));
+// The page is always there, 80 x 25, with nothing to take or give back.
+bool PageTerminal::Open(std::string&) { return true; }
+bool PageTerminal::Take(std::string&) { return true; }
+void PageTerminal::GiveBack(bool) {}
+
+bool PageTerminal::TakeRedraw(int& columns, int& rows) {
+    if (Redrawn) return false;
+    Redrawn = true;
+    columns = ScreenColumns;
+    rows = PcScreenRows;
     return true;
 }
 
-void RestoreTerminal() {
-    if (!Web.Taken) return;
-    FlushScreen();
-    WriteToPage(std::string(sequence::PageGiveBack));
-    Web.Taken = false;
+void PageTerminal::RingTones(int bells) {
+    for (; bells > 0; --bells) PageBell(ToneHertz, ToneMilliseconds);
 }
 
-void FlushScreen() {
-    if (!Web.Taken) return;
-    for (; Web.BellsPending > 0; --Web.BellsPending) PageBell(ToneHertz, ToneMilliseconds);
-    WriteToPage(RenderFrame(Web.Presenter, DisplayedFrame()));
+// The cells as the text memory holds them, and the hardware cursor with its
+// start line, which the page draws as the VGA does.
+void PageTerminal::Show(const ScreenFrame& frame, int bells) {
+    RingTones(bells);
+    const HardwareCursor& cursor = Cursor();
+    if (AnyShown && std::memcmp(frame.Cells, Shown, FrameBytes) == 0 && SameCursor(cursor, ShownCursor)) return;
+    std::memcpy(Shown, frame.Cells, FrameBytes);
+    ShownCursor = cursor;
+    AnyShown = true;
+    PageShowFrame(frame.Cells, cursor.Column, cursor.Row, cursor.StartLine & ~CursorOffBit,
+                  (cursor.StartLine & CursorOffBit) != 0);
 }
 
-void WaitForInput(int timeoutMs) {
-    bool released = ReleaseHeldEvents(KeptKeys::All);
-    FlushScreen();
-    bool reading = ReadingInput();
-    if (reading && TakePageInput()) return;
-    int wait = WaitLength(timeoutMs, released);
-    if (wait != 0) PageWaitForInput(wait, reading);
-    bool got = reading && TakePageInput();
-    if (!got && DecoderWaitLength() >= 0 && MillisecondsSinceLastByte() >= DecoderWaitLength())
-        SettleDecoder(KeptKeys::All);
+// The page is never smaller than the screen.
+void PageTerminal::ShowTooSmall(int, int, int bells, bool) { RingTones(bells); }
+
+// What the page holds is taken at once, without a wait; else the wait
+// yields to the browser.
+LineWait PageTerminal::Wait(int timeoutMs, bool wantInput) {
+    if (wantInput && TakenSize == 0) TakenSize = PageTakeInput(Taken, static_cast<int>(sizeof Taken));
+    if (wantInput && TakenSize > 0) return LineWait::Readable;
+    if (timeoutMs != 0) PageWaitForInput(timeoutMs, wantInput);
+    if (wantInput) TakenSize = PageTakeInput(Taken, static_cast<int>(sizeof Taken));
+    return TakenSize > 0 ? LineWait::Readable : LineWait::Nothing;
 }
 
-void WaitForInputFor(unsigned milliseconds) { WaitUntil(emscripten_get_now() + milliseconds, false); }
-
-void WaitForInputAtMost(unsigned milliseconds) { WaitUntil(emscripten_get_now() + milliseconds, true); }
-
-void RingBell() {
-    if (Web.BellsPending < MostBellsAFrame) ++Web.BellsPending;
+long PageTerminal::Read(std::uint8_t* bytes, std::size_t room) {
+    std::size_t size = std::min(room, static_cast<std::size_t>(std::max(TakenSize, 0)));
+    std::memcpy(bytes, Taken, size);
+    std::memmove(Taken, Taken + size, static_cast<std::size_t>(TakenSize) - size);
+    TakenSize -= static_cast<int>(size);
+    return static_cast<long>(size);
 }
 
-// A page has no signals: nothing to install.
-void InstallSignalHandlers(const TerminalActions&) {}
+long long PageTerminal::NowMs() const { return static_cast<long long>(emscripten_get_now()); }

@@ -411,6 +411,12 @@ const ScriptCase ScriptCases[] = {
     // A script written before the summary: its acronym is no answer to it.
     {"NoAnswerToTheSummary", "P\nZed\n.\nABC\nQ\n", "", 2,
      "appgen: line 4: \"ABC\" is no field's number or label, nor W or S; nothing was written\n", "", {}},
+    // The locale's set is UTF-8: a Latin-1 byte is no character, the euro sign not the code page's.
+    {"ALatin1ByteUnderUtf8", "P\nJos\xe9\n", "", 2,
+     "appgen: line 2: HANDLE: the bytes of character 4 are no UTF-8, which is the locale's character set; nothing "
+     "was written\n", "", {}},
+    {"ACharacterTheCodePageLacks", "P\n5 \xe2\x82\xac\n", "", 2,
+     "appgen: line 2: HANDLE: character 3 is one that the code page lacks; nothing was written\n", "", {}},
     {"TheInputEndsInsideAnApplication", "P\nZed\n", "", 2,
      "appgen: line 2: the input ended inside an application; nothing was written\n", "", {}},
     {"AMenuLineThatChoosesNothing", "X\n", "", 2,
@@ -551,7 +557,7 @@ TEST(PlainPipes, ALineTooLongIsRefusedBeforeItEnds) {
 // ---- Character sets ---------------------------------------------------------
 
 // Under a Latin-1 locale é is its one byte, kept as the code page's 0x82
-// and said again in Latin-1.
+// and said again in Latin-1; a UTF-8 line there is named as such.
 TEST(PlainScript, ALatin1LocaleReadsAndSaysLatin1) {
     Latin1LocaleFolder locale;
     if (!locale.Made()) GTEST_SKIP() << Latin1LocaleFolder::Missing;
@@ -560,6 +566,16 @@ TEST(PlainScript, ALatin1LocaleReadsAndSaysLatin1) {
                                 "LOCPATH='" + locale.Folder() + "' LC_ALL=" + Latin1LocaleFolder::Name);
     EXPECT_EQ(FieldText(ApplicationInFile(FileBytes(folder.Path() / "ORZACODE.LAT")), Handle), "Jos\x82");
     EXPECT_NE(run.Stdout.find("HANDLE: (any characters, up to 30) now: Jos\xe9\n"), std::string::npos) << run.Stdout;
+
+    // A UTF-8 line read as Latin-1: its first byte is a letter that the code page lacks.
+    ScratchFolder utf8Folder;
+    DetachedRun utf8 = RunScript(utf8Folder.Path(), "P\nZo\xc3\xab\n",
+                                 "LOCPATH='" + locale.Folder() + "' LC_ALL=" + Latin1LocaleFolder::Name);
+    ASSERT_TRUE(utf8.Status.has_value());
+    EXPECT_EQ(*utf8.Status, ExitedWith(2));
+    EXPECT_EQ(utf8.Stderr, "appgen: line 2: HANDLE: character 3 read in the locale's character set, Latin-1, is one "
+                           "that the code page lacks, though read as UTF-8 the code page has it; --charset=utf8 reads "
+                           "the lines as UTF-8; nothing was written\n");
 }
 
 // A UTF-8 "Zoë" where the locale gives ASCII: the code page has ë, so the

@@ -13,6 +13,7 @@
 #include "screen/regions.h"
 #include "screen/video.h"
 #include "support/console.h"
+#include "posix/terminal.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -31,8 +32,9 @@ struct DemoStrings {
 DemoStrings Strings;
 
 void StartUp() {
+    static PosixTerminal Terminal{TerminalOverrides{}};
     std::string problem;
-    if (!StartTerminal(PcConfig{}, TerminalOverrides{}, problem)) {
+    if (!StartTerminal(Terminal, PcConfig{}, problem)) {
         std::fprintf(stderr, "form_demo: %s\n", problem.c_str());
         std::exit(1);
     }

@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <ostream>
 #include <set>
 
+#include "reader/files.h"
 #include "reader_support.h"
 
 // A position as test parameter: by its name.
@@ -314,6 +316,9 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
         } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
             ++i;
             rows.emplace_back(1);
+        } else if (c == '\r' || c == '\n') {
+            ADD_FAILURE() << "a line break outside quotes, in row " << rows.size();
+            field += c;
         } else {
             field += c;
         }
@@ -361,6 +366,23 @@ TEST(Csv, HeaderThenOneRowPerApplicationQuotedWhereNeeded) {
         EXPECT_EQ(rows[3][column(name)], ValueFor(field)) << name;
     }
     EXPECT_NE(r.Out.find("\"Zed \"\"the\"\" Dead\""), std::string::npos) << "quotes doubled inside quotes";
+}
+
+// A carriage return or a line feed in a name is text of its cell: quoted,
+// alone or as a pair, so that no row is cut or run into the next.
+TEST(Csv, ALineBreakInANameIsQuoted) {
+    for (std::string name : {"ORZACODE.A\rB", "ORZACODE.A\nB", "ORZACODE.A\r\nB", "ORZACODE.AB\r"}) {
+        SCOPED_TRACE(::testing::PrintToString(name));
+        ScratchFolder folder;
+        ZedsApplication().WriteTo(folder.Path() / name);
+        for (const char* option : {"--csv", "--csv-raw"}) {
+            RunResult r = RunAppread({option}, folder.Path());
+            EXPECT_NE(r.Out.find("\r\n\"" + name + "\","), std::string::npos) << option << ": " << r.Out;
+            auto rows = ParseCsv(r.Out);
+            ASSERT_EQ(rows.size(), 2u) << option;
+            EXPECT_EQ(rows[1][0], name) << option;
+        }
+    }
 }
 
 // A name's control characters other than line breaks and tabs as the code
@@ -523,6 +545,10 @@ const CheckCase CheckCases[] = {
     {"StemOfAnotherPosition", "ORZAANSI.ZED", [] { return ZedsApplication(); }, 972, true,
      "(programmer) wants a name starting ORZACODE."},
     {"NoStemAtAll", "zed.app", [] { return ZedsApplication(); }, 972, true, "(programmer) wants a name starting ORZACODE."},
+    {"StemWithoutItsFullStop", "ORZACODEX.ZED", [] { return ZedsApplication(); }, 972, true,
+     "(programmer) wants a name starting ORZACODE."},
+    {"TheStemAlone", "ORZACODE", [] { return ZedsApplication(); }, 972, true,
+     "(programmer) wants a name starting ORZACODE."},
     {"SlotZeroNotZero", "ORZACODE.ZED", [] { return ZedsApplication().Byte(7, 1).Byte(900, 2); }, 7, false,
      "2 bytes of record slot 0 not zero"},
     {"AfterTheTextNotZero", "ORZACODE.ZED", [] { return ZedsApplication().Byte(972 + 52 + 1 + 7 + 3, 'q'); },
@@ -659,7 +685,7 @@ TEST(Unreadable, EachNamedWithItsReasonAndTheOthersStillRead) {
     ZedsApplication().WriteTo(folder.Path() / "ORZACODE.ZED");
     fs::create_symlink("ORZACODE.GONE", folder.Path() / "ORZACODE.LNK");
     ASSERT_EQ(mkfifo((folder.Path() / "ORZACODE.PIPE").c_str(), 0600), 0);
-    RunResult r = RunAppread({"--json", "missing.app", "."}, folder.Path());
+    RunResult r = RunAppread({"--json", "missing.app", ".", "--follow-links"}, folder.Path());
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err,
               "appread: missing.app: No such file or directory\n"
@@ -674,6 +700,30 @@ TEST(Unreadable, AFolderThatCannotBeListed) {
     RunResult r = RunAppread({"--check", "no-such-folder/"}, folder.Path());
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "appread: no-such-folder/: No such file or directory\n");
+}
+
+// A folder that is there but may not be read: named with the reason, in
+// every output, and the exit status says so. Root reads any folder, so as
+// root appread runs as nobody.
+TEST(Unreadable, AFolderWithoutReadPermission) {
+    ScratchFolder folder;
+    fs::permissions(folder.Path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::create_directory(folder.Path() / "locked");
+    ZedsApplication().WriteTo(folder.Path() / "locked" / "ORZACODE.ZED");
+    fs::permissions(folder.Path() / "locked", fs::perms::owner_write | fs::perms::owner_exec);
+    std::vector<std::string> asAnother;
+    if (geteuid() == 0) {
+        if (!fs::exists(SetPriv)) GTEST_SKIP() << "needs " << SetPriv << " as root";
+        asAnother = AsNobody;
+    }
+    for (std::vector<std::string> output : {std::vector<std::string>{}, {"--check"}, {"--json"}, {"--csv"}}) {
+        output.push_back("locked");
+        RunResult r = RunAppread(output, folder.Path(), "C.UTF-8", "", asAnother);
+        EXPECT_EQ(r.Status, 1) << output[0];
+        EXPECT_EQ(r.Err, "appread: locked: Permission denied\n") << output[0];
+        EXPECT_EQ(r.Out, "") << output[0];
+    }
+    fs::permissions(folder.Path() / "locked", fs::perms::owner_all);
 }
 
 // ---- folders ----
@@ -710,8 +760,12 @@ TEST(Folder, ReadsItsOrzaFilesInNameOrderAndPassesOverTheRest) {
 TEST(Folder, LeftoversOfAnInterruptedWriteAreNotedNotRead) {
     ScratchFolder folder;
     ZedsApplication().WriteTo(folder.Path() / "ORZACODE.ABC");
-    ZedsApplication().WriteTo(folder.Path() / ".ORZACODE.ABC.tmp-7bXdEf");
-    ZedsApplication().WriteTo(folder.Path() / ".orzaansi.x.tmp-000000");
+    // Older than any write takes.
+    auto old = fs::file_time_type::clock::now() - std::chrono::seconds(WriteUnderWaySeconds + 5);
+    for (const char* leftover : {".ORZACODE.ABC.tmp-7bXdEf", ".orzaansi.x.tmp-000000"}) {
+        ZedsApplication().WriteTo(folder.Path() / leftover);
+        fs::last_write_time(folder.Path() / leftover, old);
+    }
     // Hidden files that are not a write's leftovers go unmentioned.
     ZedsApplication().WriteTo(folder.Path() / ".ORZACODE.ABC.tmp-7bX");
     ZedsApplication().WriteTo(folder.Path() / ".notes.tmp-7bXdEf");
@@ -727,6 +781,58 @@ TEST(Folder, LeftoversOfAnInterruptedWriteAreNotedNotRead) {
                         "not read\nappread: .orzaansi.x.tmp-000000: note: left by an interrupted write of "
                         "orzaansi.x, not read\n");
     EXPECT_EQ(json.Status, 0);
+}
+
+// A temporary file of a write still under way (young) is not taken for
+// one left by an interrupted write.
+TEST(Folder, AYoungTemporaryFileIsAWriteUnderWay) {
+    ScratchFolder folder;
+    ZedsApplication().WriteTo(folder.Path() / ".ORZACODE.NEW.tmp-9aZbYc");
+    ZedsApplication().WriteTo(folder.Path() / ".ORZACODE.OLD.tmp-1aZbYc");
+    auto old = fs::file_time_type::clock::now() - std::chrono::seconds(WriteUnderWaySeconds + 5);
+    fs::last_write_time(folder.Path() / ".ORZACODE.OLD.tmp-1aZbYc", old);
+    RunResult check = RunAppread({"--check"}, folder.Path());
+    EXPECT_EQ(check.Out,
+              ".ORZACODE.OLD.tmp-1aZbYc: note: left by an interrupted write of ORZACODE.OLD, not read\n"
+              ".ORZACODE.NEW.tmp-9aZbYc: note: a write of ORZACODE.NEW under way, not read\n");
+    EXPECT_EQ(check.Status, 0) << check.Err;
+}
+
+// A folder's entry that is a symbolic link is named, not read: an archive
+// unpacked into the folder may hold one to any file on the system. Asked,
+// it is read; a file named on the command line is read through its link.
+TEST(Folder, ASymbolicLinkIsNamedNotReadUnlessAsked) {
+    ScratchFolder folder, elsewhere;
+    ZedsApplication().WriteTo(folder.Path() / "ORZACODE.ZED");
+    std::ofstream(elsewhere.Path() / "secret") << "root:x:0:0:a line of a file that is no application";
+    fs::create_symlink(elsewhere.Path() / "secret", folder.Path() / "ORZAANSI.SHADOW");
+    ZedsApplication().WriteTo(elsewhere.Path() / "ORZACODE.FAR");
+    fs::create_symlink(elsewhere.Path() / "ORZACODE.FAR", folder.Path() / "ORZACODE.FAR");
+    fs::create_directory_symlink(elsewhere.Path(), folder.Path() / "ORZA-DIR");
+    std::string shadowNote = "ORZAANSI.SHADOW: note: a symbolic link to " + (elsewhere.Path() / "secret").string() +
+                             ", not read (--follow-links reads it)\n";
+    std::string farNote = "ORZACODE.FAR: note: a symbolic link to " + (elsewhere.Path() / "ORZACODE.FAR").string() +
+                          ", not read (--follow-links reads it)\n";
+
+    RunResult check = RunAppread({"--check"}, folder.Path());
+    EXPECT_EQ(check.Out, shadowNote + farNote);
+    EXPECT_EQ(check.Status, 0) << check.Err;
+    RunResult json = RunAppread({"--json"}, folder.Path());
+    ASSERT_EQ(Lines(json.Out).size(), 1u) << json.Out;
+    EXPECT_EQ(json::parse(json.Out)["file"], "ORZACODE.ZED");
+    EXPECT_EQ(json.Err, "appread: " + shadowNote + "appread: " + farNote);
+    EXPECT_EQ(json.Out.find("root:x"), std::string::npos);
+
+    RunResult followed = RunAppread({"--json", "--follow-links"}, folder.Path());
+    std::vector<std::string> files;
+    for (const std::string& line : Lines(followed.Out)) files.push_back(json::parse(line)["file"]);
+    EXPECT_EQ(files, (std::vector<std::string>{"ORZACODE.FAR", "ORZACODE.ZED"}));
+    EXPECT_NE(followed.Err.find("ORZAANSI.SHADOW: byte "), std::string::npos) << followed.Err;
+    EXPECT_EQ(followed.Status, 1) << "the link to a file that is no application";
+
+    RunResult named = RunAppread({"--json", "ORZACODE.FAR"}, folder.Path());
+    EXPECT_EQ(named.Status, 0) << named.Err;
+    EXPECT_EQ(json::parse(named.Out)["file"], "ORZACODE.FAR");
 }
 
 TEST(Folder, WithoutApplicationsSaysSo) {

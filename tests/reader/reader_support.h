@@ -104,11 +104,18 @@ struct RunResult {
     int Status = -1;  // the exit code; -1 when it did not exit
 };
 
+inline constexpr const char* SetPriv = "/usr/bin/setpriv";
+// What runs appread as nobody (user and group 65534): for a test as root,
+// whom no permission stops.
+inline const std::vector<std::string> AsNobody = {SetPriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+
 // appread with these arguments in the folder, standard input /dev/null, in
 // the locale given (LC_ALL) and with TERM as given (empty: as the test's),
-// everything else of the test's environment kept.
+// everything else of the test's environment kept; started through
+// wrapper's command where it has one (such as AsNobody).
 inline RunResult RunAppread(const std::vector<std::string>& arguments, const fs::path& folder,
-                            const std::string& locale = "C.UTF-8", const std::string& term = "") {
+                            const std::string& locale = "C.UTF-8", const std::string& term = "",
+                            const std::vector<std::string>& wrapper = {}) {
     ScratchFolder outputs;
     std::string out = (outputs.Path() / "out").string(), err = (outputs.Path() / "err").string();
     posix_spawn_file_actions_t actions;
@@ -117,7 +124,8 @@ inline RunResult RunAppread(const std::vector<std::string>& arguments, const fs:
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<std::string> words{APPREAD_PATH};
+    std::vector<std::string> words = wrapper;
+    words.emplace_back(APPREAD_PATH);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -133,7 +141,7 @@ inline RunResult RunAppread(const std::vector<std::string>& arguments, const fs:
     for (std::string& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
     pid_t pid = 0;
-    int spawned = posix_spawn(&pid, APPREAD_PATH, &actions, nullptr, argv.data(), envp.data());
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start appread");
     int status = 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/record.h"
+#include "app/application.h"
 #include "record/layout.h"
 
 // The record in slot 1 of an application file's bytes; what the file lacks

@@ -1,6 +1,6 @@
-// The headless stand-in for the terminal, linked into the unit tests in
-// place of posix/terminal.cpp: no terminal at all, input pushed by hand,
-// the bell and the pauses counted, and a test that waits for input it never
+// The headless stand-in for the terminal, a line of the terminal session
+// that the unit tests run on: no terminal at all, input pushed by hand, the
+// bell and the pauses counted, and a test that waits for input it never
 // gave stopped instead of hanging.
 #pragma once
 
@@ -10,8 +10,8 @@
 #include "pc/pc.h"
 #include "terminal/terminal.h"
 
-// Starts the stand-in PC with this configuration; StartConsole then takes
-// no terminal. Input comes from PushKeyPair or FeedTerminalInput.
+// Starts the stand-in PC with this configuration and the session on the
+// headless line. Input comes from PushKeyPair or FeedTerminalInput.
 void UseHeadlessPc(const PcConfig& config);
 
 // Decodes bytes as if the terminal had sent them.

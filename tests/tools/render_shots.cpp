@@ -29,12 +29,22 @@ using namespace app_run;
 fs::path OutFolder;
 
 // The PC cell behind what the terminal shows: the glyph back in code page
-// 437, the colours as PC numbers, blink in bit 7.
+// 437, the colours as PC numbers, blink in bit 7. A blank in reverse video
+// or on a bright background is how a full block reaches the terminal: a
+// block of the colour shown.
 void PutCell(const e2e::Cell& cell, std::uint8_t* out) {
     std::vector<char32_t> codes = art::DecodeUtf8(cell.Text.empty() ? " " : cell.Text, "the terminal", 0);
     int glyph = codes.size() == 1 ? art::GlyphByte(codes[0]) : -1;
     int fg = cell.DefaultForeground ? 7 : cell.Foreground, bg = cell.DefaultBackground ? 0 : cell.Background;
-    if (glyph < 0 || fg < 0 || fg > 15 || bg < 0 || bg > 7 || cell.Reverse)
+    constexpr int FirstBright = 8, LastBright = 15;
+    if (glyph == ' ' && (cell.Reverse || (bg >= FirstBright && bg <= LastBright))) {
+        glyph = FullBlock;
+        fg = bg;
+        bg = 0;
+    } else if (cell.Reverse) {
+        glyph = -1;
+    }
+    if (glyph < 0 || fg < 0 || fg > 15 || bg < 0 || bg > 7)
         art::Fail("the terminal", 0, "a cell the PC cannot show: '" + cell.Text + "'");
     out[0] = static_cast<std::uint8_t>(glyph);
     out[1] = static_cast<std::uint8_t>(fg | bg << 4 | (cell.Blink ? 0x80 : 0));

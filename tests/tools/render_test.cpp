@@ -537,4 +537,40 @@ TEST_F(RenderTest, TheGalleryAndTheAnsiFilesInDocsAreCurrent) {
     }
 }
 
+// The page draws its screen from the script that --glyphs makes, kept in
+// web/: it is what the renderer makes of the font now, its full block
+// fills the cell, and it names the glyphs whose ninth column repeats the
+// eighth as the VGA's lines and blocks.
+TEST_F(RenderTest, ThePagesGlyphsAreCurrentWithTheVgasNinthColumn) {
+    fs::path made = Path("glyphs.js");
+    ASSERT_EQ(Render("--glyphs '" + made.string() + "'"), 0) << Errors();
+    std::string script = FileBytes(made);
+    EXPECT_TRUE(script == FileBytes(WEB_DIR "/glyphs.js")) << "run tools/render_pictures.sh";
+    std::size_t from = script.find("lines: '") + 8;
+    std::string base64 = script.substr(from, script.find('\'', from) - from);
+    std::string bytes;
+    for (std::size_t i = 0; i + 4 <= base64.size(); i += 4) {
+        std::uint32_t group = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = base64[i + static_cast<std::size_t>(k)];
+            auto digit = static_cast<std::uint32_t>(std::string_view(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/").find(c));
+            group = group << 6 | (c == '=' ? 0 : digit);
+        }
+        for (int k = 2; k >= 0; --k) bytes += static_cast<char>((group >> (8 * k)) & 0xFF);
+    }
+    ASSERT_GE(bytes.size(), 256u * 16);
+    auto line = [&](int glyph, int scanLine) {
+        return static_cast<unsigned>(static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(glyph * 16 + scanLine)]));
+    };
+    for (int scanLine = 0; scanLine < 16; ++scanLine) EXPECT_EQ(line(0xDB, scanLine), 0xFFu) << scanLine;
+    unsigned letter = 0;
+    for (int scanLine = 0; scanLine < 16; ++scanLine) letter |= line('H', scanLine);
+    EXPECT_NE(letter, 0u);
+    EXPECT_NE(script.find("ninthColumn: [192, 223]"), std::string::npos)
+        << "the lines and blocks, C0h to DFh, repeat their eighth column";
+    EXPECT_NE(script.find("text: ' \u263A"), std::string::npos) << "the glyphs' characters, from the code page";
+    EXPECT_NE(script.find("'#aa5500'"), std::string::npos) << "brown, as the VGA shows it";
+}
+
 }  // namespace

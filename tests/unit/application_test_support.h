@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/driver.h"
-#include "app/record.h"
+#include "app/application.h"
 #include "forms_test_support.h"
 #include "forms/tables.h"
 #include "pc/heap.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "input/keys.h"
+#include "posix/terminal.h"
 #include "terminal/terminal.h"
 #include "screen/regions.h"
 #include "screen/video.h"
@@ -95,8 +96,9 @@ long WaitUntilAsleepAgain(pid_t thread, long since) {
     }).detach();
     alarm(5);
 
+    static PosixTerminal Terminal{TerminalOverrides{}};
     std::string problem;
-    if (!StartTerminal(PcConfig{}, TerminalOverrides{}, problem)) _exit(1);
+    if (!StartTerminal(Terminal, PcConfig{}, problem)) _exit(1);
     StartConsole();
     StartVideoOutput();
     StartKeyInput();

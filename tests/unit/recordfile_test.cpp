@@ -106,13 +106,17 @@ protected:
     std::vector<std::string> Entries() const { return FolderEntries(folder_.Path()); }
 
     // The application's way: create, go to record 1, write it, close.
-    bool WriteApplication(const std::string& name, const std::string& record,
-                          EarlierFile earlier = EarlierFile::Replace) {
+    RecordFileOutcome WriteApplication(const std::string& name, const std::string& record,
+                                       EarlierFile earlier = EarlierFile::Replace) {
         bool created = CreateRecordFile(name, RecordSize, earlier);
         bool sought = SeekRecord(1);
         bool written = WriteRecord(record.data());
-        bool closed = CloseRecordFile();
-        return created && sought && written && closed;
+        RecordFileOutcome closed = CloseRecordFile();
+        if (closed.Written) {
+            EXPECT_TRUE(created && sought && written) << "a file in place after a failed step";
+            EXPECT_EQ(closed.Reason, "");
+        }
+        return closed;
     }
 
     // The one file in the folder: 1944 bytes, zeros and then the record.
@@ -129,15 +133,14 @@ protected:
 
 TEST_F(RecordFileTest, RecordOneLiesAt972BehindZeros) {
     std::string record = Record(3);
-    ASSERT_TRUE(WriteApplication(PathOf("ORZACODE.ABC"), record));
+    ASSERT_TRUE(WriteApplication(PathOf("ORZACODE.ABC"), record).Written);
     ExpectOnlyApplication("ORZACODE.ABC", record);
-    EXPECT_EQ(RecordFileError(), "");
 }
 
 TEST_F(RecordFileTest, ExistingFileIsReplacedWhole) {
     WriteFile(PathOf("ORZAANSI.XYZ"), std::string(5000, 'x'));
     std::string record = Record(9);
-    ASSERT_TRUE(WriteApplication(PathOf("ORZAANSI.XYZ"), record));
+    ASSERT_TRUE(WriteApplication(PathOf("ORZAANSI.XYZ"), record).Written);
     ExpectOnlyApplication("ORZAANSI.XYZ", record);
 }
 
@@ -148,7 +151,7 @@ TEST_F(RecordFileTest, EarlierFileStandsUntilTheNewOneIsClosed) {
     std::string record = Record(1);
     ASSERT_TRUE(WriteRecord(record.data()));
     EXPECT_EQ(FileBytes(PathOf("ORZACOUR.OLD")), "earlier");
-    ASSERT_TRUE(CloseRecordFile());
+    ASSERT_TRUE(CloseRecordFile().Written);
     ExpectOnlyApplication("ORZACOUR.OLD", record);
 }
 
@@ -160,7 +163,7 @@ TEST_F(RecordFileTest, RecordsFollowOneAnother) {
     ASSERT_TRUE(WriteRecord(second.data()));  // the position moved on by one record
     ASSERT_TRUE(SeekRecord(0));
     ASSERT_TRUE(WriteRecord(third.data()));
-    ASSERT_TRUE(CloseRecordFile());
+    ASSERT_TRUE(CloseRecordFile().Written);
     std::string bytes = FileBytes(PathOf("three"));
     ASSERT_EQ(bytes.size(), 3u * 972);
     EXPECT_EQ(Slice(bytes, 0, 972), third);
@@ -170,7 +173,7 @@ TEST_F(RecordFileTest, RecordsFollowOneAnother) {
 
 TEST_F(RecordFileTest, NewFileGetsTheModeOfAnyNewFile) {
     mode_t old = umask(022);
-    ASSERT_TRUE(WriteApplication(PathOf("mode"), Record(0)));
+    ASSERT_TRUE(WriteApplication(PathOf("mode"), Record(0)).Written);
     umask(old);
     EXPECT_EQ(fs::status(PathOf("mode")).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
@@ -191,9 +194,9 @@ TEST_P(ReplacedFile, KeepsThePermissionBitsOfTheFileItReplaces) {
     WriteFile(PathOf("ORZACODE.ABC"), "earlier");
     ASSERT_EQ(chmod(PathOf("ORZACODE.ABC").c_str(), GetParam().Earlier), 0);
     mode_t old = umask(GetParam().Umask);
-    bool ok = WriteApplication(PathOf("ORZACODE.ABC"), Record(6));
+    RecordFileOutcome outcome = WriteApplication(PathOf("ORZACODE.ABC"), Record(6));
     umask(old);
-    ASSERT_TRUE(ok) << RecordFileError();
+    ASSERT_TRUE(outcome.Written) << outcome.Reason;
     ExpectOnlyApplication("ORZACODE.ABC", Record(6));
     struct stat written {};
     ASSERT_EQ(stat(PathOf("ORZACODE.ABC").c_str(), &written), 0);
@@ -206,8 +209,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReplacedFile,
 
 TEST_F(RecordFileTest, DirectoryWhereTheFileShouldGoFailsWithAReasonAndLeavesNothing) {
     fs::create_directory(PathOf("ORZADIST.DIR"));
-    EXPECT_FALSE(WriteApplication(PathOf("ORZADIST.DIR"), Record(5)));
-    EXPECT_NE(RecordFileError(), "");
+    RecordFileOutcome outcome = WriteApplication(PathOf("ORZADIST.DIR"), Record(5));
+    EXPECT_FALSE(outcome.Written);
+    EXPECT_EQ(outcome.Reason, std::strerror(EISDIR));
     EXPECT_TRUE(fs::is_directory(PathOf("ORZADIST.DIR")));
     EXPECT_TRUE(fs::is_empty(PathOf("ORZADIST.DIR")));
     EXPECT_EQ(Entries(), std::vector<std::string>{"ORZADIST.DIR"});
@@ -216,13 +220,12 @@ TEST_F(RecordFileTest, DirectoryWhereTheFileShouldGoFailsWithAReasonAndLeavesNot
 TEST_F(RecordFileTest, MissingFolderFailsAtCreateAndEveryLaterStepSaysSo) {
     std::string name = PathOf("no-such-folder/ORZA-VGA.ABC");
     EXPECT_FALSE(CreateRecordFile(name, RecordSize));
-    std::string reason = RecordFileError();
-    EXPECT_NE(reason, "");
     std::string record = Record(0);
     EXPECT_FALSE(SeekRecord(1));
     EXPECT_FALSE(WriteRecord(record.data()));
-    EXPECT_FALSE(CloseRecordFile());
-    EXPECT_EQ(RecordFileError(), reason);
+    RecordFileOutcome outcome = CloseRecordFile();
+    EXPECT_FALSE(outcome.Written);
+    EXPECT_EQ(outcome.Reason, std::strerror(ENOENT)) << "the first failure's reason";
     EXPECT_TRUE(Entries().empty());
 }
 
@@ -235,13 +238,12 @@ TEST_F(RecordFileTest, WriteThatFailsPartWayLeavesTheEarlierFileAsItWas) {
     rlimit small = old;
     small.rlim_cur = 1000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool ok = WriteApplication(PathOf("ORZACODE.ZZZ"), Record(7));
-    std::string reason = RecordFileError();
+    RecordFileOutcome outcome = WriteApplication(PathOf("ORZACODE.ZZZ"), Record(7));
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_FALSE(ok);
-    EXPECT_NE(reason, "");
+    EXPECT_FALSE(outcome.Written);
+    EXPECT_EQ(outcome.Reason, std::strerror(EFBIG));
     std::string bytes = FileBytes(PathOf("ORZACODE.ZZZ"));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the first application");
     EXPECT_EQ(Entries(), std::vector<std::string>{"ORZACODE.ZZZ"});
@@ -249,18 +251,18 @@ TEST_F(RecordFileTest, WriteThatFailsPartWayLeavesTheEarlierFileAsItWas) {
 
 TEST_F(RecordFileTest, FileWorksAgainAfterAFailure) {
     EXPECT_FALSE(CreateRecordFile(PathOf("missing/x"), RecordSize));
+    EXPECT_FALSE(CloseRecordFile().Written);
     std::string record = Record(4);
-    ASSERT_TRUE(WriteApplication(PathOf("after"), record));
-    EXPECT_EQ(RecordFileError(), "");
+    ASSERT_TRUE(WriteApplication(PathOf("after"), record).Written);
     EXPECT_EQ(Slice(FileBytes(PathOf("after")), 972, 972), record);
 }
 
 TEST_F(RecordFileTest, OperationsWithoutAnOpenFileFail) {
     std::string record = Record(0);
-    ASSERT_TRUE(WriteApplication(PathOf("once"), record));
+    ASSERT_TRUE(WriteApplication(PathOf("once"), record).Written);
     EXPECT_FALSE(SeekRecord(1));
     EXPECT_FALSE(WriteRecord(record.data()));
-    EXPECT_FALSE(CloseRecordFile());
+    EXPECT_FALSE(CloseRecordFile().Written);
     EXPECT_EQ(FileBytes(PathOf("once")).size(), 1944u);
 }
 
@@ -268,7 +270,7 @@ TEST_F(RecordFileTest, SecondCreateDropsAnUnclosedFile) {
     ASSERT_TRUE(CreateRecordFile(PathOf("abandoned"), RecordSize));
     std::string record = Record(2);
     ASSERT_TRUE(WriteRecord(record.data()));
-    ASSERT_TRUE(WriteApplication(PathOf("kept"), record));
+    ASSERT_TRUE(WriteApplication(PathOf("kept"), record).Written);
     EXPECT_EQ(Entries(), std::vector<std::string>{"kept"});
 }
 
@@ -293,9 +295,10 @@ protected:
     void TearDown() override { road::NoUnnamedFiles = road::NoRenameWithoutReplace = false; }
 
     // The name is taken: said so, and only the other file is there, as it was.
-    void ExpectTakenAndKept(const std::string& name, const std::string& other) {
-        EXPECT_TRUE(RecordFileNameTaken());
-        EXPECT_EQ(RecordFileError(), std::strerror(EEXIST));
+    void ExpectTakenAndKept(const RecordFileOutcome& outcome, const std::string& name, const std::string& other) {
+        EXPECT_FALSE(outcome.Written);
+        EXPECT_TRUE(outcome.NameTaken);
+        EXPECT_EQ(outcome.Reason, std::strerror(EEXIST));
         EXPECT_EQ(FileBytes(PathOf(name)), other);
         EXPECT_EQ(Entries(), std::vector<std::string>{name});
     }
@@ -303,11 +306,11 @@ protected:
 
 TEST_P(KeptEarlierFile, AFreeNameIsWrittenByItsRoad) {
     mode_t old = umask(027);
-    bool ok = WriteApplication(PathOf("ORZACODE.DUP"), Record(4), EarlierFile::Keep);
+    RecordFileOutcome outcome = WriteApplication(PathOf("ORZACODE.DUP"), Record(4), EarlierFile::Keep);
     umask(old);
-    ASSERT_TRUE(ok) << RecordFileError();
+    ASSERT_TRUE(outcome.Written) << outcome.Reason;
     ExpectOnlyApplication("ORZACODE.DUP", Record(4));
-    EXPECT_FALSE(RecordFileNameTaken());
+    EXPECT_FALSE(outcome.NameTaken);
     EXPECT_EQ(road::Calls, GetParam().NamingCalls);
     EXPECT_EQ(fs::status(PathOf("ORZACODE.DUP")).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -316,7 +319,7 @@ TEST_P(KeptEarlierFile, AFreeNameIsWrittenByItsRoad) {
 TEST_P(KeptEarlierFile, ANameTakenBeforeTheStartIsRefusedAtOnce) {
     WriteFile(PathOf("ORZACODE.DUP"), "another applicant's");
     EXPECT_FALSE(CreateRecordFile(PathOf("ORZACODE.DUP"), RecordSize, EarlierFile::Keep));
-    ExpectTakenAndKept("ORZACODE.DUP", "another applicant's");
+    ExpectTakenAndKept(CloseRecordFile(), "ORZACODE.DUP", "another applicant's");
 }
 
 // Another session wins the name while this one writes: the name is taken
@@ -327,15 +330,15 @@ TEST_P(KeptEarlierFile, ANameTakenWhileWritingIsRefusedAtTheClose) {
     std::string record = Record(8);
     ASSERT_TRUE(WriteRecord(record.data()));
     WriteFile(PathOf("ORZACODE.DUP"), "the winner's");
-    EXPECT_FALSE(CloseRecordFile());
-    ExpectTakenAndKept("ORZACODE.DUP", "the winner's");
+    ExpectTakenAndKept(CloseRecordFile(), "ORZACODE.DUP", "the winner's");
 }
 
 // A link that leads nowhere is a name taken too: nothing is made at its end.
 TEST_P(KeptEarlierFile, ADanglingLinkIsANameTaken) {
     fs::create_symlink(PathOf("elsewhere"), PathOf("ORZACODE.DUP"));
-    EXPECT_FALSE(WriteApplication(PathOf("ORZACODE.DUP"), Record(1), EarlierFile::Keep));
-    EXPECT_TRUE(RecordFileNameTaken());
+    RecordFileOutcome outcome = WriteApplication(PathOf("ORZACODE.DUP"), Record(1), EarlierFile::Keep);
+    EXPECT_FALSE(outcome.Written);
+    EXPECT_TRUE(outcome.NameTaken);
     EXPECT_FALSE(fs::exists(PathOf("elsewhere")));
     EXPECT_EQ(Entries(), std::vector<std::string>{"ORZACODE.DUP"});
 }
@@ -344,9 +347,10 @@ TEST_P(KeptEarlierFile, ADanglingLinkIsANameTaken) {
 // try is left.
 TEST_P(KeptEarlierFile, TheNextNameAfterATakenOneIsWritten) {
     WriteFile(PathOf("ORZACODE.DUP"), "taken");
-    EXPECT_FALSE(WriteApplication(PathOf("ORZACODE.DUP"), Record(2), EarlierFile::Keep));
-    ASSERT_TRUE(WriteApplication(PathOf("ORZACODE.DU2"), Record(2), EarlierFile::Keep)) << RecordFileError();
-    EXPECT_FALSE(RecordFileNameTaken());
+    EXPECT_TRUE(WriteApplication(PathOf("ORZACODE.DUP"), Record(2), EarlierFile::Keep).NameTaken);
+    RecordFileOutcome outcome = WriteApplication(PathOf("ORZACODE.DU2"), Record(2), EarlierFile::Keep);
+    ASSERT_TRUE(outcome.Written) << outcome.Reason;
+    EXPECT_FALSE(outcome.NameTaken);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"ORZACODE.DU2", "ORZACODE.DUP"}));
     EXPECT_EQ(Slice(FileBytes(PathOf("ORZACODE.DU2")), 972, 972), Record(2));
 }
@@ -360,8 +364,9 @@ INSTANTIATE_TEST_SUITE_P(Roads, KeptEarlierFile,
 // Replacing is the default, and a file replaced is no name taken.
 TEST_F(RecordFileTest, AReplacedFileIsNoNameTaken) {
     WriteFile(PathOf("ORZACODE.DUP"), "earlier");
-    ASSERT_TRUE(WriteApplication(PathOf("ORZACODE.DUP"), Record(3)));
-    EXPECT_FALSE(RecordFileNameTaken());
+    RecordFileOutcome outcome = WriteApplication(PathOf("ORZACODE.DUP"), Record(3));
+    ASSERT_TRUE(outcome.Written);
+    EXPECT_FALSE(outcome.NameTaken);
     ExpectOnlyApplication("ORZACODE.DUP", Record(3));
 }
 

@@ -1,10 +1,12 @@
 // The program in a browser: the built page opened in headless Chromium
 // (web/tests/drive_page.mjs) and the terminal program in a pseudo-terminal
 // given the same keys for one whole application of each position; the
-// screens the page's emulator shows, cell by cell with their colours, are
-// those the terminal shows, and the file the page offers for download is
-// byte for byte the one the terminal program writes, which appread checks
-// clean.
+// screens the page draws, cell by cell with their colours, are those the
+// terminal shows, and the file the page offers for download is byte for
+// byte the one the terminal program writes, which appread checks clean.
+// The ordinary form given the same answers writes the same file; and the
+// page as applicants with phones, the keyboard alone, screen readers, a
+// reload or a broken server meet it (web/tests/page_checks.mjs).
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -192,8 +194,10 @@ Json ScreenJson(const TerminalSession& session) {
         for (int column = 1; column <= ScreenColumns; ++column) cells.push_back(CellJson(session.CellAt(column, row)));
         rows.push_back(cells);
     }
+    // A hidden cursor has no place to compare.
     CursorState cursor = session.Cursor();
-    return {{"rows", rows}, {"cursor", {{"column", cursor.Column}, {"row", cursor.Row}}}};
+    Json place = cursor.Visible ? Json{{"column", cursor.Column}, {"row", cursor.Row}} : Json{{"shown", false}};
+    return {{"rows", rows}, {"cursor", place}};
 }
 
 struct Played {
@@ -297,5 +301,80 @@ TEST_P(PageTest, WholeApplicationShowsTheTerminalsScreensAndOffersItsFile) {
 
 INSTANTIATE_TEST_SUITE_P(Positions, PageTest, ::testing::ValuesIn(Forms()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The fields of a form in their Tab order, from field 1 along the Tab links.
+std::vector<const Field*> TabOrder(const Form& form) {
+    std::vector<const Field*> order;
+    int id = form.fields.front().id;
+    for (std::size_t n = 0; n < form.fields.size(); ++n)
+        for (const Field& f : form.fields)
+            if (f.id == id) {
+                order.push_back(&f);
+                id = f.right;
+                break;
+            }
+    return order;
+}
+
+DetachedRun RunPageCheck(const std::string& check, const fs::path& out, const std::string& answers = "") {
+    std::vector<std::string> arguments{CHECKS_PATH, WEB_PAGE_DIR, check, out.string()};
+    if (!answers.empty()) arguments.push_back(answers);
+    return RunWithoutTerminal(ProgramOptions(NODE_PROGRAM_PATH, arguments), {}, DriverTimeout);
+}
+
+class OrdinaryFormTest : public ::testing::TestWithParam<Form> {};
+
+// The answers typed into the ordinary form, field by field, and the same
+// typed into the terminal program's form along its Tab order: the same file.
+TEST_P(OrdinaryFormTest, WritesTheTerminalProgramsFileForTheSameAnswers) {
+    const Form& form = GetParam();
+    ScratchFolder scratch;
+    fs::create_directories(scratch.Path() / "terminal");
+    std::vector<Step> script = {{Step::WaitText, "Application Generator  v1.0", 28, 20}, {Step::Type, "x"},
+                                {Step::WaitText, MenuPrompt, 1, 1}, {Step::Type, std::string(1, form.menuKey)},
+                                {Step::WaitText, BlankPromptRow, 1, 1}, {Step::Type, "x"},
+                                {Step::WaitText, "HANDLE:", 5, 6}};
+    Json values = Json::array();
+    for (const Field* field : TabOrder(form)) {
+        // The phone number typed as the form shows it, its dashes too.
+        std::string value = field->picture == Phone ? "555-123-4567" : ValueFor(*field);
+        values.push_back(value);
+        script.push_back({Step::Type, field->picture == Phone ? "5551234567" : value});
+        script.push_back({Step::Press, "Tab"});
+    }
+    for (Step step : {Step{Step::Press, "F10"}, Step{Step::WaitText, AcronymQuestion, 1, 1}, Step{Step::Type, Acronym},
+                      Step{Step::Press, "Enter"}, Step{Step::WaitText, MenuPrompt, 1, 1}})
+        script.push_back(step);
+    std::string file = std::string(form.stem) + "." + Acronym;
+    script.push_back({Step::WaitFile, file});
+    PlayOnTerminal(script, scratch.Path() / "terminal");
+
+    std::ofstream(scratch.Path() / "answers.json")
+        << Json{{"code", form.positionCode}, {"values", values}, {"acronym", Acronym}}.dump();
+    DetachedRun page = RunPageCheck("ordinaryForm", scratch.Path() / "page", (scratch.Path() / "answers.json").string());
+    ASSERT_EQ(page.Status, ExitedWith(0)) << page.Stdout << page.Stderr;
+    std::string written = FileBytes(scratch.Path() / "page" / "downloads" / file);
+    EXPECT_EQ(written.size(), 1944u);
+    EXPECT_TRUE(written == FileBytes(scratch.Path() / "terminal" / file)) << "the ordinary form's file differs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, OrdinaryFormTest, ::testing::ValuesIn(Forms()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The page as applicants meet it: each check of web/tests/page_checks.mjs,
+// which says what failed.
+class PageCheckTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PageCheckTest, Holds) {
+    ScratchFolder scratch;
+    DetachedRun check = RunPageCheck(GetParam(), scratch.Path());
+    EXPECT_EQ(check.Status, ExitedWith(0)) << check.Stdout << check.Stderr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Applicants, PageCheckTest,
+                         ::testing::Values("phone", "keyboardScreen", "keyboardForm", "axe", "reload", "reloadForm",
+                                           "pixels", "contextLost", "failures", "wrongType", "longPaste", "keptKeys",
+                                           "tone"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

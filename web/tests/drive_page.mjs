@@ -1,7 +1,7 @@
 // Drives the page in headless Chromium: serves the built page from a
 // static server of its own on 127.0.0.1, opens it, plays a script of keys
 // and waits, and writes what the page showed and offered into a folder:
-// each snapshot's screen read cell by cell from the emulator's buffer
+// each snapshot's screen read cell by cell from the cells the page draws
 // (NAME.json) with its picture (NAME.png), the downloaded files
 // (downloads/), and the figures of the run (run.json).
 //
@@ -29,23 +29,28 @@ const ContentTypes = {
   '.wasm': 'application/wasm', '.ttf': 'font/ttf', '.png': 'image/png',
 };
 
-// Serves the files of one folder, nothing above it, on 127.0.0.1.
-export function startServer(root) {
+// Serves the files of one folder, nothing above it, on 127.0.0.1. A fault
+// of a server may be asked for: files it lacks (missing: names), types it
+// gives wrongly (types: extension to type).
+export function startServer(root, faults = {}) {
+  const missing = new Set(faults.missing || []);
+  const types = Object.assign({}, ContentTypes, faults.types || {});
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const file = path.join(root, path.normalize(name === '/' ? '/index.html' : name));
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    if (missing.has(path.basename(file)) || !file.startsWith(root + path.sep) || !fs.existsSync(file) ||
+        !fs.statSync(file).isFile()) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': ContentTypes[path.extname(file)] || 'application/octet-stream' });
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
     fs.createReadStream(file).pipe(response);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-export async function launchBrowser(scratch) {
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+export async function launchBrowser(scratch, extraArgs = []) {
+  const args = [...extraArgs, '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({
@@ -55,40 +60,35 @@ export async function launchBrowser(scratch) {
   });
 }
 
-// The page's screen: per cell its text and colours, '#rrggbb' or 'default'
-// ('none' for a blank's foreground).
+// The page's screen: per cell its text and colours as '#rrggbb' ('none'
+// for a blank's foreground), read from the cells the page draws.
 export function readScreen(page) {
   return page.evaluate(() => {
-    const term = window.appgenPage.term;
-    const buffer = term.buffer.active;
-    const hex = (n) => '#' + n.toString(16).padStart(6, '0');
-    const colour = (cell, fg) => {
-      if (fg ? cell.isFgDefault() : cell.isBgDefault()) return 'default';
-      if (fg ? cell.isFgRGB() : cell.isBgRGB()) return hex(fg ? cell.getFgColor() : cell.getBgColor());
-      return 'palette ' + (fg ? cell.getFgColor() : cell.getBgColor());
-    };
+    const { text, colours } = window.appgenGlyphs;
+    const cells = window.appgenPage.cells();
+    const cursor = window.appgenPage.cursor();
     const rows = [];
-    for (let y = 0; y < term.rows; y++) {
-      const line = buffer.getLine(buffer.viewportY + y);
+    for (let y = 0; y < 25; y++) {
       const row = [];
-      for (let x = 0; x < term.cols; x++) {
-        const cell = line.getCell(x);
-        let text = cell.getChars() || ' ';
-        // Reverse video shows the foreground behind the glyph.
-        const inverse = cell.isInverse() !== 0;
-        let fg = colour(cell, !inverse), bg = colour(cell, inverse);
+      for (let x = 0; x < 80; x++) {
+        const at = (y * 80 + x) * 2;
+        let glyph = text[cells[at]];
+        const attribute = cells[at + 1];
+        const fg = colours[attribute & 15];
+        let bg = colours[(attribute >> 4) & 7];
         // A full block shows only its colour: it reads as a blank of it, the
-        // way the program may send it.
-        if (text === '\u2588') {
-          text = ' ';
+        // way the program may send it to a terminal.
+        if (glyph === '\u2588') {
+          glyph = ' ';
           bg = fg;
         }
         // A blank shows no foreground.
-        row.push({ text, fg: text === ' ' ? 'none' : fg, bg });
+        row.push({ text: glyph, fg: glyph === ' ' ? 'none' : fg, bg });
       }
       rows.push(row);
     }
-    return { rows, cursor: { column: buffer.cursorX + 1, row: buffer.cursorY + 1 } };
+    // A hidden cursor has no place to compare.
+    return { rows, cursor: cursor.shown ? { column: cursor.column, row: cursor.row } : { shown: false } };
   });
 }
 
@@ -181,11 +181,11 @@ async function main() {
     await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: path.resolve(downloads) });
     await page.goto('http://127.0.0.1:' + server.address().port + '/');
     await page.waitForFunction(() => window.appgenPage && window.appgenPage.running, { timeout: StepTimeoutMs });
-    await page.focus('#screen textarea');
+    await page.focus('#keys-in');
     for (const step of script) await runStep(page, step, out, downloads);
     Object.assign(figures, await page.evaluate(() => ({
       runs: window.appgenPage.runs, bells: window.appgenPage.bells,
-      files: window.appgenPage.files.map((f) => f.name), webgl: !!document.querySelector('#screen canvas'),
+      files: window.appgenPage.files.map((f) => f.name), renderer: window.appgenPage.renderer,
     })));
     figures.problems = problems;
     fs.writeFileSync(path.join(out, 'run.json'), JSON.stringify(figures));

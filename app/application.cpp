@@ -1,10 +1,11 @@
 // The application record and its file: emptied once at start-up, filled by
 // the running form, written after the acronym question into a file of
 // 972-byte record slots, the application in slot 1.
-#include "app/record.h"
+#include "app/application.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "record/layout.h"
 #include "forms/loop.h"
@@ -31,14 +32,6 @@ void ZeroAfterText(StringRef s) {
     std::memset(s.Chars + length, 0, s.MaxLength - length);
 }
 
-// The record as it goes into the file: whatever the form engine left after
-// a string's text, the file carries zeros there.
-ApplicationRecord RecordForFile() {
-    ApplicationRecord record = Application;
-    for (const RecordFieldLayout& field : RecordStrings) ZeroAfterText(FieldRef(record, field));
-    return record;
-}
-
 // The name as this system knows it, in code page 437: its first 79
 // characters, with every "/" made "_" so that the file stays in the
 // folder it is written into.
@@ -48,15 +41,16 @@ std::string SafeFileName(const ShortString& name) {
     return safe;
 }
 
-// Create, position, write, close: false as soon as one step fails. The file
-// is closed after a failed step too, which discards what was written.
-bool WriteApplicationFile(const std::string& name, bool noReplace) {
+// Create, position, write, close: each step only where the one before
+// succeeded. The file is closed after a failed step too, which discards
+// what was written.
+RecordFileOutcome WriteApplicationFile(const std::string& name, bool noReplace) {
     EarlierFile earlier = noReplace ? EarlierFile::Keep : EarlierFile::Replace;
-    if (!CreateRecordFile(name, ApplicationRecordSize, earlier)) return false;
-    ApplicationRecord record = RecordForFile();
-    bool written = SeekRecord(ApplicationSlot) && WriteRecord(&record);
-    bool closed = CloseRecordFile();
-    return written && closed;
+    ApplicationRecord record = RecordForFile(Application);
+    if (CreateRecordFile(name, ApplicationRecordSize, earlier)) {
+        if (SeekRecord(ApplicationSlot)) WriteRecord(&record);
+    }
+    return CloseRecordFile();
 }
 
 // prefix, the name and suffix, kept within row 1 by shortening the name if
@@ -106,6 +100,9 @@ void WriteUnderAcronym(const char* stem, const ApplicationFileOptions& file) {
 }
 
 std::string PresetHandle, PresetRealName;
+// Answers given before the run (the page's, kept over a reload), for the
+// next form alone.
+std::optional<ApplicationRecord> PresetRecord;
 
 // An empty field takes its preset, cut to its picture's width on the form.
 void FillFromPreset(std::uint8_t positionCode, RecordField field, const std::string& preset) {
@@ -123,9 +120,21 @@ void PresetCallerNames(std::string_view handle, std::string_view realName) {
     PresetRealName = realName;
 }
 
+void PresetAnswers(const ApplicationRecord& answers) { PresetRecord = answers; }
+
 void FillCallerNames(std::uint8_t positionCode) {
     FillFromPreset(positionCode, RecordField::Handle, PresetHandle);
     FillFromPreset(positionCode, RecordField::RealName, PresetRealName);
+    if (!PresetRecord) return;
+    for (const RecordFieldLayout& field : RecordStrings)
+        FillFromPreset(positionCode, field.Field, std::string(FieldRef(*PresetRecord, field).Text()));
+    PresetRecord.reset();
+}
+
+ApplicationRecord RecordForFile(const ApplicationRecord& answers) {
+    ApplicationRecord record = answers;
+    for (const RecordFieldLayout& field : RecordStrings) ZeroAfterText(FieldRef(record, field));
+    return record;
 }
 
 void ClearApplication() {
@@ -160,11 +169,10 @@ ApplicationWrite WriteApplication(const char* stem, const ApplicationFileOptions
     if (!file.Folder.empty()) name = file.Folder + "/" + name;
     ApplicationWrite outcome;
     outcome.ShownName = SafeFileName(ApplicationFileName);
-    outcome.Written = WriteApplicationFile(name, file.NoReplace);
-    if (!outcome.Written) {
-        outcome.Taken = RecordFileNameTaken();
-        outcome.Reason = RecordFileError();
-    }
+    RecordFileOutcome written = WriteApplicationFile(name, file.NoReplace);
+    outcome.Written = written.Written;
+    outcome.Taken = written.NameTaken;
+    outcome.Reason = written.Reason;
     return outcome;
 }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "record/record.h"
-#include "support/pstring.h"
+#include "text/pstring.h"
 
 
 extern ApplicationRecord Application;
@@ -35,10 +35,16 @@ struct ApplicationWrite {
 };
 
 void ClearApplication();
+// A record as it goes into the file: whatever the form engine left after a
+// string's text, the file carries zeros there.
+ApplicationRecord RecordForFile(const ApplicationRecord& answers);
 // The caller's handle and real name as a bulletin board knows them (a
 // door's drop file): each fills its field at a form's start, before the
 // form is defined over the record, while the field is still empty.
 void PresetCallerNames(std::string_view handle, std::string_view realName);
+// Answers given before the run: each fills its field, while it is still
+// empty, at the start of the next form alone.
+void PresetAnswers(const ApplicationRecord& answers);
 void FillCallerNames(std::uint8_t positionCode);
 void AskAcronym();
 void CompleteApplication(const char* stem, const ApplicationFileOptions& file = {});

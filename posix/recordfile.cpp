@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "posix/signals.h"
+#include "support/descriptors.h"
 #include "record/record.h"
 #include "support/recordfile.h"
 
@@ -232,18 +233,9 @@ bool PlaceNamed() {
 }
 
 bool WriteAllAt(const std::uint8_t* bytes, std::size_t size, off_t at) {
-    while (size > 0) {
-        ssize_t n = pwrite(Record.File, bytes, size, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            Fail(n < 0 ? errno : ENOSPC);
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-        at += n;
-    }
-    return true;
+    if (lseek(Record.File, at, SEEK_SET) == at && WriteAll(Record.File, bytes, size)) return true;
+    Fail(errno);
+    return false;
 }
 
 }  // namespace
@@ -312,7 +304,9 @@ bool WriteRecord(const void* record) {
     return true;
 }
 
-bool CloseRecordFile() {
+namespace {
+
+bool CloseAndPlace() {
     if (Record.File < 0) return false;
     bool ok = !Record.Failed;
     if (ok && fsync(Record.File) != 0) { Fail(errno); ok = false; }
@@ -334,6 +328,13 @@ bool CloseRecordFile() {
     return true;
 }
 
-std::string RecordFileError() { return Record.Error; }
+}  // namespace
 
-bool RecordFileNameTaken() { return Record.Failed && Record.ErrorNumber == EEXIST && Record.Earlier == EarlierFile::Keep; }
+RecordFileOutcome CloseRecordFile() {
+    RecordFileOutcome outcome;
+    outcome.Written = CloseAndPlace();
+    if (outcome.Written) return outcome;
+    outcome.NameTaken = Record.Failed && Record.ErrorNumber == EEXIST && Record.Earlier == EarlierFile::Keep;
+    outcome.Reason = Record.Failed ? Record.Error : "the file was not made";
+    return outcome;
+}
