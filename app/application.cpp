@@ -66,11 +66,11 @@ std::string MessageAboutName(const std::string& prefix, const std::string& name,
     return (prefix + shown + suffix).substr(0, MessageWidth);
 }
 
+unsigned Written = 0;  // applications written in the run
+
 // The message on row 1 in light red, until a key is pressed.
 void ReportOnRowOne(const std::string& message) {
-    ClearScreen();
-    SetTextColor(WriteFailureColour);
-    WriteText(message);
+    ShowOnRowOne(message);
     ReadWholeKey();
 }
 
@@ -114,6 +114,14 @@ void FillFromPreset(std::uint8_t positionCode, RecordField field, const std::str
 }
 
 }  // namespace
+
+void ShowOnRowOne(const std::string& message) {
+    ClearScreen();
+    SetTextColor(WriteFailureColour);
+    WriteText(message);
+}
+
+unsigned ApplicationsWritten() { return Written; }
 
 void PresetCallerNames(std::string_view handle, std::string_view realName) {
     PresetHandle = handle;
@@ -171,6 +179,7 @@ ApplicationWrite WriteApplication(const char* stem, const ApplicationFileOptions
     outcome.ShownName = SafeFileName(ApplicationFileName);
     RecordFileOutcome written = WriteApplicationFile(name, file.NoReplace);
     outcome.Written = written.Written;
+    if (outcome.Written) ++Written;
     outcome.Taken = written.NameTaken;
     outcome.Reason = written.Reason;
     return outcome;

@@ -830,13 +830,15 @@ TEST(DoorTimeTest, TimeLeftAfterAnApplicationShowsTheClosingScreen) {
     ScratchFolder folder, node;
     AppRun run(DoorWithMinutes(folder.Path(), node.Path(), 1));
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
-    ASSERT_NO_FATAL_FAILURE(Apply(run, 'c', "Early", "EAR"));
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm('c'));
+    ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+    ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("EAR"));
     ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
     std::optional<e2e::ExitStatus> status = run.S().WaitForExit(std::chrono::seconds(90));
     ASSERT_TRUE(status.has_value()) << run.S().Dump();
     EXPECT_EQ(*status, e2e::ExitedWith(3)) << e2e::Describe(*status);
     EXPECT_TRUE(run.S().WaitForText(ClosingColumn, ClosingRow, ClosingText)) << run.S().Dump();
-    EXPECT_EQ(HandleIn(folder.Path() / "ORZACOUR.EAR"), "Early");
+    EXPECT_EQ(HandleIn(folder.Path() / "ORZACOUR.EAR"), "Amazing Grace");
 }
 
 // The idle limit tells the caller too, and the status is not a finished
