@@ -417,6 +417,8 @@ const ScriptCase ScriptCases[] = {
      "was written\n", "", {}},
     {"ACharacterTheCodePageLacks", "P\n5 \xe2\x82\xac\n", "", 2,
      "appgen: line 2: HANDLE: character 3 is one that the code page lacks; nothing was written\n", "", {}},
+    {"ASummaryLineSaidBackInTheLocalesSet", "P\nZed\n.\nJos\xc3\xa9\n", "", 2,
+     "appgen: line 4: \"Jos\xc3\xa9\" is no field's number or label, nor W or S; nothing was written\n", "", {}},
     {"TheInputEndsInsideAnApplication", "P\nZed\n", "", 2,
      "appgen: line 2: the input ended inside an application; nothing was written\n", "", {}},
     {"AMenuLineThatChoosesNothing", "X\n", "", 2,
