@@ -339,43 +339,50 @@ std::string Base64(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-// A character as a JavaScript string literal holds it: the quote, the
-// backslash and everything outside printable ASCII escaped.
+// A character as a JavaScript string literal holds it: the quote and the
+// backslash escaped, the rest as UTF-8.
 std::string ScriptCharacter(char32_t code) {
-    char text[16];
-    if (code == '\\' || code == '\'') std::snprintf(text, sizeof text, "\\%c", static_cast<char>(code));
-    else if (code >= 0x20 && code < 0x7F) std::snprintf(text, sizeof text, "%c", static_cast<char>(code));
-    else std::snprintf(text, sizeof text, "\\u%04X", static_cast<unsigned>(code));
-    return text;
+    std::string out;
+    if (code == '\\' || code == '\'') out += '\\';
+    AppendUtf8(out, code);
+    return out;
 }
 
-// The page draws its screen from these: every glyph's nine-pixel scan
-// lines, two bytes each (high byte first), the character each glyph shows,
-// and the sixteen colours; made from the same font, code page and palette
-// as the pictures, so that the page shows the PC's pixels.
-std::string GlyphScript(const Font& font) {
-    std::vector<std::uint8_t> lines;
-    std::string text, colours;
-    for (int glyph = 0; glyph < 256; ++glyph) {
-        for (int line = 0; line < CellHeight; ++line) {
-            unsigned bits = NinePixelLine(font, static_cast<std::uint8_t>(glyph), line);
-            lines.push_back(static_cast<std::uint8_t>(bits >> 8));
-            lines.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+// The glyphs whose eighth column the VGA repeats in the ninth: one run.
+std::pair<int, int> NinthColumnGlyphs() {
+    int first = -1, last = -1;
+    for (int glyph = 0; glyph < 256; ++glyph)
+        if (RepeatsEighthColumn(static_cast<std::uint8_t>(glyph))) {
+            if (first < 0) first = glyph;
+            last = glyph;
         }
-        text += ScriptCharacter(Cp437ToUnicode(static_cast<std::uint8_t>(glyph)));
-    }
+    return {first, last};
+}
+
+// The page draws its screen from these: every glyph's eight-pixel scan
+// lines, the run of glyphs whose ninth column repeats the eighth, the
+// character each glyph shows, and the sixteen colours; made from the same
+// font, code page and palette as the pictures, so that the page shows the
+// PC's pixels.
+std::string GlyphScript(const Font& font) {
+    std::vector<std::uint8_t> lines(&font.Glyphs[0][0], &font.Glyphs[0][0] + sizeof font.Glyphs);
+    std::string text, colours;
+    for (int glyph = 0; glyph < 256; ++glyph) text += ScriptCharacter(Cp437ToUnicode(static_cast<std::uint8_t>(glyph)));
     for (const VgaColour& c : VgaPalette) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "%s'#%02x%02x%02x'", colours.empty() ? "" : ", ", c.Red, c.Green, c.Blue);
         colours += hex;
     }
+    auto [first, last] = NinthColumnGlyphs();
     return "// Made by tools/render --glyphs from the console font: do not edit.\n"
-           "// The VGA's glyphs of code page 437, nine pixels by sixteen: per glyph\n"
-           "// sixteen scan lines of two bytes, the leftmost pixel in the high byte's\n"
-           "// lowest bit; the character each glyph shows; the sixteen colours.\n"
+           "// The VGA's glyphs of code page 437: per glyph sixteen scan lines of\n"
+           "// eight pixels, the leftmost in the high bit, and a ninth that repeats\n"
+           "// the eighth for the glyphs of ninthColumn and is blank for the rest;\n"
+           "// the character each glyph shows; the sixteen colours.\n"
            "window.appgenGlyphs = {\n"
            "  width: " + std::to_string(CellWidth) + ", height: " + std::to_string(CellHeight) + ",\n"
            "  lines: '" + Base64(lines) + "',\n"
+           "  ninthColumn: [" + std::to_string(first) + ", " + std::to_string(last) + "],\n"
            "  text: '" + text + "',\n"
            "  colours: [" + colours + "],\n"
            "};\n";

@@ -14,8 +14,8 @@
   const ToneVolume = 0.05;
   const RecordSize = 972;
   const ScreenKey = 'appgen-screen-answers', FormKey = 'appgen-form-answers';
-  const Scripts = { 'glyphs.js': 'appgenGlyphs', 'screen.js': 'AppgenScreen', 'keys.js': 'AppgenKeys',
-    'form.js': 'AppgenForm', 'appgen.js': 'createAppgen' };
+  // The program's runtime, a script apart from the page's own (page.js).
+  const Runtime = { file: 'appgen.js', name: 'createAppgen' };
   const AskAgain = 'Load the page again; if that does not help, tell whoever serves it.';
 
   const $ = (id) => document.getElementById(id);
@@ -364,11 +364,6 @@
   page.cells = () => (page.screen ? page.screen.cells() : null);
   page.cursor = () => (page.screen ? page.screen.cursor() : null);
 
-  function scriptsMissing() {
-    const missing = window.appgenStartFailures.slice();
-    for (const [file, name] of Object.entries(Scripts)) if (!(name in window) && !missing.includes(file)) missing.push(file);
-    return missing;
-  }
 
   function start() {
     if (location.protocol === 'file:') {
@@ -376,9 +371,8 @@
         '(the README says how, for example python3 -m http.server) and open its address.');
       return;
     }
-    const missing = scriptsMissing();
-    if (missing.length > 0) {
-      fail('The page cannot start: ' + missing.join(', ') + ' did not load. ' + AskAgain);
+    if (!(Runtime.name in window)) {
+      fail('The page cannot start: ' + Runtime.file + ' did not load. ' + AskAgain);
       return;
     }
     page.screen = AppgenScreen.create($('canvas'));

@@ -41,9 +41,8 @@ std::string Json(std::string_view codePageText) {
     for (char ch : Utf8Of(codePageText)) {
         if (ch == '"' || ch == '\\') out += '\\';
         if (static_cast<unsigned char>(ch) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(ch));
-            out += escaped;
+            constexpr char Hex[] = "0123456789abcdef";
+            out += std::string("\\u00") + Hex[ch >> 4] + Hex[ch & 15];
         } else {
             out += ch;
         }

@@ -16,12 +16,16 @@ window.AppgenScreen = (function () {
   // lines 13 and 14 of its sixteen; a cursor that starts higher is a block.
   const UnderlineFirst = 13, UnderlineLast = 14, UnderlineStartsAt = 4;
 
-  // Each glyph's scan lines, nine bits each, the leftmost pixel in bit 8.
+  // Each glyph's scan lines, nine bits each, the leftmost pixel in bit 8:
+  // the VGA repeats the eighth column in the ninth for some glyphs (the
+  // lines and blocks, so that they join) and leaves it blank for the rest.
   const glyphLines = (() => {
     const bytes = Uint8Array.from(atob(Glyphs.lines), (c) => c.charCodeAt(0));
-    const lines = new Uint16Array(bytes.length / 2);
-    for (let i = 0; i < lines.length; i++) lines[i] = bytes[2 * i] << 8 | bytes[2 * i + 1];
-    return lines;
+    const [first, last] = Glyphs.ninthColumn;
+    return Uint16Array.from(bytes, (bits, at) => {
+      const glyph = at / CellHeight | 0;
+      return bits << 1 | (glyph >= first && glyph <= last ? bits & 1 : 0);
+    });
   })();
   const colours = Glyphs.colours.map((hex) => [1, 3, 5].map((at) => parseInt(hex.substr(at, 2), 16)));
 

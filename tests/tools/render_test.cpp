@@ -538,10 +538,10 @@ TEST_F(RenderTest, TheGalleryAndTheAnsiFilesInDocsAreCurrent) {
 }
 
 // The page draws its screen from the script that --glyphs makes, kept in
-// web/: it is what the renderer makes of the font now, and its glyphs are
-// nine pixels wide as the VGA's: a full block and a line fill the ninth
-// column, a letter leaves it blank.
-TEST_F(RenderTest, ThePagesGlyphsAreCurrentAndNinePixelsWide) {
+// web/: it is what the renderer makes of the font now, its full block
+// fills the cell, and it names the glyphs whose ninth column repeats the
+// eighth as the VGA's lines and blocks.
+TEST_F(RenderTest, ThePagesGlyphsAreCurrentWithTheVgasNinthColumn) {
     fs::path made = Path("glyphs.js");
     ASSERT_EQ(Render("--glyphs '" + made.string() + "'"), 0) << Errors();
     std::string script = FileBytes(made);
@@ -559,21 +559,17 @@ TEST_F(RenderTest, ThePagesGlyphsAreCurrentAndNinePixelsWide) {
         }
         for (int k = 2; k >= 0; --k) bytes += static_cast<char>((group >> (8 * k)) & 0xFF);
     }
-    ASSERT_GE(bytes.size(), 256u * 32);
+    ASSERT_GE(bytes.size(), 256u * 16);
     auto line = [&](int glyph, int scanLine) {
-        std::size_t at = static_cast<std::size_t>(glyph * 32 + scanLine * 2);
-        return static_cast<unsigned>(static_cast<std::uint8_t>(bytes[at])) << 8 | static_cast<std::uint8_t>(bytes[at + 1]);
+        return static_cast<unsigned>(static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(glyph * 16 + scanLine)]));
     };
-    for (int scanLine = 0; scanLine < 16; ++scanLine) EXPECT_EQ(line(0xDB, scanLine), 0x1FFu) << scanLine;
-    unsigned horizontal = 0, letter = 0;
-    for (int scanLine = 0; scanLine < 16; ++scanLine) {
-        horizontal |= line(0xC4, scanLine);
-        letter |= line('H', scanLine);
-    }
-    EXPECT_EQ(horizontal, 0x1FFu) << "the line reaches the ninth column";
+    for (int scanLine = 0; scanLine < 16; ++scanLine) EXPECT_EQ(line(0xDB, scanLine), 0xFFu) << scanLine;
+    unsigned letter = 0;
+    for (int scanLine = 0; scanLine < 16; ++scanLine) letter |= line('H', scanLine);
     EXPECT_NE(letter, 0u);
-    EXPECT_EQ(letter & 1u, 0u) << "a letter's ninth column is blank";
-    EXPECT_NE(script.find("text: ' \\u263A"), std::string::npos) << "the glyphs' characters, from the code page";
+    EXPECT_NE(script.find("ninthColumn: [192, 223]"), std::string::npos)
+        << "the lines and blocks, C0h to DFh, repeat their eighth column";
+    EXPECT_NE(script.find("text: ' \u263A"), std::string::npos) << "the glyphs' characters, from the code page";
     EXPECT_NE(script.find("'#aa5500'"), std::string::npos) << "brown, as the VGA shows it";
 }
 

@@ -401,8 +401,7 @@ const Checks = {
     const cases = [
       { name: 'the wasm missing', faults: { missing: ['appgen.wasm'] }, words: ['appgen.wasm', 'missing', '404'] },
       { name: 'appgen.js missing', faults: { missing: ['appgen.js'] }, words: ['appgen.js', 'did not load'] },
-      { name: 'the glyphs missing', faults: { missing: ['glyphs.js'] }, words: ['glyphs.js', 'did not load'] },
-      { name: 'the loader missing', faults: { missing: ['loader.js'] }, words: ['loader.js', 'did not load'] },
+      { name: 'the page\'s script missing', faults: { missing: ['page.js'] }, words: ['page.js', 'did not load'] },
       { name: 'the wasm not a program', faults: { missing: [] }, damage: true, words: ['appgen.wasm', 'not a program'] },
       { name: 'opened from a file', file: true, words: ['opened as a file', 'serve'] },
     ];
