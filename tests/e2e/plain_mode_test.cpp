@@ -549,7 +549,9 @@ TEST(PlainPipes, ALineTooLongIsRefusedBeforeItEnds) {
     ScratchFolder folder;
     PipeSession session(PipedOptions(folder.Path()));
     ASSERT_TRUE(session.WaitForOutput(PlainMenuPrompt)) << session.Stdout();
-    ASSERT_TRUE(session.Send("P\n" + std::string(64 * 1024, 'x')));  // no line end, and the input stays open
+    // No line end, and the input stays open; less than a pipe holds, so that
+    // all of it is written before the program can have ended.
+    ASSERT_TRUE(session.Send("P\n" + std::string(12 * 1024, 'x')));
     std::optional<ExitStatus> status = session.WaitForExit();
     ASSERT_TRUE(status.has_value()) << "still waiting for the line's end";
     EXPECT_EQ(*status, ExitedWith(2));
