@@ -191,11 +191,9 @@ LineWait DoorTerminal::Wait(int timeoutMs, bool wantInput) {
 // The caller's bytes as typed: the door's replies go back at once, and a
 // size the caller's client tells is taken as a resize.
 long DoorTerminal::Read(std::uint8_t* bytes, std::size_t room) {
-    ssize_t n = read(InputFd, bytes, room);
-    if (n == 0) return -1;
-    if (n < 0) return errno == EINTR || errno == EAGAIN ? 0 : -1;
+    long n = ReadSome(InputFd, bytes, room);
+    if (n <= 0 || !Framed) return n;
     auto size = static_cast<std::size_t>(n);
-    if (!Framed) return static_cast<long>(size);
     std::string replies;
     // Unframing never makes more bytes than it reads, so it may write in place.
     size = UnframeTelnet(Decoder, bytes, size, bytes, replies);

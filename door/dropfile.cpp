@@ -14,6 +14,7 @@
 #include "text/ascii.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
+#include "support/descriptors.h"
 
 namespace {
 
@@ -195,16 +196,10 @@ bool ReadDropFileText(const std::string& path, std::string& text, std::string& w
     // One byte more than the most, to see whether the file goes on.
     text.assign(MostDropFileBytes + 1, '\0');
     std::size_t size = 0;
-    while (regular && size < text.size()) {
-        ssize_t got = read(file, text.data() + size, text.size() - size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            why = "cannot be read";
-            close(file);
-            return false;
-        }
-        if (got == 0) break;
-        size += static_cast<std::size_t>(got);
+    if (regular && !ReadFully(file, text.data(), text.size(), size)) {
+        why = "cannot be read";
+        close(file);
+        return false;
     }
     close(file);
     if (!regular) why = "is not a regular file";

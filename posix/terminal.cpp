@@ -260,12 +260,7 @@ LineWait PosixTerminal::Wait(int timeoutMs, bool wantInput) {
     return LineWait::Nothing;
 }
 
-long PosixTerminal::Read(std::uint8_t* bytes, std::size_t room) {
-    ssize_t n = read(InputFd, bytes, room);
-    if (n == 0) return -1;
-    if (n < 0) return errno == EINTR || errno == EAGAIN ? 0 : -1;
-    return static_cast<long>(n);
-}
+long PosixTerminal::Read(std::uint8_t* bytes, std::size_t room) { return ReadSome(InputFd, bytes, room); }
 
 // A terminal that has not answered long after the start will not.
 void PosixTerminal::StopAwaitingAnswers() {

@@ -5,6 +5,7 @@
 #include "reader/files.h"
 
 #include "record/record.h"
+#include "support/descriptors.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,18 +32,6 @@ std::string PathUnder(const std::string& folder, const char* name) {
 
 // What a failed call left in errno, as a sentence.
 std::string Reason() { return std::strerror(errno); }
-
-bool ReadFully(int fd, std::vector<std::uint8_t>& buffer, std::size_t wanted, std::size_t& got) {
-    got = 0;
-    while (got < wanted) {
-        ssize_t n = read(fd, buffer.data() + got, wanted - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 enum class EntryType { Folder, Link, Other, Gone };
 
@@ -154,7 +143,7 @@ bool ReadApplicationFile(const std::string& path, bool followLinks, std::vector<
     if (ok) {
         auto size = static_cast<std::size_t>(status.st_size);
         buffer.resize(ApplicationFileSize);
-        ok = ReadFully(fd, buffer, std::min(size, ApplicationFileSize), got);
+        ok = ReadFully(fd, buffer.data(), std::min(size, ApplicationFileSize), got);
         if (!ok) reason = Reason();
         file.Head = std::span<const std::uint8_t>(buffer.data(), got);
         file.Size = std::max(size, got);

@@ -15,6 +15,7 @@
 #include "reader/files.h"
 #include "reader/options.h"
 #include "reader/views.h"
+#include "support/descriptors.h"
 
 namespace {
 
@@ -27,15 +28,9 @@ std::string Output;
 int Status = SoundStatus;
 
 void Flush() {
-    std::size_t sent = 0;
-    while (sent < Output.size()) {
-        ssize_t n = write(STDOUT_FILENO, Output.data() + sent, Output.size() - sent);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            std::fprintf(stderr, "appread: standard output: %s\n", std::strerror(errno));
-            std::exit(DamageStatus);
-        }
-        sent += static_cast<std::size_t>(n);
+    if (!WriteAll(STDOUT_FILENO, Output.data(), Output.size())) {
+        std::fprintf(stderr, "appread: standard output: %s\n", std::strerror(errno));
+        std::exit(DamageStatus);
     }
     Output.clear();
 }

@@ -25,7 +25,9 @@ int WaitUntilNextLimit(const WriteLimits& limits, bool staleFlushed, long long n
     return next > now ? static_cast<int>(next - now) : 0;
 }
 
-bool WriteNonBlocking(int fd, const char* bytes, std::size_t size, const WriteLimits& limits) {
+// Blocking or not, the descriptor is written until all went out; one that
+// takes no more is waited on until it does, or the limits say.
+bool WriteUntilOut(int fd, const char* bytes, std::size_t size, const WriteLimits& limits) {
     bool staleFlushed = false;
     while (size > 0) {
         ssize_t n = write(fd, bytes, size);
@@ -56,14 +58,25 @@ bool WriteNonBlocking(int fd, const char* bytes, std::size_t size, const WriteLi
 }  // namespace
 
 bool WriteAll(int fd, const void* bytes, std::size_t size, const WriteLimits& limits) {
+    // Without a limit the descriptor is left as it is: whoever else writes
+    // to it (a job in the background) never meets a non-blocking one.
+    if (limits.DeadlineMs < 0 && limits.FlushStaleAtMs < 0)
+        return WriteUntilOut(fd, static_cast<const char*>(bytes), size, limits);
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0) return false;
     bool madeNonBlocking = (flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-    bool all = WriteNonBlocking(fd, static_cast<const char*>(bytes), size, limits);
+    bool all = WriteUntilOut(fd, static_cast<const char*>(bytes), size, limits);
     int error = errno;
     if (madeNonBlocking) fcntl(fd, F_SETFL, flags);
     errno = error;
     return all;
+}
+
+long ReadSome(int fd, void* bytes, std::size_t room) {
+    ssize_t n = read(fd, bytes, room);
+    if (n == 0) return -1;
+    if (n < 0) return errno == EINTR || errno == EAGAIN ? 0 : -1;
+    return static_cast<long>(n);
 }
 
 bool ReadFully(int fd, void* bytes, std::size_t wanted, std::size_t& got) {

@@ -19,11 +19,16 @@ struct WriteLimits {
 
 // Writes every byte, interrupted calls made again. A descriptor that takes
 // no more (a stalled peer, a terminal left non-blocking) is waited on until
-// it does or the deadline comes; it is made non-blocking for the while and
-// put back as it was, since a shell may share it. False when not all went
+// it does or the deadline comes; with a limit it is made non-blocking for
+// the while and put back as it was, since a shell may share it. False when not all went
 // out, errno saying why: the deadline came (ETIMEDOUT) or the descriptor
 // refused (a peer gone, a full disk).
 bool WriteAll(int fd, const void* bytes, std::size_t size, const WriteLimits& limits = {});
+
+// One read of what a line (a terminal, a connection) has: how many bytes
+// came, 0 when none did (a signal interrupted it), -1 at the line's end or
+// on its failure.
+long ReadSome(int fd, void* bytes, std::size_t room);
 
 // Reads until wanted bytes came or the descriptor's end, interrupted calls
 // made again; got says how many came. False on a read error (errno tells).

@@ -59,13 +59,13 @@ web/build.sh --target page node_tests
 run_tests build-web/web -L node
 
 echo "== plain build (with the page's tests in Chromium)"
-cmake -S . -B build -DAPPGEN_TESTS=ON -DAPPGEN_WEB_PAGE="$PWD/build-web/page" >/dev/null
+cmake -S . -B build -DAPPGEN_TESTS=ON -DAPPGEN_WERROR=ON -DAPPGEN_WEB_PAGE="$PWD/build-web/page" >/dev/null
 cmake --build build -j"$jobs"
 check_test_names build
 run_tests build -LE fuzz
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DAPPGEN_TESTS=ON -DAPPGEN_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DAPPGEN_TESTS=ON -DAPPGEN_SANITIZE=ON -DAPPGEN_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_tests build-asan -LE fuzz

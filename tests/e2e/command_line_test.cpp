@@ -150,3 +150,41 @@ TEST(CommandLine, TheApplicationFileGoesIntoTheFolderOfDirectory) {
 }
 
 }  // namespace
+
+// A standard descriptor closed at the start would be taken by the first
+// descriptor the program opens (the signal pipe read as the terminal, and
+// the program waits on its own pipe): in every mode a clear error, status 1.
+struct ClosedDescriptor {
+    const char* Name;
+    const char* Closing;  // the shell's redirection
+    const char* Said;
+};
+void PrintTo(const ClosedDescriptor& c, std::ostream* out) { *out << c.Name; }
+
+class ClosedStandardDescriptor : public ::testing::TestWithParam<ClosedDescriptor> {};
+
+TEST_P(ClosedStandardDescriptor, IsRefusedInEveryModeWithStatusOne) {
+    ScratchFolder folder;
+    for (std::vector<std::string> mode : {std::vector<std::string>{}, {"--plain"}, {"--door"}, {"--version"}}) {
+        std::string arguments;
+        for (const std::string& argument : mode) arguments += " " + argument;
+        SCOPED_TRACE("appgen" + arguments);
+        SessionOptions options = ShellOptions(std::string("exec \"$0\"") + arguments + " " + GetParam().Closing);
+        options.Arguments.push_back(APPGEN_PATH);
+        options.WorkingDirectory = folder.Path().string();
+        options.Environment = {{"TERM", "xterm-256color"}};
+        DetachedRun run = RunWithoutTerminal(options, {}, Milliseconds{5000});
+        ASSERT_TRUE(run.Status) << "the program did not end";
+        EXPECT_EQ(*run.Status, ExitedWith(1));
+        EXPECT_EQ(run.Stderr, std::string("appgen: ") + GetParam().Said + "\n");
+        EXPECT_EQ(run.Stdout, "");
+    }
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedStandardDescriptor,
+                         ::testing::Values(ClosedDescriptor{"Input", "<&-", "standard input is closed"},
+                                           ClosedDescriptor{"Output", ">&-", "standard output is closed"}),
+                         [](const ::testing::TestParamInfo<ClosedDescriptor>& info) {
+                             return std::string(info.param.Name);
+                         });

@@ -268,28 +268,64 @@ TEST(DoorTest, AreYouThereIsAnsweredAndTheScreenDrawnAgain) {
     ASSERT_NO_FATAL_FAILURE(QuitDoor(run));
 }
 
-// A hang-up ends the door at once and leaves no file of an unfinished
-// application: in the form, and with the acronym half typed.
-TEST(DoorTest, HangUpEndsTheDoorAtOnceWithNothingWritten) {
-    for (bool atAcronym : {false, true}) {
-        SCOPED_TRACE(atAcronym ? "at the acronym" : "in the form");
-        ScratchFolder folder;
-        AppRun run(DoorIn(folder.Path()));
+// A caller who hangs up ends the door with status 1 and no file, whenever
+// it comes: at once (standard input already at its end), while the door
+// asks the caller's size, in the form, and with the acronym half typed.
+enum class HangUpStage { AtOnce, AtTheSizeQuestion, InTheForm, AtTheAcronym };
+struct HangUpCase {
+    const char* Name;
+    HangUpStage Stage;
+};
+void PrintTo(const HangUpCase& c, std::ostream* out) { *out << c.Name; }
+
+class DoorHangUpTest : public ::testing::TestWithParam<HangUpCase> {};
+
+// Brings the caller to the stage, then hangs up.
+void HangUpAt(HangUpStage stage, AppRun& run) {
+    if (stage == HangUpStage::AtTheSizeQuestion) {
+        ASSERT_TRUE(run.S().WaitUntil([&] { return run.S().Output().find("\x1b[6n") != std::string::npos; }))
+            << run.S().Dump();
+    } else {
         ASSERT_NO_FATAL_FAILURE(run.ToMenu());
         ASSERT_NO_FATAL_FAILURE(run.OpenForm('c'));
         ASSERT_TRUE(run.S().Send("Gone"));
-        if (atAcronym) {
+        if (stage == HangUpStage::AtTheAcronym) {
             ASSERT_NO_FATAL_FAILURE(run.FinishForm());
             ASSERT_NO_FATAL_FAILURE(run.TypeAcronym("GO"));
         }
         ASSERT_TRUE(run.S().WaitForQuiet());
-        run.S().CloseTerminal();
-        std::optional<e2e::ExitStatus> status = run.S().WaitForExit();
-        ASSERT_TRUE(status.has_value());
-        EXPECT_EQ(*status, e2e::ExitedWith(1));
-        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{});
     }
+    run.S().CloseTerminal();
 }
+
+TEST_P(DoorHangUpTest, EndsTheDoorWithStatusOneAndNoFile) {
+    ScratchFolder folder;
+    e2e::SessionOptions options = DoorIn(folder.Path());
+    std::optional<e2e::ExitStatus> status;
+    std::string said;
+    if (GetParam().Stage == HangUpStage::AtOnce) {
+        e2e::DetachedRun result = e2e::RunWithoutTerminal(options);
+        status = result.Status;
+        said = result.Stderr;
+    } else {
+        // A caller that never answers the size question hangs up within it.
+        if (GetParam().Stage == HangUpStage::AtTheSizeQuestion) options.Answers = e2e::SessionOptions::StateAnswers::Nothing;
+        AppRun run(options);
+        ASSERT_NO_FATAL_FAILURE(HangUpAt(GetParam().Stage, run));
+        status = run.S().WaitForExit();
+    }
+    ASSERT_TRUE(status.has_value()) << "the door is still running";
+    EXPECT_EQ(*status, e2e::ExitedWith(1));
+    EXPECT_EQ(said.find("terminate"), std::string::npos) << said;
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, DoorHangUpTest,
+                         ::testing::Values(HangUpCase{"AtOnce", HangUpStage::AtOnce},
+                                           HangUpCase{"AtTheSizeQuestion", HangUpStage::AtTheSizeQuestion},
+                                           HangUpCase{"InTheForm", HangUpStage::InTheForm},
+                                           HangUpCase{"AtTheAcronym", HangUpStage::AtTheAcronym}),
+                         [](const ::testing::TestParamInfo<HangUpCase>& info) { return std::string(info.param.Name); });
 
 // --- Drop files ---------------------------------------------------------------
 

@@ -112,6 +112,9 @@ TEST(Harness, ReportsExitCodesAndSignals) {
     EXPECT_EQ(killed.status, KilledBy(SIGTERM));
     EXPECT_EQ(Describe(KilledBy(SIGTERM)), "killed by signal 15 (SIGTERM)");
     EXPECT_FALSE(killed.Running());
+    // As a failed expectation prints it, in words, optional or not.
+    EXPECT_EQ(::testing::PrintToString(KilledBy(SIGABRT)), "killed by signal 6 (SIGABRT)");
+    EXPECT_EQ(::testing::PrintToString(std::optional<ExitStatus>(ExitedWith(1))), "(exit code 1)");
 }
 
 TEST(Harness, StartsOnItsOwnControllingTerminalWithSizeEnvironmentAndDirectory) {

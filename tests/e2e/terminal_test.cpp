@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -235,6 +238,75 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalWhileStalled,
                                            StalledCase{"IntAtTheTitle", SIGINT, false},
                                            StalledCase{"TermAtTheMenu", SIGTERM, true}),
                          [](const ::testing::TestParamInfo<StalledCase>& info) { return std::string(info.param.Name); });
+
+// A client that stopped reading holds no session past the idle limit: the
+// program, blocked on a full terminal, ends when the limit comes, as when
+// it waits for a key.
+TEST_F(ProgramTest, AStalledTerminalEndsAtTheIdleLimit) {
+    SessionOptions options = ProgramIn(directory);
+    options.Arguments = {"--idle-timeout=2"};
+    TerminalSession session(options);
+    ASSERT_TRUE(WaitForTitle(session)) << session.Dump();
+    session.PauseReading(true);
+    bool blocked = false;
+    for (int i = 0; i < 400 && !blocked; ++i) {
+        session.SendSignal(SIGWINCH);
+        blocked = session.WaitUntil([&] { return BlockedWriting(session.Pid()); }, Milliseconds{20});
+    }
+    ASSERT_TRUE(blocked) << "the program never had to wait for the terminal";
+    // The limit (2 s from the last key), the give-back's bound, and room.
+    std::optional<ExitStatus> status = session.WaitForExit(Milliseconds{5000});
+    session.PauseReading(false);
+    ASSERT_TRUE(status) << "the program is still running, held by the stalled terminal";
+    EXPECT_EQ(*status, ExitedWith(0));
+}
+
+// The process's state letter, as the kernel tells it ('T': stopped).
+char ProcessState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+// Keys typed while the program ends go with it: the shell after it must
+// not run them. The program is stopped, keys are typed into its terminal,
+// and it is ended; what waits on the terminal afterwards is read in raw
+// mode through a descriptor of the terminal held meanwhile.
+TEST_F(ProgramTest, KeysTypedWhileTheProgramEndsAreNotLeftForTheShell) {
+    TerminalSession session(ProgramIn(directory));
+    ASSERT_TRUE(WaitForTitle(session)) << session.Dump();
+    ASSERT_TRUE(session.Send(" "));
+    ASSERT_TRUE(WaitForMenu(session)) << session.Dump();
+    ASSERT_TRUE(session.WaitForQuiet()) << session.Dump();
+    int terminal = open(("/proc/" + std::to_string(session.Pid()) + "/fd/0").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    session.SendSignal(SIGSTOP);
+    ASSERT_TRUE(session.WaitUntil([&] { return ProcessState(session.Pid()) == 'T'; })) << "not stopped";
+    ASSERT_TRUE(session.Send("rm -rf typed-ahead\r"));
+    session.SendSignal(SIGTERM);
+    session.SendSignal(SIGCONT);
+    EXPECT_EQ(session.WaitForExit(Milliseconds{3000}), KilledBy(SIGTERM)) << session.Dump();
+    termios raw{};
+    ASSERT_EQ(tcgetattr(terminal, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &raw), 0);
+    int waiting = -1;
+    ASSERT_EQ(ioctl(terminal, FIONREAD, &waiting), 0);
+    close(terminal);
+    EXPECT_EQ(waiting, 0) << "typed-ahead bytes were left for the shell";
+}
+
+// A signal that comes while a frame is written (a resize) interrupts the
+// write before a byte went out: the write is made again, and the screen is
+// whole, here every other write to the terminal interrupted.
+TEST_F(ProgramTest, WritesInterruptedBySignalsAreMadeAgain) {
+    TerminalSession session(WithShim(ProgramIn(directory), {{"SHIM_INTERRUPT_TERMINAL_WRITES", "1"}}));
+    QuitFromTheStart(session);
+    ASSERT_EQ(session.WaitForExit(), ExitedWith(0)) << session.Dump();
+    EXPECT_EQ(session.TextAt(ClosingColumn, ClosingRow, 30), ClosingText);
+    EXPECT_EQ(session.TerminalGivenBack(), "") << session.Dump();
+}
 
 TEST_F(ProgramTest, AKillLeavesTheTerminalTakenAndTheCheckSaysSo) {
     // Nothing can give the terminal back after SIGKILL: the check must see it.

@@ -526,6 +526,8 @@ std::string Describe(const ExitStatus& status) {
     return "killed by signal " + std::to_string(status.Signal) + (name ? std::string(" (SIG") + name + ")" : "");
 }
 
+void PrintTo(const ExitStatus& status, std::ostream* out) { *out << Describe(status); }
+
 ExitStatus ExitedWith(int code) { return ExitStatus{true, code, 0}; }
 ExitStatus KilledBy(int signal) { return ExitStatus{false, -1, signal}; }
 

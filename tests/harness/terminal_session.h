@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <string_view>
@@ -100,6 +101,9 @@ struct ExitStatus {
     bool operator==(const ExitStatus&) const = default;
 };
 std::string Describe(const ExitStatus& status);
+// A failed expectation shows the status as Describe words it ("killed by
+// signal 6 (SIGABRT)"), not as the struct's bytes.
+void PrintTo(const ExitStatus& status, std::ostream* out);
 ExitStatus ExitedWith(int code);
 ExitStatus KilledBy(int signal);
 

@@ -8,6 +8,9 @@
 //   SHIM_NO_PROC=1           nothing under /proc/self/fd/ can be reached (ENOENT)
 //   SHIM_UNREADABLE_FOLDERS=1  a folder cannot be opened (EACCES), as in a
 //                            folder its user may write and not read
+//   SHIM_INTERRUPT_TERMINAL_WRITES=1  every other write to a terminal fails
+//                            at once with EINTR, as when a signal (a
+//                            resize) comes before any byte went out
 //   SHIM_LOG=PATH            each fsync (of a file or a folder), syncfs,
 //                            sync, linkat and rename appended to PATH, one
 //                            a line
@@ -58,6 +61,16 @@ mode_t ModeOf(int flags, va_list arguments) {
 }
 
 }  // namespace
+
+extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
+    static auto* real = Real<ssize_t(int, const void*, size_t)>("write");
+    static bool interruptNext = true;
+    if (Set("SHIM_INTERRUPT_TERMINAL_WRITES") && size > 0 && isatty(fd)) {
+        interruptNext = !interruptNext;
+        if (!interruptNext) return Refuse(EINTR);
+    }
+    return real(fd, bytes, size);
+}
 
 extern "C" int tcsetattr(int fd, int actions, const termios* mode) {
     if (Set("SHIM_REFUSE_RAW_MODE") && mode && !(mode->c_lflag & ICANON)) return Refuse(EIO);
