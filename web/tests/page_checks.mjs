@@ -488,6 +488,38 @@ const Checks = {
     check(given === 0, 'keys were gathered for an ended run');
   },
 
+  // The mouse over the screen opens no browser menu, and the page's own
+  // buttons stand above the screen, so that a mouse going to them does not
+  // cross it (where the program takes movement as moves between fields);
+  // Ctrl-V pastes the browser's clipboard into the field.
+  async mouseAndPaste(run) {
+    const url = await run.serve();
+    const page = await run.open(null);
+    await page.browserContext().overridePermissions(url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    await page.goto(url);
+    await toProgrammersForm(page);
+    const layout = await page.evaluate(() => {
+      const top = document.getElementById('canvas').getBoundingClientRect().top;
+      const below = [...document.querySelectorAll('#page-keys button, #page-keys input')]
+        .filter((e) => e.getBoundingClientRect().bottom > top).map((e) => e.textContent || e.id);
+      let prevented = null;
+      document.addEventListener('contextmenu', (event) => { prevented = event.defaultPrevented; });
+      window.contextPrevented = () => prevented;
+      return below;
+    });
+    check(layout.length === 0, 'page buttons below the screen\'s top: ' + layout.join(', '));
+    await page.evaluate(() => navigator.clipboard.writeText('Pasted handle'));
+    await page.focus('#keys-in');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('v');
+    await page.keyboard.up('Control');
+    await waitForText(page, 'Pasted handle', 6);
+    // The right button is the program's: it ends the form.
+    await page.click('#canvas', { button: 'right' });
+    check(await page.evaluate(() => window.contextPrevented()) === true, 'the browser\'s menu opens over the screen');
+    await waitForText(page, 'acrynym', 1);
+  },
+
   // The form's error tone is the program's: 750 Hz for 150 ms.
   async tone(run) {
     const page = await run.open(await run.serve());
