@@ -244,7 +244,8 @@ const Checks = {
     check(await page.evaluate(() => window.mouseEvents) === 0, 'mouse events were seen');
   },
 
-  // axe-core finds nothing on the screen's view nor on each step of the form.
+  // axe-core finds nothing on the screen's view nor on each step of the
+  // form: the position, the fields with a refusal shown, the summary.
   async axe(run) {
     const page = await run.open(await run.serve());
     await startedOnTitle(page);
@@ -260,6 +261,10 @@ const Checks = {
     await page.click('#form-place button[type=submit]');
     await page.waitForSelector('#field-2[aria-invalid=true]');
     found.fields = await axeViolations(page);
+    await page.$eval('#field-2', (input) => { input.value = ''; });
+    await page.click('#form-place button[type=submit]');
+    await page.waitForSelector('#acronym', { visible: true });
+    found.summary = await axeViolations(page);
     const all = Object.entries(found).filter(([, v]) => v.length > 0);
     check(all.length === 0, 'axe-core: ' + JSON.stringify(Object.fromEntries(all)));
   },
