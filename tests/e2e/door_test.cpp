@@ -128,6 +128,13 @@ TEST(DoorTest, OnASocketAsksTheSizeAndCompletesAnApplicationInBoardBytes) {
          {Command(Will, EchoOption), Command(Will, GoAheadOption), Command(Do, WindowSizeOption)})
         EXPECT_NE(told.find(command), std::string::npos) << "not sent: IAC " << int(uint8_t(command[1])) << " "
                                                         << int(command[2]);
+    // This client never agreed to binary: no CR goes bare, as the protocol has it.
+    const std::string& output = run.S().Output();
+    std::size_t bareCrs = 0;
+    for (std::size_t at = output.find('\r'); at != std::string::npos; at = output.find('\r', at + 1))
+        bareCrs += at + 1 == output.size() || (output[at + 1] != '\n' && output[at + 1] != '\0');
+    EXPECT_EQ(bareCrs, 0u);
+    EXPECT_NE(output.find(std::string("\r\0", 2)), std::string::npos);
     run.ExpectNoSanitizerReport();
 }
 
