@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "record/layout.h"
+#include "forms/editing.h"
+#include "forms/lineentry.h"
 #include "forms/loop.h"
 #include "forms/tables.h"
 #include "screen/regions.h"
@@ -113,6 +115,24 @@ void FillFromPreset(std::uint8_t positionCode, RecordField field, const std::str
         if (f.Field == field) text.Assign(std::string_view(preset).substr(0, std::strlen(f.Picture)));
 }
 
+// A kept answer fills its empty field only if the field could hold it:
+// each character one that its place takes as it is, no more of them than
+// the places. What a page kept over a reload may have been changed by hand.
+bool FieldCouldHold(const FormFieldLayout& field, std::string_view kept) {
+    std::string masks = MaskCharacters(field.Picture);
+    if (kept.size() > masks.size()) return false;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        auto ch = static_cast<std::uint8_t>(kept[k]);
+        if (StoredUnder(masks[k], static_cast<KeyCode>(ch)) != ch) return false;
+    }
+    return true;
+}
+
+void FillFromKeptAnswer(const FormFieldLayout& field, std::string_view kept) {
+    StringRef text = FieldRef(Application, LayoutOf(field.Field));
+    if (!kept.empty() && text.Text().empty() && FieldCouldHold(field, kept)) text.Assign(kept);
+}
+
 }  // namespace
 
 void PresetCallerNames(std::string_view handle, std::string_view realName) {
@@ -125,9 +145,10 @@ void PresetAnswers(const ApplicationRecord& answers) { PresetRecord = answers; }
 void FillCallerNames(std::uint8_t positionCode) {
     FillFromPreset(positionCode, RecordField::Handle, PresetHandle);
     FillFromPreset(positionCode, RecordField::RealName, PresetRealName);
-    if (!PresetRecord) return;
-    for (const RecordFieldLayout& field : RecordStrings)
-        FillFromPreset(positionCode, field.Field, std::string(FieldRef(*PresetRecord, field).Text()));
+    const PositionLayout* position = PositionOfCode(positionCode);
+    if (!PresetRecord || position == nullptr) return;
+    for (const FormFieldLayout& field : position->Fields)
+        FillFromKeptAnswer(field, FieldRef(*PresetRecord, LayoutOf(field.Field)).Text());
     PresetRecord.reset();
 }
 

@@ -43,7 +43,8 @@ ApplicationRecord RecordForFile(const ApplicationRecord& answers);
 // form is defined over the record, while the field is still empty.
 void PresetCallerNames(std::string_view handle, std::string_view realName);
 // Answers given before the run: each fills its field, while it is still
-// empty, at the start of the next form alone.
+// empty and as far as the field's picture takes it, at the start of the
+// next form alone.
 void PresetAnswers(const ApplicationRecord& answers);
 void FillCallerNames(std::uint8_t positionCode);
 void AskAcronym();

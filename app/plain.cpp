@@ -196,6 +196,10 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// A line that chooses (at the menu, at the summary) as code-page text, to
+// be matched and, when it chooses nothing, said back.
+std::string ChoiceLine(const std::string& raw) { return Trimmed(PrintableText(Decode(raw), AcronymLimit)); }
+
 std::string UpperCased(std::string text) {
     for (char& ch : text) ch = UpperCase(ch);
     return text;
@@ -450,7 +454,7 @@ void CompleteForm(const PositionLayout& position) {
         Say(SummaryQuestion);
         std::optional<std::string> raw = ReadAnswer();
         if (!raw) EndOfInputInApplication();
-        std::string line = Trimmed(*raw);
+        std::string line = ChoiceLine(*raw);
         if (IsKey(line, WriteKey)) return;
         if (IsKey(line, StartOverKey)) {
             Application = atStart;
@@ -521,7 +525,7 @@ void RunMenu() {
         Say(Trimmed(MenuQuestion));
         std::optional<std::string> raw = ReadAnswer();
         if (!raw) return;
-        std::string line = Trimmed(PrintableText(Decode(*raw), AcronymLimit));
+        std::string line = ChoiceLine(*raw);
         if (IsKey(line, QuitKey)) return;
         if (const MenuEntry* entry = EntryChosen(entries, line)) {
             Apply(*entry);

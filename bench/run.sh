@@ -3,7 +3,8 @@
 # the programmer form's fields, made with dialog) measured side by side in
 # the same kind of pseudo-terminal, the presenter alone, and the reader of
 # application files against cat and a Python reader, and the page in
-# headless Chromium (bench/web_bench.mjs). Builds what it needs
+# headless Chromium (bench/web_bench.mjs), and the page beside shellinabox
+# on a throttled link (bench/page_link_bench.mjs). Builds what it needs
 # into build/, installs what it needs (the compiler, CMake, dialog, Python)
 # if it is missing, prints one table.
 #
@@ -15,7 +16,7 @@ build="$root/build"
 runs=${RUNS:-10}
 
 . "$root/tools/packages.sh"
-install_missing_packages cmake g++ make dialog python3 emscripten nodejs chromium fonts-dejavu-core
+install_missing_packages cmake g++ make dialog python3 emscripten nodejs chromium terser zopfli nginx-light shellinabox
 echo "Building the benchmarks in $build ..." >&2
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j8 --target appgen appread peer_bench presenter_bench terminal_bench paste_bench >/dev/null
@@ -72,6 +73,9 @@ cd "$work"
 
 # The page: its figures beside the terminal program's above.
 node "$root/bench/web_bench.mjs" "$root/build-web/page" "$runs" >page.txt
+# The page served compressed by nginx, and the program behind shellinabox,
+# on a 10 Mbit/s link with 40 ms of latency.
+node "$root/bench/page_link_bench.mjs" "$root/build-web/page" "$build/appgen" "$runs" >>page.txt
 
 # The reader: 10,000 files to JSON, beside cat and Python in the same runs.
 sh "$root/bench/reader_bench.sh" "$build/appread" "$runs" >reader.txt
@@ -112,6 +116,10 @@ full screen of the form: ours the programmer form after the requirements
   (--colors=24). presenter: one frame of presenter_bench's own; next typed
   character: one typed after another, its colours already set. door: the
   same as --door on a raw pseudo-terminal (no telnet), its size answered.
+page: load to first full screen and key to drawn cell timed on the
+  browser's animation frames; on the throttled link from the navigation's
+  start to the title's line in the page's text, each visit with nothing
+  cached, the page's files as the build compressed them (FILE.gz).
 reader: appread --json on a folder of 10,000 programmer's applications,
   the output to /dev/null, the cache warm; cat -- ORZA* of the same folder
   (a baseline, which also writes all it reads, not the floor; the

@@ -1,5 +1,6 @@
 // The page in headless Chromium: page load to the first full screen (the
-// title drawn), a key to its drawn cell in a form field, the sizes of what
+// title drawn), a key to its drawn cell in a form field (both timed on the
+// browser's animation frames), the sizes of what
 // the page loads (raw and gzipped), and the memory of the tab. Prints one
 // figure a line: name, value, unit, separated by tabs.
 //
@@ -52,40 +53,40 @@ async function oneRun(url, scratch) {
   const browser = await launchBrowser(scratch);
   try {
     const page = await browser.newPage();
-    // The first drawing that shows the title's line, timed from the start
-    // of the navigation. The emulator exists before the program runs.
+    // The first frame that shows the title's line, timed from the start of
+    // the navigation: the screen is looked at on every animation frame.
     await page.evaluateOnNewDocument((title) => {
-      const watch = setInterval(() => {
-        const term = window.appgenPage && window.appgenPage.term;
-        if (!term) return;
-        clearInterval(watch);
-        term.onRender(() => {
-          if (window.benchFirstScreen) return;
-          const line = term.buffer.active.getLine(term.buffer.active.viewportY + 19);
-          if (line && line.translateToString().includes(title)) window.benchFirstScreen = performance.now();
-        });
-      }, 1);
+      const look = () => {
+        const screen = window.appgenScreen && window.appgenScreen();
+        if (screen && screen.rows[19].includes(title)) window.benchFirstScreen = performance.now();
+        else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
     }, Title);
     await page.goto(url);
     await page.waitForFunction(() => window.benchFirstScreen, { timeout: 20000 });
     const firstScreen = await page.evaluate(() => window.benchFirstScreen);
     await waitSteady(page);
 
-    await page.focus('#screen textarea');
+    await page.focus('#keys-in');
     for (const key of ['x', 'p', 'x']) {
       await page.keyboard.type(key);
       await waitSteady(page);
     }
+    // A key's time to its drawn cell: from the keydown to the frame that
+    // shows the typed letter in its cell.
     await page.evaluate(() => {
       const bench = { keyAt: 0, drawnAt: 0, want: null };
       window.benchKeys = bench;
       document.addEventListener('keydown', () => { bench.keyAt = performance.now(); bench.drawnAt = 0; }, true);
-      const term = window.appgenPage.term;
-      term.onRender(() => {
-        if (!bench.want || bench.drawnAt) return;
-        const line = term.buffer.active.getLine(term.buffer.active.viewportY + bench.want.row - 1);
-        if (line.getCell(bench.want.column - 1).getChars() === bench.want.text) bench.drawnAt = performance.now();
-      });
+      const look = () => {
+        if (bench.want && !bench.drawnAt) {
+          const row = window.appgenScreen().rows[bench.want.row - 1];
+          if (row[bench.want.column - 1] === bench.want.text) bench.drawnAt = performance.now();
+        }
+        requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
     });
     const keyTimes = [];
     for (let i = 0; i < KeysTyped; i++) {
@@ -98,8 +99,7 @@ async function oneRun(url, scratch) {
     if (textAt(await readScreen(page), HandleColumn, HandleRow) !== 'a') throw new Error('the keys did not reach HANDLE');
     const metrics = await page.metrics();
     const pid = browser.process().pid;
-    return { firstScreen, key: median(keyTimes), tabKb: largestPssKb(pid, 'renderer'), gpuKb: largestPssKb(pid, 'gpu-process'),
-      heap: metrics.JSHeapUsedSize };
+    return { firstScreen, key: median(keyTimes), tabKb: largestPssKb(pid, 'renderer'), heap: metrics.JSHeapUsedSize };
   } finally {
     await browser.close();
   }
@@ -127,15 +127,12 @@ try {
   fs.rmSync(scratch, { recursive: true, force: true });
 }
 const program = sizes(['appgen.wasm', 'appgen.js']);
-const page = sizes(['index.html', 'loader.js', 'page.css']);
-const emulator = sizes(['xterm.js', 'xterm.css', 'addon-webgl.js']);
+const page = sizes(['index.html', 'page.js', 'page.css']);
 const line = (name, value, unit) => console.log(name + '\t' + value + '\t' + unit);
 line('page: load to first full screen', median(results.map((r) => r.firstScreen)).toFixed(0), 'ms');
 line('page: key to drawn cell', median(results.map((r) => r.key)).toFixed(1), 'ms');
 line('page: appgen.wasm + appgen.js', program.raw, 'bytes');
 line('page: appgen.wasm + appgen.js, gzipped', program.gz, 'bytes');
-line('page: html, loader and css, gzipped', page.gz, 'bytes');
-line('page: xterm.js, css, WebGL addon, gzipped', emulator.gz, 'bytes');
+line('page: html, its script and css, gzipped', page.gz, 'bytes');
 line('page: the tab\'s memory (renderer PSS)', (median(results.map((r) => r.tabKb)) / 1024).toFixed(1), 'MiB');
-line('page: GPU process (software WebGL, PSS)', (median(results.map((r) => r.gpuKb)) / 1024).toFixed(1), 'MiB');
 line('page: JavaScript heap used', (median(results.map((r) => r.heap)) / 1048576).toFixed(1), 'MiB');

@@ -6,7 +6,6 @@
 #include "forms/tables.h"
 #include "screen/video.h"
 #include "support/console.h"
-#include "support/strings.h"
 
 namespace {
 
@@ -14,7 +13,9 @@ constexpr std::uint8_t MessageRow = 12;
 constexpr std::uint8_t MessageFg = 0;  // black
 constexpr std::uint8_t MessageBg = 7;  // on light grey
 
-std::string Decimal(std::int64_t value) { return FormatNumber(static_cast<double>(value), 0).Str(); }
+// A whole number as the number writer gives it with no decimals; written
+// as an integer, so that no floating-point printing is linked in for it.
+std::string Decimal(std::int64_t value) { return std::to_string(value); }
 
 // The fixed texts, by number; 1, 2, 4, 6, 8 and 9 have a value written in.
 // The table is the engine's whole, but only 1 to 4, 6, 12 and 13 are

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "terminal/monochrome.h"
@@ -319,12 +320,17 @@ void KeepShorter(std::string& best, std::string candidate) {
     if (candidate.size() < best.size()) best = std::move(candidate);
 }
 
+// What the terminal has at a cell; in an erase's trial, every cell erased.
+const ShownCell& ShownAt(const PresenterState& state, int column, int row) {
+    return state.ErasedTrial ? state.ErasedCell : state.Shown[row - 1][column - 1];
+}
+
 // The unchanged cells from column `from` up to `to` written again over
 // themselves, when they are in the terminal's current colours.
 bool RewriteCells(const PresenterState& state, int row, int from, int to, std::string& text) {
     if (!state.Valid || state.Attribute == UnknownAttribute || to - from > MostCellsRewritten) return false;
     for (int column = from; column < to; ++column) {
-        const ShownCell& cell = state.Shown[row - 1][column - 1];
+        const ShownCell& cell = ShownAt(state, column, row);
         if (cell.Colours != state.Attribute || !InSet(state, GlyphBytes(state, cell.Glyph, text))) return false;
     }
     return true;
@@ -374,7 +380,7 @@ void PutCell(std::string& out, PresenterState& state, int column, int row, const
     SetColours(out, state, cell);
     PutGlyph(out, state, cell.Glyph);
     // What the terminal has: the colours a cell does not show may differ.
-    state.Shown[row - 1][column - 1] = {cell.Glyph, static_cast<std::uint16_t>(state.Attribute)};
+    if (!state.ErasedTrial) state.Shown[row - 1][column - 1] = {cell.Glyph, static_cast<std::uint16_t>(state.Attribute)};
     // Auto-wrap is off, yet where the cursor stays after the last column is
     // not something to build on.
     state.Column = column < state.TerminalColumns ? column + 1 : 0;
@@ -410,7 +416,7 @@ int DrawChangedCells(std::string& out, PresenterState& state, const ScreenFrame&
             const std::uint8_t* cell = cells + (column - 1) * CellBytes;
             bool underCursor = cursorShown && column == frame.CursorColumn && row == frame.CursorRow;
             TerminalCell wanted = ShownAs(state, cell[0], cell[1], underCursor);
-            if (state.Valid && LookAlike(state.Shown[row - 1][column - 1], wanted)) continue;
+            if (state.Valid && LookAlike(ShownAt(state, column, row), wanted)) continue;
             PutCell(out, state, column, row, wanted);
             ++drawn;
         }
@@ -452,7 +458,9 @@ void Erase(std::string& out, PresenterState& state, const ScreenFrame& frame) {
         state.Attribute = UnknownAttribute;
         SetColours(out, state, {BlankGlyph, colours, AllColourBits});  // unknown colours: all are set
         ShownCell blank{BlankGlyph, static_cast<std::uint16_t>(colours)};
-        for (auto& row : state.Shown) std::fill(std::begin(row), std::end(row), blank);
+        state.ErasedCell = blank;
+        if (!state.ErasedTrial)
+            for (auto& row : state.Shown) std::fill(std::begin(row), std::end(row), blank);
         state.Valid = true;
     } else {
         out += sequence::ResetColours;
@@ -471,26 +479,43 @@ int EraseAndDraw(std::string& out, PresenterState& state, const ScreenFrame& fra
     return std::max(drawn, SynchronizedUpdateCells + 1);
 }
 
-// The changed cells, or an erase and a redraw where that is shorter.
+// Where the terminal's cursor, colours and character set stand.
+struct TerminalPen {
+    int Column, Row, Attribute;
+    bool LineDrawing;
+};
+
+TerminalPen PenOf(const PresenterState& state) { return {state.Column, state.Row, state.Attribute, state.LineDrawing}; }
+
+void PutPen(PresenterState& state, const TerminalPen& pen) {
+    state.Column = pen.Column;
+    state.Row = pen.Row;
+    state.Attribute = pen.Attribute;
+    state.LineDrawing = pen.LineDrawing;
+}
+
+// The changed cells, or an erase and a redraw where that is shorter. The
+// erase is first tried for its bytes alone, on the state itself (a copy of
+// the state would take three pages of stack): the trial takes every cell
+// as erased and keeps nothing of what it draws, so that what the state
+// knows of the cells stays as the changed cells left it.
 int DrawDifferences(std::string& out, PresenterState& state, const ScreenFrame& frame) {
-    // The erase starts from the terminal as it is before this frame: the
-    // cursor, the colours and the character set, which the drawing of the
-    // changed cells has since moved on. (The cells the erase forgets.)
-    int column = state.Column, row = state.Row, attribute = state.Attribute;
-    bool lineDrawing = state.LineDrawing;
+    TerminalPen before = PenOf(state);
     int drawn = DrawChangedCells(out, state, frame);
     if (drawn < EraseWorthTrying || !state.Kind.EraseKeepsColours) return drawn;
-    PresenterState erased = state;
-    erased.Column = column;
-    erased.Row = row;
-    erased.Attribute = attribute;
-    erased.LineDrawing = lineDrawing;
-    std::string redraw;
-    int redrawn = EraseAndDraw(redraw, erased, frame);
-    if (redraw.size() >= out.size()) return drawn;
-    out.swap(redraw);
-    state = erased;
-    return redrawn;
+    TerminalPen afterChanges = PenOf(state);
+    PutPen(state, before);
+    std::string trial;
+    state.ErasedTrial = true;
+    EraseAndDraw(trial, state, frame);
+    state.ErasedTrial = false;
+    if (trial.size() >= out.size()) {
+        PutPen(state, afterChanges);
+        return drawn;
+    }
+    PutPen(state, before);
+    out.clear();
+    return EraseAndDraw(out, state, frame);
 }
 
 // --- The hardware cursor ----------------------------------------------------
@@ -543,7 +568,10 @@ std::string NextLine(std::string_view& text, int width) {
 }  // namespace
 
 void ResetPresenter(PresenterState& state, int terminalColumns, int terminalRows, const TerminalKind& kind) {
-    state = PresenterState{};
+    // Made afresh in place: a fresh state assigned would be built on the
+    // stack first, three pages that then stay with the process.
+    std::destroy_at(&state);
+    std::construct_at(&state);
     state.TerminalColumns = terminalColumns;
     state.TerminalRows = terminalRows;
     state.Kind = kind;

@@ -43,6 +43,10 @@ struct PresenterState {
     int Attribute = -1;         // the colours of the current SGR as Shown has them, -1 unknown
     int ShapeShown = -1;        // -1 unknown, 0 hidden, 1 underline, 2 block
     bool LineDrawing = false;   // DEC's line-drawing set is switched in (only within a frame)
+    // An erase tried for its bytes alone: every cell is taken as
+    // ErasedCell, and nothing drawn is kept in Shown.
+    bool ErasedTrial = false;
+    ShownCell ErasedCell{};
 };
 
 void ResetPresenter(PresenterState& state, int terminalColumns, int terminalRows, const TerminalKind& kind);

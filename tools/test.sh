@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 install_missing_packages cmake g++ make pkg-config libgtest-dev libvterm-dev nlohmann-json3-dev clang libclang-rt-dev \
     groff man-db dpkg-dev file libpng-dev console-data locales lintian \
     openssh-server openssh-client inetutils-telnetd inetutils-telnet socat \
-    emscripten nodejs chromium fonts-dejavu-core espeak-ng
+    emscripten nodejs chromium terser zopfli espeak-ng
 # npm comes with some builds of node and apart with Debian's.
 command -v npm >/dev/null || install_missing_packages npm
 jobs=$(nproc)

@@ -10,4 +10,4 @@ cd "$(dirname "$0")/.."
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 cmake --build build-web -j"$(nproc)" --target page "$@"
-echo "The page is in build-web/page: python3 -m http.server -d build-web/page 8000 --bind 127.0.0.1"
+echo "The page is in build-web/page; the README's \"In a browser\" says how to serve it."

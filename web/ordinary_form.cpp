@@ -114,25 +114,6 @@ ApplicationRecord AnswersSoFar() {
 
 ApplicationRecord Kept;
 
-// A picture of some form that fills the record field; none when no form does.
-const char* SomePictureOf(RecordField field) {
-    for (const PositionLayout& position : PositionLayouts)
-        if (const FormFieldLayout* f = FormFieldOf(position, field)) return f->Picture;
-    return nullptr;
-}
-
-// What the page gives back is the page's own, but a tab's storage can be
-// changed by hand: a kept answer that its picture would refuse is dropped.
-void DropRefusedAnswers(ApplicationRecord& record) {
-    for (const RecordFieldLayout& field : RecordStrings) {
-        StringRef value = FieldRef(record, field);
-        const char* picture = SomePictureOf(field.Field);
-        TypedLine line;
-        for (char ch : value.Text()) line.push_back(static_cast<std::uint8_t>(ch));
-        if (picture == nullptr || !EnterLine(picture, line).Taken) value.Assign("");
-    }
-}
-
 }  // namespace
 
 extern "C" {
@@ -204,9 +185,6 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageAnswersSoFar() {
 EMSCRIPTEN_KEEPALIVE std::uint8_t* PageKeptRecord() { return reinterpret_cast<std::uint8_t*>(&Kept); }
 
 // The kept record's answers fill the next form's empty fields.
-EMSCRIPTEN_KEEPALIVE void PagePresetAnswers() {
-    DropRefusedAnswers(Kept);
-    PresetAnswers(Kept);
-}
+EMSCRIPTEN_KEEPALIVE void PagePresetAnswers() { PresetAnswers(Kept); }
 
 }  // extern "C"

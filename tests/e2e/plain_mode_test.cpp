@@ -417,6 +417,8 @@ const ScriptCase ScriptCases[] = {
      "was written\n", "", {}},
     {"ACharacterTheCodePageLacks", "P\n5 \xe2\x82\xac\n", "", 2,
      "appgen: line 2: HANDLE: character 3 is one that the code page lacks; nothing was written\n", "", {}},
+    {"ASummaryLineSaidBackInTheLocalesSet", "P\nZed\n.\nJos\xc3\xa9\n", "", 2,
+     "appgen: line 4: \"Jos\xc3\xa9\" is no field's number or label, nor W or S; nothing was written\n", "", {}},
     {"TheInputEndsInsideAnApplication", "P\nZed\n", "", 2,
      "appgen: line 2: the input ended inside an application; nothing was written\n", "", {}},
     {"AMenuLineThatChoosesNothing", "X\n", "", 2,
@@ -547,7 +549,9 @@ TEST(PlainPipes, ALineTooLongIsRefusedBeforeItEnds) {
     ScratchFolder folder;
     PipeSession session(PipedOptions(folder.Path()));
     ASSERT_TRUE(session.WaitForOutput(PlainMenuPrompt)) << session.Stdout();
-    ASSERT_TRUE(session.Send("P\n" + std::string(64 * 1024, 'x')));  // no line end, and the input stays open
+    // No line end, and the input stays open; less than a pipe holds, so that
+    // all of it is written before the program can have ended.
+    ASSERT_TRUE(session.Send("P\n" + std::string(12 * 1024, 'x')));
     std::optional<ExitStatus> status = session.WaitForExit();
     ASSERT_TRUE(status.has_value()) << "still waiting for the line's end";
     EXPECT_EQ(*status, ExitedWith(2));

@@ -3,7 +3,7 @@
 # Debian package of cpack unpacked with dpkg-deb into a scratch folder
 # (never installed on this machine); in both the programs run and tell
 # their version, and their manual pages are there. lintian finds no error
-# and no warning in the package.
+# and no warning in the package, and the documents name it as cpack does.
 #   package_test.sh BUILD_DIR VERSION HARDENED (yes when the build is hardened)
 set -eu
 build=$1
@@ -41,6 +41,14 @@ expect_installed "$scratch/root/usr"
 copyright="$scratch/root/usr/share/doc/appgen/copyright"
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
     fail "the copyright file is not in the machine-readable format: $(head -3 "$copyright")"
+
+# The README and the serving guide install the package by the name cpack
+# gives it, from the build folder.
+source=$(cd "$(dirname "$0")/../.." && pwd)
+for doc in README.md docs/serving.md; do
+    grep -qF "apt-get install ./build/$(basename "$deb")" "$source/$doc" ||
+        fail "$doc does not install the package as ./build/$(basename "$deb")"
+done
 
 # Errors and warnings fail; the lintian of a build without it cannot say.
 command -v lintian >/dev/null || fail "lintian is not installed (bash tools/test.sh installs it)"

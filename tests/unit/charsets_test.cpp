@@ -84,6 +84,41 @@ TEST(Glyphs, OnlyTheLinesOfSetsWithoutThemAreLineDrawing) {
     }
 }
 
+// Every line of the code page (B3h to DAh) goes, without the code page, as
+// the DEC special graphics letter of its shape: the arms it has, double
+// lines drawn as single. The shapes are told here from the glyphs alone.
+TEST(Glyphs, EveryLineIsTheDecLetterOfItsShape) {
+    constexpr int Up = 1, Down = 2, Left = 4, Right = 8;
+    struct Shape {
+        int Arms;
+        std::u32string Glyphs;  // single, double and mixed
+        char Letter;
+    };
+    const Shape shapes[] = {
+        {Left | Right, U"─═", 'q'},
+        {Up | Down, U"│║", 'x'},
+        {Down | Right, U"┌╔╒╓", 'l'},
+        {Down | Left, U"┐╗╕╖", 'k'},
+        {Up | Right, U"└╚╘╙", 'm'},
+        {Up | Left, U"┘╝╛╜", 'j'},
+        {Up | Down | Right, U"├╠╞╟", 't'},
+        {Up | Down | Left, U"┤╣╡╢", 'u'},
+        {Down | Left | Right, U"┬╦╤╥", 'w'},
+        {Up | Left | Right, U"┴╩╧╨", 'v'},
+        {Up | Down | Left | Right, U"┼╬╪╫", 'n'},
+    };
+    for (int byte = 0xB3; byte <= 0xDA; ++byte) {
+        auto glyph = static_cast<std::uint8_t>(byte);
+        char32_t code = Cp437ToUnicode(glyph);
+        const Shape* shape = nullptr;
+        for (const Shape& s : shapes)
+            if (s.Glyphs.find(code) != std::u32string::npos) shape = &s;
+        ASSERT_NE(shape, nullptr) << "byte " << byte << " is no line of the table";
+        for (Charset set : {Charset::Ascii, Charset::Latin1})
+            EXPECT_EQ(Sent(glyph, set), std::string(1, shape->Letter)) << "byte " << std::hex << byte;
+    }
+}
+
 TEST(TypedBytes, ReadInTheTerminalsSet) {
     struct Case {
         std::uint8_t Byte;

@@ -375,6 +375,15 @@ TEST_F(ConsoleTest, APasteIsNoKeyPress) {
     EXPECT_FALSE(KeyWaiting());
 }
 
+// A pasted character that the code page lacks (the euro sign, an emoji) is
+// dropped from the paste, leaving nothing in its place; one it has is its
+// byte (é is 82h).
+TEST_F(ConsoleTest, APastedCharacterTheCodePageLacksIsDropped) {
+    Press(keys::Paste("a\u20ACb\U0001F600c\u00E9"));
+    ASSERT_TRUE(PasteNext());
+    EXPECT_EQ(ReadPaste(), "abc\x82");
+}
+
 // Pasted characters take none of the PC's fifteen keys of room: however long
 // the paste, keys typed after it are all there.
 TEST_F(ConsoleTest, KeysTypedAfterAPasteAreKept) {

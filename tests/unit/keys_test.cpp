@@ -244,6 +244,20 @@ TEST_F(KeyReaderTest, ClickReportedByTheTerminalGivesItsButtonCode) {
     EXPECT_EQ(ReadKeyCode(), Key::MouseRightButton);
 }
 
+// A click made while the keys were read without the mouse (the title, the
+// menu, a requirements screen) is not seen by the form's reader after it,
+// on the terminal and on the page alike: the typing that follows is text.
+TEST_F(KeyReaderTest, AClickBeforeAKeyReadWithoutTheMouseIsNotSeenLater) {
+    for (int button : {0, 2}) {
+        SCOPED_TRACE(button == 0 ? "left" : "right");
+        FeedTerminalInput(keys::MousePress(button, 41, 14) + keys::MouseRelease(button, 41, 14));
+        Type(" ");
+        EXPECT_EQ(ReadWholeKey(), ' ');
+        Type("M");
+        EXPECT_EQ(ReadKeyCode(), 'M');
+    }
+}
+
 // Movement made between calls is thrown away: each call puts the pointer back.
 TEST_F(KeyReaderTest, MovementBeforeTheCallIsForgotten) {
     MouseMovedBy(20, 8);

@@ -839,8 +839,10 @@ TEST_F(PresenterTest, WithoutBackgroundEraseEveryCellIsDrawn) {
 TEST(TooSmallNotice, FitsTheTerminalInDefaultColours) {
     struct Case {
         int Columns, Rows;
+        bool Whole;  // the notice fits; otherwise it is cut where the rows end
     };
-    for (Case c : {Case{40, 10}, Case{79, 30}, Case{12, 4}, Case{6, 2}}) {
+    // 40 x 2: the notice's two lines take every row, the last one too.
+    for (Case c : {Case{40, 10, true}, Case{79, 30, true}, Case{40, 2, true}, Case{12, 4, false}, Case{6, 2, false}}) {
         Emulator terminal(c.Columns, c.Rows);
         terminal.Feed("\x1b[44;33m\x1b[2J\x1b[3;3Hold text");
         terminal.Feed(TooSmallNotice(c.Columns, c.Rows));
@@ -857,9 +859,10 @@ TEST(TooSmallNotice, FitsTheTerminalInDefaultColours) {
         std::string notice = "This program needs a terminal of at least 80 x 24 (now " + size + ")";
         SCOPED_TRACE(size);
         EXPECT_FALSE(Contains(text, "old text"));
-        if (c.Columns >= 12 && c.Rows >= 10) {
+        if (c.Whole) {
             EXPECT_EQ(text, notice);
         } else {
+            EXPECT_NE(terminal.RowText(c.Rows), "") << "the last row left empty";
             // Cut where the rows end; words may be split at the width.
             std::string squeezed, expected;
             for (char ch : text) if (ch != ' ') squeezed += ch;

@@ -144,6 +144,39 @@ TEST(LocaleNamedButNotInstalled, ItsNameSaysTheSetModifierOrNot) {
     unsetenv("LC_ALL");
 }
 
+// The set comes from the first of LC_ALL, LC_CTYPE and LANG that is set
+// and not empty: an empty one is passed over, as the C library does.
+TEST(LocaleVariables, TheFirstSetAndNotEmptyNamesTheSet) {
+    struct Case {
+        const char* LcAll;  // null: unset
+        const char* LcCtype;
+        const char* Lang;
+        Charset Expected;
+    } const cases[] = {
+        {"", nullptr, "xx_YY.UTF-8", Charset::Utf8},
+        {"", "xx_YY.ISO-8859-1", "xx_YY.UTF-8", Charset::Latin1},
+        {nullptr, "", "xx_YY.UTF-8", Charset::Utf8},
+        {"", "", "xx_YY.UTF-8", Charset::Utf8},
+        {"C", nullptr, "xx_YY.UTF-8", Charset::Ascii},
+        {nullptr, "xx_YY.UTF-8", "C", Charset::Utf8},
+        {"", "", "", Charset::Ascii},
+    };
+    setenv("TERM", "xterm-256color", 1);
+    auto set = [](const char* name, const char* value) {
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    };
+    for (const Case& c : cases) {
+        set("LC_ALL", c.LcAll);
+        set("LC_CTYPE", c.LcCtype);
+        set("LANG", c.Lang);
+        EXPECT_EQ(static_cast<int>(ReadTerminalKind(TerminalOverrides{}).Characters), static_cast<int>(c.Expected))
+            << "LC_ALL " << (c.LcAll ? c.LcAll : "unset") << ", LC_CTYPE " << (c.LcCtype ? c.LcCtype : "unset")
+            << ", LANG " << (c.Lang ? c.Lang : "unset");
+    }
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) unsetenv(name);
+}
+
 }  // namespace
 
 // A terminal without colours: terminfo's count of 0, or NO_COLOR set and

@@ -244,7 +244,8 @@ const Checks = {
     check(await page.evaluate(() => window.mouseEvents) === 0, 'mouse events were seen');
   },
 
-  // axe-core finds nothing on the screen's view nor on each step of the form.
+  // axe-core finds nothing on the screen's view nor on each step of the
+  // form: the position, the fields with a refusal shown, the summary.
   async axe(run) {
     const page = await run.open(await run.serve());
     await startedOnTitle(page);
@@ -260,6 +261,10 @@ const Checks = {
     await page.click('#form-place button[type=submit]');
     await page.waitForSelector('#field-2[aria-invalid=true]');
     found.fields = await axeViolations(page);
+    await page.$eval('#field-2', (input) => { input.value = ''; });
+    await page.click('#form-place button[type=submit]');
+    await page.waitForSelector('#acronym', { visible: true });
+    found.summary = await axeViolations(page);
     const all = Object.entries(found).filter(([, v]) => v.length > 0);
     check(all.length === 0, 'axe-core: ' + JSON.stringify(Object.fromEntries(all)));
   },
@@ -486,6 +491,38 @@ const Checks = {
     check(prevented.F10 === false, 'the ended run still keeps F10 from the browser');
     const given = await page.evaluate(() => window.appgenPage.input.length);
     check(given === 0, 'keys were gathered for an ended run');
+  },
+
+  // The mouse over the screen opens no browser menu, and the page's own
+  // buttons stand above the screen, so that a mouse going to them does not
+  // cross it (where the program takes movement as moves between fields);
+  // Ctrl-V pastes the browser's clipboard into the field.
+  async mouseAndPaste(run) {
+    const url = await run.serve();
+    const page = await run.open(null);
+    await page.browserContext().overridePermissions(url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    await page.goto(url);
+    await toProgrammersForm(page);
+    const layout = await page.evaluate(() => {
+      const top = document.getElementById('canvas').getBoundingClientRect().top;
+      const below = [...document.querySelectorAll('#page-keys button, #page-keys input')]
+        .filter((e) => e.getBoundingClientRect().bottom > top).map((e) => e.textContent || e.id);
+      let prevented = null;
+      document.addEventListener('contextmenu', (event) => { prevented = event.defaultPrevented; });
+      window.contextPrevented = () => prevented;
+      return below;
+    });
+    check(layout.length === 0, 'page buttons below the screen\'s top: ' + layout.join(', '));
+    await page.evaluate(() => navigator.clipboard.writeText('Pasted handle'));
+    await page.focus('#keys-in');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('v');
+    await page.keyboard.up('Control');
+    await waitForText(page, 'Pasted handle', 6);
+    // The right button is the program's: it ends the form.
+    await page.click('#canvas', { button: 'right' });
+    check(await page.evaluate(() => window.contextPrevented()) === true, 'the browser\'s menu opens over the screen');
+    await waitForText(page, 'acrynym', 1);
   },
 
   // The form's error tone is the program's: 750 Hz for 150 ms.
