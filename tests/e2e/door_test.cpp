@@ -275,6 +275,27 @@ TEST(DoorTest, AreYouThereIsAnsweredAndTheScreenDrawnAgain) {
     ASSERT_NO_FATAL_FAILURE(QuitDoor(run));
 }
 
+// A board that runs its doors on a pseudo-terminal (set raw, as a board
+// has it) resizes it: the door draws the whole screen again at the new
+// size, as the full-screen program does.
+TEST(DoorTest, OnAPseudoTerminalAResizeDrawsTheScreenAgain) {
+    ScratchFolder folder;
+    e2e::SessionOptions options = DoorIn(folder.Path());
+    options.Connection = e2e::SessionOptions{}.Connection;
+    options.TelnetClient = false;
+    options.Program = "/bin/sh";
+    options.Arguments = {"-c", "stty raw -echo && exec \"$0\" --door", APPGEN_PATH};
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    std::size_t before = run.S().Output().size();
+    run.S().Resize(100, 30);
+    ASSERT_TRUE(run.S().WaitUntil([&] { return run.S().Output().size() > before + 1000; }))
+        << "no redraw after the resize\n" << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    EXPECT_TRUE(run.S().ScreenContains("A)nsi Artist")) << run.S().Dump();
+}
+
 // A caller who hangs up ends the door with status 1 and no file, whenever
 // it comes: at once (standard input already at its end), while the door
 // asks the caller's size, in the form, and with the acronym half typed.
