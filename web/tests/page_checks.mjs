@@ -148,6 +148,10 @@ const Checks = {
     check(layout.scroll <= layout.width, 'the page scrolls sideways: ' + JSON.stringify(layout));
     check(layout.keysShown && layout.keysTop >= layout.screenBottom, 'no soft keys beneath the screen');
     const tap = (key) => page.tap('#soft-keys [data-key=' + key + ']');
+    // A tap on the screen gives it the keys, and moves nowhere.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.tap('#canvas');
+    check(await page.evaluate(() => document.activeElement.id) === 'keys-in', 'a tap did not give the screen the keys');
     await page.keyboard.type('Phone user');
     await tap('tab');
     await page.keyboard.type('Real Name');
@@ -513,12 +517,16 @@ const Checks = {
       return below;
     });
     check(layout.length === 0, 'page buttons below the screen\'s top: ' + layout.join(', '));
-    await page.evaluate(() => navigator.clipboard.writeText('Pasted handle'));
-    await page.focus('#keys-in');
+    // A click gives the screen the keys, and moves to the next field as the
+    // program's left button does.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.click('#canvas');
+    check(await page.evaluate(() => document.activeElement.id) === 'keys-in', 'a click did not give the screen the keys');
+    await page.evaluate(() => navigator.clipboard.writeText('Pasted name'));
     await page.keyboard.down('Control');
     await page.keyboard.press('v');
     await page.keyboard.up('Control');
-    await waitForText(page, 'Pasted handle', 6);
+    await waitForText(page, 'REAL NAME: Pasted name', 7);
     // The right button is the program's: it ends the form.
     await page.click('#canvas', { button: 'right' });
     check(await page.evaluate(() => window.contextPrevented()) === true, 'the browser\'s menu opens over the screen');
