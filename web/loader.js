@@ -287,11 +287,17 @@
     $('kept').hidden = false;
     $('kept-use').onclick = () => {
       $('kept').hidden = true;
-      if (formAnswers !== null) {
-        AppgenForm.open(JSON.parse(formAnswers));
-        return;
+      // The tab's storage may have been changed by hand: what cannot be
+      // read is dropped (and the program checks every answer it is given).
+      try {
+        if (formAnswers !== null) {
+          AppgenForm.open(JSON.parse(formAnswers));
+          return;
+        }
+        presetAnswers(fromBase64(screenAnswers));
+      } catch (error) {
+        forgetAnswers();
       }
-      presetAnswers(fromBase64(screenAnswers));
       keysIn.focus();
     };
     $('kept-drop').onclick = () => {

@@ -340,6 +340,31 @@ const Checks = {
     check(value === 'Courier kept', 'HANDLE came back as ' + JSON.stringify(value));
   },
 
+  // Answers kept in the tab's storage but changed by hand: unreadable ones
+  // are dropped without a fault, a refused one is said at its field before
+  // anything is written.
+  async tamperedStorage(run) {
+    const page = await run.open(await run.serve());
+    page.on('dialog', (dialog) => dialog.accept());
+    await startedOnTitle(page);
+    await page.evaluate(() => sessionStorage.setItem('appgen-form-answers', '{not json'));
+    await page.reload();
+    await page.waitForSelector('#kept', { visible: true });
+    await page.click('#kept-use');
+    check(await page.$eval('#kept', (e) => e.hidden), 'the notice stayed');
+    check(await page.evaluate(() => sessionStorage.length) === 0, 'the unreadable answers were kept');
+    await page.evaluate(() => sessionStorage.setItem('appgen-form-answers',
+      JSON.stringify({ code: 2, values: ['Handle', 'Real', 'xx'], step: 'summary' })));
+    await page.reload();
+    await page.waitForSelector('#kept', { visible: true });
+    await page.click('#kept-use');
+    await page.waitForSelector('#acronym', { visible: true });
+    await page.type('#acronym', 'BAD');
+    await page.click('#form-place button[type=submit]');
+    await page.waitForSelector('#field-2[aria-invalid=true]');
+    check(await page.evaluate(() => window.appgenPage.files.length) === 0, 'a refused answer was written');
+  },
+
   // The renderer is the canvas's 2D drawing, WebGL or not; full blocks are
   // their VGA colours in the pixels the browser shows (a CSS filter or a
   // hue shift fails here), whole cells without seams.
