@@ -68,11 +68,11 @@ std::string MessageAboutName(const std::string& prefix, const std::string& name,
     return (prefix + shown + suffix).substr(0, MessageWidth);
 }
 
+unsigned Written = 0;  // applications written in the run
+
 // The message on row 1 in light red, until a key is pressed.
 void ReportOnRowOne(const std::string& message) {
-    ClearScreen();
-    SetTextColor(WriteFailureColour);
-    WriteText(message);
+    ShowOnRowOne(message);
     ReadWholeKey();
 }
 
@@ -135,6 +135,14 @@ void FillFromKeptAnswer(const FormFieldLayout& field, std::string_view kept) {
 
 }  // namespace
 
+void ShowOnRowOne(const std::string& message) {
+    ClearScreen();
+    SetTextColor(WriteFailureColour);
+    WriteText(message);
+}
+
+unsigned ApplicationsWritten() { return Written; }
+
 void PresetCallerNames(std::string_view handle, std::string_view realName) {
     PresetHandle = handle;
     PresetRealName = realName;
@@ -192,6 +200,7 @@ ApplicationWrite WriteApplication(const char* stem, const ApplicationFileOptions
     outcome.ShownName = SafeFileName(ApplicationFileName);
     RecordFileOutcome written = WriteApplicationFile(name, file.NoReplace);
     outcome.Written = written.Written;
+    if (outcome.Written) ++Written;
     outcome.Taken = written.NameTaken;
     outcome.Reason = written.Reason;
     return outcome;

@@ -52,6 +52,12 @@ void CompleteApplication(const char* stem, const ApplicationFileOptions& file = 
 // ApplicationFileName made of the stem and Acronym, and the record written
 // into that file as file says, as CompleteApplication writes it.
 ApplicationWrite WriteApplication(const char* stem, const ApplicationFileOptions& file);
+// How many applications WriteApplication has written in the run.
+unsigned ApplicationsWritten();
+
+// A message across row 1 of a cleared screen, in the light red of the
+// program's reports.
+void ShowOnRowOne(const std::string& message);
 
 // The name handed to the file system for ApplicationFileName: at most 79
 // characters, each "/" made "_", characters above 127 in their UTF-8 form.

@@ -102,6 +102,11 @@ void ShowScreenAndWait(std::uint16_t screenNumber) {
     SetCursorKind(NormalCursor);
 }
 
+void ShowTimeUp(const std::string& words) {
+    if (ApplicationsWritten() > 0) ClearAndDraw(InfoScreenOf(ClosingScreenNumber));
+    else ShowOnRowOne(words);
+}
+
 void ShowFormScreen(std::uint16_t screenNumber) { ClearAndDraw(FormScreenOf(screenNumber)); }
 
 void RunApplicationGenerator(const ApplicationFileOptions& file) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/application.h"
 
@@ -26,6 +27,12 @@ std::uint8_t PositionCodeChosenBy(char key);
 const CrunchedScreen* InfoScreenOf(std::uint16_t screenNumber);
 
 void ShowScreenAndWait(std::uint16_t screenNumber);
+
+// What an end for time shows, waiting for nothing: the closing screen when
+// an application of the run was written, which tells what to do next; else
+// why, on row 1, as the program's reports are shown.
+constexpr char TimeUpWords[] = "Your time is up - the application was not sent";
+void ShowTimeUp(const std::string& words);
 void ShowFormScreen(std::uint16_t screenNumber);
 
 // The start-up routine of every subsystem, in their fixed order.

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int UsageStatus = 2;
+// A door whose caller's time, or idle limit, was over.
+constexpr int TimeUpStatus = 3;
 
 // The reason quotes what the user wrote: its control characters are shown
 // as pictures, never sent to the terminal.
@@ -54,10 +56,19 @@ int RunOnLine(TerminalLine& line, const ProgramOptions& options, const Applicati
     return 0;
 }
 
+// The caller is told on the line why the door ends, then given it back.
+int EndDoorForTime(const std::string& words, const std::string& reason) {
+    RemoveUnfinishedFile();
+    ShowTimeUp(words);
+    RestoreTerminal();
+    std::fprintf(stderr, "appgen: %s\n", reason.c_str());
+    return TimeUpStatus;
+}
+
 // A board's door: the drop file read and checked before anything is sent
 // to the caller, its names kept for the form, the caller's time left on
-// the board the most the door waits for a key. A caller whose terminal
-// shows no ANSI is turned away.
+// the board the end of the door however busy the caller is. A caller whose
+// terminal shows no ANSI is turned away.
 int RunDoor(const ProgramOptions& options, const ApplicationFileOptions& file) {
     DropFile drop;
     std::string error;
@@ -68,9 +79,17 @@ int RunDoor(const ProgramOptions& options, const ApplicationFileOptions& file) {
         return 1;
     }
     PresetCallerNames(drop.Alias, drop.RealName);
-    SetIdleLimit(IdleLimitWithinTimeLeft(options.IdleTimeout, drop.MinutesLeft));
-    InstallSignalHandlers(TerminalActions{GiveDoorBackOnSignal, nullptr});
-    return RunOnLine(door, options, file);
+    SetTimeLeft(SecondsLeft(drop.MinutesLeft));
+    InstallSignalHandlers(TerminalActions{GiveDoorBackOnSignal, TakeDoorAgainOnSignal});
+    try {
+        return RunOnLine(door, options, file);
+    } catch (const TimeLeftEnded&) {
+        return EndDoorForTime(TimeUpWords, "the caller's time left on the board was over");
+    } catch (const IdleSessionEnded& idle) {
+        std::string seconds = std::to_string(idle.Seconds);
+        return EndDoorForTime("No key for " + seconds + " seconds - the application was not sent",
+                              "ended after " + seconds + " seconds without a key");
+    }
 }
 
 int Run(int argc, char* argv[]) {
@@ -97,13 +116,21 @@ int Run(int argc, char* argv[]) {
     if (options.Plain)
         return RunPlainMode({ReadTerminalKind(options.Terminal).Characters, isatty(STDIN_FILENO) == 0, file});
     PosixTerminal terminal(options.Terminal);
-    return RunOnLine(terminal, options, file);
+    try {
+        return RunOnLine(terminal, options, file);
+    } catch (const IdleSessionEnded& idle) {
+        RestoreTerminal(true);
+        std::fprintf(stderr, "appgen: ended after %u seconds without a key\n", idle.Seconds);
+        return 0;
+    }
 }
 
 }  // namespace
 
-// The terminal's end and the idle end are the only exceptions: each thrown
-// out of a wait after the line was given back, the start's waits included.
+// The terminal's end and the ends for time are the only exceptions, each
+// thrown out of a wait, the start's waits included: the terminal's end
+// after the line was given back; the ends for time before, so they are
+// caught where the line still lives.
 int main(int argc, char* argv[]) {
     if (!StandardDescriptorsOpen()) return 1;
     try {
@@ -111,8 +138,5 @@ int main(int argc, char* argv[]) {
     } catch (const TerminalGone&) {
         RemoveUnfinishedFile();
         return 1;  // given back already: nothing is left to say or to show
-    } catch (const IdleSessionEnded& idle) {
-        std::fprintf(stderr, "appgen: ended after %u seconds without a key\n", idle.Seconds);
-        return 0;
     }
 }

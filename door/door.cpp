@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <poll.h>
@@ -51,17 +52,24 @@ bool ReadChosenDropFile(const DoorChoice& choice, DropFile& drop, std::string& e
     return true;
 }
 
-unsigned IdleLimitWithinTimeLeft(unsigned idleSeconds, std::optional<int> minutesLeft) {
-    if (!minutesLeft || *minutesLeft <= 0) return idleSeconds;
+std::optional<unsigned> SecondsLeft(std::optional<int> minutesLeft) {
+    if (!minutesLeft || *minutesLeft < 0) return std::nullopt;
     constexpr unsigned long long SecondsAMinute = 60;
     unsigned long long seconds = static_cast<unsigned long long>(*minutesLeft) * SecondsAMinute;
-    auto left = static_cast<unsigned>(std::min<unsigned long long>(seconds, std::numeric_limits<unsigned>::max()));
-    return idleSeconds == 0 ? left : std::min(idleSeconds, left);
+    return static_cast<unsigned>(std::min<unsigned long long>(seconds, std::numeric_limits<unsigned>::max()));
+}
+
+int DoorEscWaitMs(long long roundTripMs, bool localTerminal) {
+    int least = localTerminal ? ::EscWaitMs : DoorEscWaitLeastMs;
+    if (roundTripMs < 0) return least;
+    return static_cast<int>(std::clamp<long long>(2 * roundTripMs, least, DoorEscWaitMostMs));
 }
 
 DoorTerminal::DoorTerminal(const DoorChoice& choice, const DropFile& drop, const TerminalOverrides& overrides) {
     if (drop.Handle) InputFd = OutputFd = *drop.Handle;
     Framed = choice.Telnet && IsSocket(InputFd);
+    OnTerminal = isatty(InputFd) && tcgetattr(InputFd, &Found) == 0;
+    Raw = RawModeOf(Found);
     StartPresenter(BoardKind(overrides));
     // A caller gone is a hang-up, seen by the next read, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
@@ -94,15 +102,27 @@ bool DoorTerminal::Open(std::string&) { return true; }
 
 // No terminal modes, no questions but the size's: the telnet negotiation
 // where the line is framed, then the cursor sent as far as it goes and its
-// position asked.
+// position asked. A terminal's keys come one by one, unechoed, in its raw
+// mode, as the full-screen program takes them.
 bool DoorTerminal::Take(std::string& problem) {
     Handled = this;
+    if (OnTerminal && !SetTerminalMode(InputFd, Raw)) {
+        problem = std::string("the terminal refused raw mode: ") + std::strerror(errno);
+        return false;
+    }
     Taken = 1;
     std::string opening;
     if (Framed) opening = OpenTelnet(Decoder);
     WriteUnframed(opening + std::string(sequence::SizeQuestion), -1);
     AskSize();
     return CallerFits(problem);
+}
+
+// Keys typed ahead go with the door: the shell must not run them.
+void DoorTerminal::GiveBackModes() {
+    if (!OnTerminal) return;
+    tcflush(InputFd, TCIFLUSH);
+    SetTerminalMode(InputFd, Found);
 }
 
 // What a door gives its caller's terminal back: only the colours and the
@@ -117,13 +137,19 @@ void DoorTerminal::GiveBack(bool belowScreen) {
     long long deadline = MonotonicMs() + GiveBackWriteMs;
     GiveBackColoursAndCursor(deadline);
     Taken = 0;
-    if (!belowScreen) return;
-    char below[32];
-    WriteUnframed(std::string_view(below, BelowScreen(below, sizeof below)), deadline);
+    if (belowScreen) {
+        char below[32];
+        WriteUnframed(std::string_view(below, BelowScreen(below, sizeof below)), deadline);
+    }
+    GiveBackModes();
 }
 
-void DoorTerminal::GiveBackFromSignal() {
+void DoorTerminal::GiveBackFromSignal(bool ending) {
     if (!Taken) return;
+    if (!ending) {
+        GiveBackModes();
+        return;
+    }
     long long deadline = MonotonicMs() + GiveBackWriteMs;
     if (UpdateOpen) WriteUnframed(sequence::EndUpdate, deadline);
     UpdateOpen = 0;
@@ -131,10 +157,20 @@ void DoorTerminal::GiveBackFromSignal() {
     WriteUnframed(std::string_view(below, BelowScreen(below, sizeof below)), deadline);
     GiveBackColoursAndCursor(deadline);
     Taken = 0;
+    GiveBackModes();
+}
+
+// Keys typed ahead (before a return from a stop has been noticed) are kept.
+void DoorTerminal::TakeAgainFromSignal() {
+    if (Taken && OnTerminal) SetTerminalMode(InputFd, Raw);
 }
 
 void GiveDoorBackOnSignal(bool ending) {
-    if (Handled && ending) Handled->GiveBackFromSignal();
+    if (Handled) Handled->GiveBackFromSignal(ending);
+}
+
+void TakeDoorAgainOnSignal() {
+    if (Handled) Handled->TakeAgainFromSignal();
 }
 
 // --- The caller's size ----------------------------------------------------
@@ -142,9 +178,13 @@ void GiveDoorBackOnSignal(bool ending) {
 // Reads until the caller's size is known or the wait is over: keys typed
 // meanwhile are kept, answers are never keys. A caller who hangs up here
 // ends the door as anywhere else.
+// The time the answer took is the line's round trip, from which its Esc
+// wait is set.
 void DoorTerminal::AskSize() {
     AwaitPosition(true);
-    long long deadline = NowMs() + DoorSizeWaitMs;
+    long long asked = NowMs();
+    long long deadline = asked + DoorSizeWaitMs;
+    long long roundTrip = -1;
     while (!SizeTold && AnswersHeard().PositionRow == 0) {
         long long left = deadline - NowMs();
         if (left <= 0) break;
@@ -157,7 +197,9 @@ void DoorTerminal::AskSize() {
             throw TerminalGone{};
         }
         DeliverBytes(bytes, static_cast<std::size_t>(n), KeptKeys::All);
+        if (SizeTold || AnswersHeard().PositionRow > 0) roundTrip = NowMs() - asked;
     }
+    EscWait = DoorEscWaitMs(roundTrip, OnTerminal);
     // As the client told it, else as the cursor's position answered, else
     // the smallest the screen needs.
     const TerminalAnswers& answers = AnswersHeard();

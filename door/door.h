@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <termios.h>
 
 #include "door/dropfile.h"
 #include "door/telnet.h"
@@ -27,19 +28,30 @@ struct DoorChoice {
 // and true); false with the line for standard error ("FILE: line N ...").
 bool ReadChosenDropFile(const DoorChoice& choice, DropFile& drop, std::string& error);
 
-// The idle limit (seconds, 0 none) within the caller's minutes left on the
-// board, which a drop file tells (none: no limit).
-unsigned IdleLimitWithinTimeLeft(unsigned idleSeconds, std::optional<int> minutesLeft);
+// The caller's time left on the board in seconds, as the drop file tells
+// it in minutes (none: no limit).
+std::optional<unsigned> SecondsLeft(std::optional<int> minutesLeft);
 
 // How long a caller's terminal is waited on for the position's answer.
 constexpr int DoorSizeWaitMs = 1000;
+
+// How long an Esc waits for the rest of its sequence on the door's line:
+// twice the round trip the size question measured (negative: none was),
+// so that a key a client sends cut after its Esc, the rest an
+// acknowledgement's round trip later, is still that key; within
+// DoorEscWaitLeastMs and DoorEscWaitMostMs on a network, and at least the
+// terminal's own EscWaitMs on a local terminal, whose keys come whole.
+constexpr int DoorEscWaitLeastMs = 500, DoorEscWaitMostMs = 2000;
+int DoorEscWaitMs(long long roundTripMs, bool localTerminal);
 
 // The door's line of the terminal session: the caller's connection the drop
 // file names (else standard input and output), in telnet framing where it
 // is a socket; the terminal taken as the board world's own (code page 437
 // and the sixteen colours) unless the command line says otherwise. Its
-// modes are the board's: none is set, and only the colours and the cursor
-// are given back. The caller's size is asked once, at the start.
+// modes are the board's: none is sent, and only the colours and the cursor
+// are given back; a line that is a terminal (a local start) is taken in
+// raw mode and given back in the modes it had. The caller's size is asked
+// once, at the start.
 class DoorTerminal final : public ByteLine {
 public:
     DoorTerminal(const DoorChoice& choice, const DropFile& drop, const TerminalOverrides& overrides);
@@ -54,10 +66,13 @@ public:
     void GiveBack(bool belowScreen) override;
     LineWait Wait(int timeoutMs, bool wantInput) override;
     long Read(std::uint8_t* bytes, std::size_t room) override;
+    int EscWaitMs() const override { return EscWait; }
 
-    // For the signal handlers, safe inside one: the caller's terminal given
-    // back with the cursor below the screen.
-    void GiveBackFromSignal();
+    // For the signal handlers, each safe inside one: the caller's terminal
+    // given back (ending: for good, with the cursor below the screen; else
+    // for a stop, its modes only), and taken again after a stop.
+    void GiveBackFromSignal(bool ending);
+    void TakeAgainFromSignal();
 
 private:
     bool Write(std::string_view bytes, int timeoutMs) override;
@@ -66,14 +81,20 @@ private:
     void GiveBackColoursAndCursor(long long deadlineMs);
     void AskSize();
     bool CallerFits(std::string& problem);
+    void GiveBackModes();
 
     int InputFd = 0, OutputFd = 1;
     bool Framed = false;  // telnet framing is on
     TelnetDecoder Decoder;
     bool SizeTold = false;  // by NAWS
+    int EscWait = ::EscWaitMs;
+    // The line is a terminal: the modes it had, given back, and its raw mode.
+    bool OnTerminal = false;
+    termios Found{}, Raw{};
     volatile sig_atomic_t Taken = 0;
 };
 
-// The door the signal handlers act on (the one last taken): given back with
-// the cursor below the screen, safe inside a handler.
+// What the signal handlers do to the door last taken (TerminalActions):
+// give it back and take it again, safe inside a handler.
 void GiveDoorBackOnSignal(bool ending);
+void TakeDoorAgainOnSignal();

@@ -77,18 +77,6 @@ std::string GiveBackFromAnswers(const TerminalAnswers& answers, const TerminalKi
     return text;
 }
 
-termios RawModeOf(const termios& original) {
-    termios raw = original;
-    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | IXOFF | INLCR | IGNCR);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_cflag |= CS8;
-    // Signals off: Ctrl-C, Ctrl-Z and Ctrl-\ arrive as keys, as on the PC.
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    return raw;
-}
-
 void GiveBackOnSignal(bool ending) {
     if (Handled) Handled->GiveBackFromSignal(ending);
 }
@@ -113,13 +101,7 @@ void PosixTerminal::WriteBefore(long long deadlineMs, std::string_view bytes) {
     WriteAll(OutputFd, bytes.data(), bytes.size(), WriteLimits{deadlineMs, deadlineMs - GiveBackWriteMs / 2});
 }
 
-// termios calls that a signal may interrupt (a stop and a continue, say)
-// are made again.
-bool PosixTerminal::SetMode(const termios& mode) {
-    while (tcsetattr(InputFd, TCSANOW, &mode) != 0)
-        if (errno != EINTR) return false;
-    return true;
-}
+bool PosixTerminal::SetMode(const termios& mode) { return SetTerminalMode(InputFd, mode); }
 
 // Typed-ahead keys go with the program: the shell must not run them. The
 // terminal's output is not waited on, since it may never drain. A frame cut

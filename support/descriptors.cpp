@@ -90,3 +90,20 @@ bool ReadFully(int fd, void* bytes, std::size_t wanted, std::size_t& got) {
     }
     return true;
 }
+
+termios RawModeOf(const termios& found) {
+    termios raw = found;
+    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | IXOFF | INLCR | IGNCR);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cflag |= CS8;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+bool SetTerminalMode(int fd, const termios& mode) {
+    while (tcsetattr(fd, TCSANOW, &mode) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <termios.h>
 
 // A point on the monotonic clock, in milliseconds.
 long long MonotonicMs();
@@ -33,3 +34,12 @@ long ReadSome(int fd, void* bytes, std::size_t room);
 // Reads until wanted bytes came or the descriptor's end, interrupted calls
 // made again; got says how many came. False on a read error (errno tells).
 bool ReadFully(int fd, void* bytes, std::size_t wanted, std::size_t& got);
+
+// The raw mode of a terminal found in the given modes: each key as it
+// comes, unechoed, eight bits, no output processing, and no signals, so
+// that Ctrl-C, Ctrl-Z and Ctrl-\ arrive as keys, as on the PC.
+termios RawModeOf(const termios& found);
+
+// Sets the terminal's modes at once, a call that a signal interrupts (a
+// stop and a continue, say) made again. False when the terminal refuses.
+bool SetTerminalMode(int fd, const termios& mode);

@@ -45,16 +45,12 @@ KeptKeys KeptKeysNow() { return Session.TooSmall ? KeptKeys::None : KeptKeys::Al
     throw TerminalGone{};
 }
 
-// Nothing came for the idle limit: the line is given back with the cursor
-// below the screen, and main ends the session; an application not yet
-// written stays unwritten.
-[[noreturn]] void EndIdleSession() {
-    if (Session.Taken) {
-        FlushScreen();
-        Session.Line->GiveBack(true);
-    }
-    Session.Taken = false;
-    throw IdleSessionEnded{IdleLimitSeconds()};
+// Nothing came for the idle limit, or the time left is over: main says so
+// where it may, gives the line back and ends the session; an application
+// not yet written stays unwritten.
+void EndSessionForTime() {
+    if (TimeLeftOver()) throw TimeLeftEnded{};
+    if (IdleLimitReached()) throw IdleSessionEnded{IdleLimitSeconds()};
 }
 
 // The line is read only while the PC's own buffer has room: a flood of
@@ -128,10 +124,10 @@ bool StartTerminal(TerminalLine& line, const PcConfig& machine, std::string& pro
     return true;
 }
 
-void RestoreTerminal() {
+void RestoreTerminal(bool belowScreen) {
     if (!Session.Taken) return;
     FlushScreen();
-    Session.Line->GiveBack(false);
+    Session.Line->GiveBack(belowScreen);
     Session.Taken = false;
 }
 
@@ -150,6 +146,9 @@ void FlushScreen() {
 
 void WaitForInput(int timeoutMs) {
     if (!Session.Line) return;
+    // Before the screen goes out: a caller with no time left at the start
+    // sees nothing but why.
+    EndSessionForTime();
     TakeRedraw();
     bool released = ReleaseHeldEvents(KeptKeysNow());
     FlushScreen();
@@ -160,7 +159,7 @@ void WaitForInput(int timeoutMs) {
     if (!got && DecoderDue()) SettleDecoder(KeptKeysNow());
     Session.Line->AfterWait();
     TakeRedraw();
-    if (IdleLimitReached()) EndIdleSession();
+    EndSessionForTime();
 }
 
 void WaitForInputFor(unsigned milliseconds) {

@@ -22,13 +22,19 @@ bool StartTerminal(TerminalLine& line, const PcConfig& machine, std::string& pro
 // it was given back; main ends with status 1.
 struct TerminalGone {};
 // Thrown out of a wait when nothing came for the idle limit (terminal/idle.h),
-// after the terminal was given back with the cursor below the screen; an
-// application not yet written stays unwritten, and main ends with status 0.
+// the line still taken, so that main may say so on it before it gives it
+// back (RestoreTerminal); an application not yet written stays unwritten.
 struct IdleSessionEnded {
     unsigned Seconds;  // the limit
 };
-// Gives the terminal back as it was found. Safe to call more than once.
-void RestoreTerminal();
+// Thrown out of a wait when the time left (terminal/idle.h) is over, the
+// line still taken as for the idle limit; nothing of the screen drawn since
+// the last wait has been sent.
+struct TimeLeftEnded {};
+// Gives the terminal back as it was found (belowScreen: with the cursor put
+// below the screen, for an end the applicant did not choose). Safe to call
+// more than once.
+void RestoreTerminal(bool belowScreen = false);
 
 // Sends what changed on the PC screen since the last call, in one write.
 void FlushScreen();

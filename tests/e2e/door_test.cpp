@@ -418,6 +418,7 @@ TEST_P(DoorSysTest, NamesFillTheForm) {
     ASSERT_NO_FATAL_FAILURE(run.FinishForm());
     ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("GHO"));
     ApplicationRecord record = ApplicationInFile(FileBytes(folder.Path() / "ORZA-VGA.GHO"));
+    EXPECT_EQ(run.S().Output().find("\x1b[7m"), std::string::npos);
     EXPECT_EQ(FieldText(record, position_layouts::Handle), c.Handle);
     EXPECT_EQ(FieldText(record, position_layouts::RealName), c.RealName);
 }
@@ -429,7 +430,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DoorSysCase{"ThirtyOneLinesEndedByCr", 31, "\r", "Grace Hopper", "Grace Hopper",
                                   "Grace Hopper", "Grace Hopper"},
                       DoorSysCase{"NameInUtf8", 31, "\r\n", "Jos\xc3\xa9 M\xc3\xbcller", "Jos\xc3\xa9 M\xc3\xbcller",
-                                  "Jos\x82 M\x81ller", "Jos\x82 M\x81ller"}),
+                                  "Jos\x82 M\x81ller", "Jos\x82 M\x81ller"},
+                      // Its Esc shown as the stand-in of its picture, never sent.
+                      DoorSysCase{"NameWithControlCharacters", 31, "\r\n", "A\x1b[7mB\tC", "A<[7mB C",
+                                  "A\x1b[7mB C", "A\x1b[7mB C"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A damaged or missing drop file: one line on standard error naming the
@@ -584,11 +588,11 @@ bool Listening(int port) {
     return false;
 }
 
-// The document's socat line, run by the shell in its own process group,
-// which the test ends.
-class SocatDoor {
+// A command run by the shell in its own process group (the document's
+// socat line, the delaying relay), which the test ends.
+class Background {
 public:
-    SocatDoor(const std::string& command, const fs::path& folder) {
+    Background(const std::string& command, const fs::path& folder) {
         std::string path = "PATH=" + PathWithAppgen();
         char* environment[] = {path.data(), nullptr};
         pid_ = fork();
@@ -603,7 +607,7 @@ public:
         }
         if (pid_ > 0) setpgid(pid_, pid_);
     }
-    ~SocatDoor() {
+    ~Background() {
         if (pid_ > 0 && !Exited(std::chrono::milliseconds(0))) {
             kill(-pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
@@ -642,7 +646,7 @@ TEST(DoorTest, DebiansTelnetThroughSocatCompletesAnApplication) {
     int port = servers::FreePort();
     ASSERT_GT(port, 0);
     std::string listener = Replaced(Documented("socat "), "2323", std::to_string(port));
-    SocatDoor socat(Documented("mkdir ") + " && " + listener, folder.Path());
+    Background socat(Documented("mkdir ") + " && " + listener, folder.Path());
     ASSERT_TRUE(socat.WaitUntilListening(port));
     e2e::SessionOptions options = e2e::ShellOptions(Replaced(Documented("telnet "), "2323", std::to_string(port)));
     options.BoldIsBright = true;
@@ -657,6 +661,219 @@ TEST(DoorTest, DebiansTelnetThroughSocatCompletesAnApplication) {
     ASSERT_TRUE(status.has_value()) << "telnet goes on after the door ended\n" << run.S().Dump();
     EXPECT_EQ(HandleIn(folder.Path() / "applications" / "ORZAANSI.TEL"), "Telnetter");
     EXPECT_EQ(FolderProblems(folder.Path() / "applications"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// --- Keys that arrive in pieces -------------------------------------------------
+
+// The caller's end through a network: the document's socat line runs the
+// door on a port of 127.0.0.1, the test's relay passes every byte on a
+// one-way delay later, both ways, and Debian's telnet is the caller on the
+// relay's port.
+class DelayedCaller {
+public:
+    DelayedCaller(const fs::path& folder, int oneWayMs) {
+        doorPort_ = servers::FreePort();
+        do relayPort_ = servers::FreePort();
+        while (relayPort_ == doorPort_);
+        std::string socat = Replaced(Documented("socat "), "2323", std::to_string(doorPort_));
+        door_.emplace(Documented("mkdir ") + " && " + socat, folder);
+        relay_.emplace(std::string(TEST_PROGRAM_DIR) + "/delay_relay " + std::to_string(relayPort_) + " " +
+                           std::to_string(doorPort_) + " " + std::to_string(oneWayMs),
+                       folder);
+    }
+    bool Ready() { return door_->WaitUntilListening(doorPort_) && relay_->WaitUntilListening(relayPort_); }
+    e2e::SessionOptions Caller() const {
+        e2e::SessionOptions options =
+            e2e::ShellOptions(Replaced(Documented("telnet "), "2323", std::to_string(relayPort_)));
+        options.BoldIsBright = true;
+        return options;
+    }
+
+private:
+    int doorPort_ = 0, relayPort_ = 0;
+    std::optional<Background> door_, relay_;
+};
+
+struct GapCase {
+    const char* Name;
+    int GapMs;       // between a key's Esc and the rest of it
+    int OneWayMs;    // the relay's delay; 0: the caller on the door's own socket
+};
+void PrintTo(const GapCase& c, std::ostream* out) { *out << c.Name; }
+
+class KeyGapTest : public ::testing::TestWithParam<GapCase> {};
+
+// Each key's Esc, then the rest of it the gap later, as a client that
+// sends byte by byte and waits for the first byte's acknowledgement.
+void SendCut(e2e::TerminalSession& session, std::string_view key, int gapMs) {
+    if (gapMs == 0) {
+        ASSERT_TRUE(session.Send(key));
+        return;
+    }
+    ASSERT_TRUE(session.Send(key.substr(0, 1)));
+    usleep(static_cast<useconds_t>(gapMs) * 1000);
+    ASSERT_TRUE(session.Send(key.substr(1)));
+}
+
+// Down, Shift-Tab, Alt-D and F10 in the programmer's form, each cut after
+// its Esc: each is its key, never an Esc that leaves the form with the
+// rest typed. Down goes to the next field and Shift-Tab back; Alt-D
+// empties the field; F10 ends the form with what was typed, and the
+// acronym is the one typed after it.
+TEST_P(KeyGapTest, EachKeyIsItselfNeverEsc) {
+    const GapCase& c = GetParam();
+    ScratchFolder folder;
+    std::optional<DelayedCaller> network;
+    fs::path applications = folder.Path();
+    if (c.OneWayMs > 0) {
+        network.emplace(folder.Path(), c.OneWayMs);
+        ASSERT_TRUE(network->Ready());
+        applications = folder.Path() / "applications";
+    }
+    AppRun run(network ? network->Caller() : DoorIn(folder.Path()));
+    e2e::TerminalSession& session = run.S();
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm('p'));
+    ASSERT_TRUE(session.Send("Zed"));
+    ASSERT_TRUE(session.WaitForCursor(FirstFieldColumn + 3, FirstLabelRow)) << session.Dump();
+
+    ASSERT_NO_FATAL_FAILURE(SendCut(session, keys::Down, c.GapMs));
+    EXPECT_TRUE(session.WaitUntil([&] { return session.Cursor().Row > FirstLabelRow; })) << "Down\n" << session.Dump();
+    ASSERT_NO_FATAL_FAILURE(SendCut(session, keys::ShiftTab, c.GapMs));
+    EXPECT_TRUE(session.WaitUntil([&] { return session.Cursor().Row == FirstLabelRow; }))
+        << "Shift-Tab\n" << session.Dump();
+    ASSERT_NO_FATAL_FAILURE(SendCut(session, keys::Alt('d'), c.GapMs));
+    EXPECT_TRUE(session.WaitUntil([&] { return session.RowText(FirstLabelRow).find("Zed") == std::string::npos; }))
+        << "Alt-D\n" << session.Dump();
+    ASSERT_TRUE(session.WaitForQuiet());
+    EXPECT_EQ(session.Cursor().Row, FirstLabelRow) << "Alt-D\n" << session.Dump();
+    EXPECT_FALSE(session.ScreenContains(app_run::AcronymQuestion)) << session.Dump();
+
+    ASSERT_TRUE(session.Send("Ada"));
+    ASSERT_NO_FATAL_FAILURE(SendCut(session, keys::F(10), c.GapMs));
+    ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("ABC"));
+    EXPECT_EQ(FolderEntries(applications), std::vector<std::string>{"ORZACODE.ABC"});
+    EXPECT_EQ(HandleIn(applications / "ORZACODE.ABC"), "Ada");
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, KeyGapTest,
+                         ::testing::Values(GapCase{"Whole", 0, 0}, GapCase{"Gap40ms", 40, 0},
+                                           GapCase{"Gap250ms", 250, 0},
+                                           // The gap a byte-by-byte client leaves: one round trip.
+                                           GapCase{"RoundTrip150msThroughARelay", 150, 75}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// --- The caller's time ------------------------------------------------------------
+
+constexpr const char* TimeUpWords = "Your time is up - the application was not sent";
+constexpr int LightRed = 12;
+
+// DOOR.SYS on standard input and output with the minutes left given.
+e2e::SessionOptions DoorWithMinutes(const fs::path& folder, const fs::path& node, int minutes,
+                                    std::vector<std::string> more = {}) {
+    fs::path drop = node / "DOOR.SYS";
+    WriteFile(drop, Lines(With(DoorSysLines(), 19, std::to_string(minutes))));
+    std::vector<std::string> arguments{"--door=" + drop.string()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return DoorIn(folder, arguments);
+}
+
+// The words on the first row, in the program's light red, and status 3.
+void ExpectEndedForTime(e2e::TerminalSession& session, const std::string& words) {
+    std::optional<e2e::ExitStatus> status = session.WaitForExit(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << session.Dump();
+    EXPECT_EQ(*status, e2e::ExitedWith(3)) << e2e::Describe(*status);
+    EXPECT_EQ(session.RowText(1), words) << session.Dump();
+    EXPECT_EQ(session.CellAt(1, 1).Foreground, LightRed) << session.Dump();
+}
+
+// A caller with no time left is told so at once, and nothing is written.
+TEST(DoorTimeTest, NoMinutesLeftEndsTheDoorAtOnce) {
+    ScratchFolder folder, node;
+    e2e::TerminalSession session(DoorWithMinutes(folder.Path(), node.Path(), 0));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedForTime(session, TimeUpWords));
+    EXPECT_FALSE(session.ScreenContains(TitleText));
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{});
+}
+
+// One minute left, and a caller who keeps typing in the form: the door
+// ends within the minute all the same, the application not written.
+TEST(DoorTimeTest, TimeLeftEndsTheDoorOfACallerWhoKeepsTyping) {
+    ScratchFolder folder, node;
+    auto start = std::chrono::steady_clock::now();
+    AppRun run(DoorWithMinutes(folder.Path(), node.Path(), 1));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm('p'));
+    auto limit = start + std::chrono::seconds(60);
+    while (run.S().Running() && std::chrono::steady_clock::now() < limit + std::chrono::seconds(20)) {
+        ASSERT_TRUE(run.S().Send("a") || !run.S().Running());
+        run.S().WaitForExit(std::chrono::seconds(5));
+    }
+    auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedForTime(run.S(), TimeUpWords));
+    EXPECT_GE(took.count(), 55) << "ended before the minute was over";
+    EXPECT_LE(took.count(), 75) << "ended long after the minute was over";
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{});
+}
+
+// A caller whose application was written already is shown the closing
+// screen when the time is over, which tells what to do next.
+TEST(DoorTimeTest, TimeLeftAfterAnApplicationShowsTheClosingScreen) {
+    ScratchFolder folder, node;
+    AppRun run(DoorWithMinutes(folder.Path(), node.Path(), 1));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm('c'));
+    ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+    ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("EAR"));
+    ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
+    std::optional<e2e::ExitStatus> status = run.S().WaitForExit(std::chrono::seconds(90));
+    ASSERT_TRUE(status.has_value()) << run.S().Dump();
+    EXPECT_EQ(*status, e2e::ExitedWith(3)) << e2e::Describe(*status);
+    EXPECT_TRUE(run.S().WaitForText(ClosingColumn, ClosingRow, ClosingText)) << run.S().Dump();
+    EXPECT_EQ(HandleIn(folder.Path() / "ORZACOUR.EAR"), "Amazing Grace");
+}
+
+// The idle limit tells the caller too, and the status is not a finished
+// application's.
+TEST(DoorTimeTest, IdleLimitTellsTheCaller) {
+    ScratchFolder folder, node;
+    AppRun run(DoorWithMinutes(folder.Path(), node.Path(), 30, {"--idle-timeout=2"}));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm('a'));
+    ASSERT_TRUE(run.S().Send("Gone quiet"));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedForTime(run.S(), "No key for 2 seconds - the application was not sent"));
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{});
+}
+
+// --- A local start --------------------------------------------------------------------
+
+// Started on a terminal in its normal mode (comm type 0, the sysop's own
+// console), the door takes each key as it comes, unechoed, as the
+// full-screen program does, and gives the terminal back as it found it.
+TEST(DoorLocalTest, OnATerminalKeysComeOneByOneAndTheTerminalIsGivenBack) {
+    ScratchFolder folder, node;
+    fs::path drop = node.Path() / "DOOR32.SYS";
+    WriteFile(drop, Lines(Door32Lines("0")));
+    e2e::SessionOptions options = DoorIn(folder.Path(), {"--door=" + drop.string()});
+    options.Connection = e2e::SessionOptions::Line::Terminal;
+    options.TelnetClient = false;
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm('p'));
+    ASSERT_TRUE(run.S().WaitForText(FirstFieldColumn, FirstLabelRow, "Countess")) << run.S().Dump();
+    ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+    ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("LOC"));
+    ASSERT_NO_FATAL_FAILURE(QuitDoor(run));
+    EXPECT_EQ(HandleIn(folder.Path() / "ORZACODE.LOC"), "Countess");
+    EXPECT_EQ(run.S().TerminalGivenBack(), "");
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
 #include "door/dropfile.h"
 #include "tests/support/files.h"
 
@@ -238,20 +237,6 @@ TEST(DropFileTest, FormatOfAnyOtherNameIsToldByTheFirstLine) {
     EXPECT_EQ(drop.Format, DropFormat::Door32);
     ASSERT_TRUE(LoadDropFile(doorSys.string(), drop, error)) << error;
     EXPECT_EQ(drop.Format, DropFormat::DoorSys);
-}
-
-// The caller's minutes left on the board are the most the door waits for
-// a key: beside no idle limit, a longer one or a shorter one; never told,
-// or more than the limit can count.
-TEST(DropFileTest, TimeLeftCapsTheIdleLimit) {
-    struct Case {
-        unsigned Idle;
-        int Minutes;
-        unsigned Limit;
-    };
-    for (const Case& c : {Case{0, 10, 600}, Case{900, 10, 600}, Case{300, 10, 300}, Case{300, 0, 300},
-                          Case{0, 0, 0}, Case{0, 999999999, 4294967295U}, Case{120, 999999999, 120}})
-        EXPECT_EQ(IdleLimitWithinTimeLeft(c.Idle, c.Minutes), c.Limit) << c.Idle << " s, " << c.Minutes << " min";
 }
 
 }  // namespace
