@@ -7,11 +7,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/descriptors.h"
+#include "support/wakeups.h"
 #include "terminal/delivery.h"
 #include "terminal/sequences.h"
 #include "terminal/terminal.h"
@@ -222,12 +222,18 @@ bool DoorTerminal::CallerFits(std::string& problem) {
 
 // --- Input ----------------------------------------------------------------
 
-LineWait DoorTerminal::Wait(int timeoutMs, bool wantInput) {
-    pollfd input{InputFd, static_cast<short>(wantInput ? POLLIN : 0), 0};
-    if (poll(&input, 1, timeoutMs) < 0) return LineWait::Nothing;
-    if (input.revents & POLLIN) return LineWait::Readable;
-    if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return LineWait::Gone;
-    return LineWait::Nothing;
+LineWait DoorTerminal::Wait(int timeoutMs, bool wantInput) { return WaitOnDescriptor(InputFd, timeoutMs, wantInput); }
+
+// A resize, or a return from a stop: the whole screen again, at the size of
+// the terminal the door runs on where it is one (a board that runs its
+// doors on a pseudo-terminal), else at the size the caller told.
+bool DoorTerminal::TakeRedraw(int& columns, int& rows) {
+    if (TakeRedrawRequest()) {
+        int newColumns = Columns, newRows = Rows;
+        if (!SizeTold) WindowSizeOf(OutputFd, newColumns, newRows);
+        SetSize(newColumns, newRows);
+    }
+    return ByteLine::TakeRedraw(columns, rows);
 }
 
 // The caller's bytes as typed: the door's replies go back at once, and a

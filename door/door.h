@@ -64,6 +64,7 @@ public:
     bool Open(std::string& problem) override;
     bool Take(std::string& problem) override;
     void GiveBack(bool belowScreen) override;
+    bool TakeRedraw(int& columns, int& rows) override;
     LineWait Wait(int timeoutMs, bool wantInput) override;
     long Read(std::uint8_t* bytes, std::size_t room) override;
     int EscWaitMs() const override { return EscWait; }

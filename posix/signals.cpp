@@ -4,23 +4,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <initializer_list>
 #include <unistd.h>
+
+#include "support/wakeups.h"
 
 namespace {
 
 TerminalActions Actions;
-int WakePipe[2] = {-1, -1};
-volatile sig_atomic_t ResizePending = 0;
 char RemoveOnSignal[4096];
-
-void Wake() {
-    if (WakePipe[1] >= 0) {
-        char byte = 1;
-        [[maybe_unused]] ssize_t n = write(WakePipe[1], &byte, 1);
-    }
-}
 
 void GiveTerminalBack(bool ending) {
     if (Actions.GiveBack) Actions.GiveBack(ending);
@@ -28,11 +20,6 @@ void GiveTerminalBack(bool ending) {
 
 void TakeTerminalAgain() {
     if (Actions.TakeAgain) Actions.TakeAgain();
-}
-
-void RequestRedraw() {
-    ResizePending = 1;
-    Wake();
 }
 
 // The catchable signals whose default action ends the process, but SIGPIPE
@@ -96,21 +83,6 @@ void OnResize(int) {
     errno = saved;
 }
 
-bool MakeNonBlockingAndPrivate(int fd) {
-    int flags = fcntl(fd, F_GETFL);
-    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 && fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
-}
-
-// A handler must never block on a full pipe: without a non-blocking pipe
-// there is none, and a signal still ends a wait in poll() by interrupting it.
-void MakeWakePipe() {
-    if (pipe(WakePipe) != 0) return;
-    if (MakeNonBlockingAndPrivate(WakePipe[0]) && MakeNonBlockingAndPrivate(WakePipe[1])) return;
-    close(WakePipe[0]);
-    close(WakePipe[1]);
-    WakePipe[0] = WakePipe[1] = -1;
-}
-
 }  // namespace
 
 void FillWithEndingSignals(sigset_t& set) {
@@ -122,7 +94,7 @@ void FillWithEndingSignals(sigset_t& set) {
 
 void InstallSignalHandlers(const TerminalActions& actions) {
     Actions = actions;
-    MakeWakePipe();
+    StartWakeups();
     for (int s : EndingSignals) Handle(s, OnEndingSignal);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) Handle(s, OnEndingSignal);
     for (int s : FaultSignals) Handle(s, OnEndingSignal, static_cast<int>(SA_RESETHAND));
@@ -133,20 +105,6 @@ void InstallSignalHandlers(const TerminalActions& actions) {
     // A file-size limit makes the application's write fail and be reported,
     // rather than end the program.
     Handle(SIGXFSZ, SIG_IGN);
-}
-
-bool TakeResizeRequest() {
-    if (!ResizePending) return false;
-    ResizePending = 0;
-    return true;
-}
-
-int SignalWakeDescriptor() { return WakePipe[0]; }
-
-void DrainSignalWakes() {
-    char bytes[64];
-    while (WakePipe[0] >= 0 && read(WakePipe[0], bytes, sizeof bytes) > 0) {
-    }
 }
 
 void SetFileToRemoveOnSignal(const char* path) {

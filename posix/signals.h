@@ -20,16 +20,9 @@ struct TerminalActions {
     void (*TakeAgain)() = nullptr;
 };
 
-// Installs the handlers, which call the given actions.
+// Installs the handlers, which call the given actions; a resize and a
+// return from a stop ask for a redraw (support/wakeups.h).
 void InstallSignalHandlers(const TerminalActions& actions);
-
-// True once after each resize, and once after each return from a stop.
-bool TakeResizeRequest();
-
-// Becomes readable whenever a handler asks for attention, so that a wait in
-// poll() ends at once; DrainSignalWakes empties it.
-int SignalWakeDescriptor();
-void DrainSignalWakes();
 
 // A temporary file that an ending signal must remove (null: none). The
 // path is copied.

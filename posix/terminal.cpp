@@ -5,14 +5,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <string_view>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "posix/signals.h"
 #include "posix/terminfo.h"
 #include "support/descriptors.h"
+#include "support/wakeups.h"
 #include "terminal/delivery.h"
 #include "terminal/sequences.h"
 
@@ -217,30 +216,20 @@ void PosixTerminal::AskStateAndTakeModes() {
 // --- Size ---------------------------------------------------------------------
 
 void PosixTerminal::ReadSize() {
-    winsize size{};
-    if (ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
-        SetSize(size.ws_col, size.ws_row);
-    else
-        SetSize(Columns, Rows);
+    int columns = Columns, rows = Rows;
+    WindowSizeOf(OutputFd, columns, rows);
+    SetSize(columns, rows);
 }
 
 // A resize, or a return from a stop: the whole screen again.
 bool PosixTerminal::TakeRedraw(int& columns, int& rows) {
-    if (TakeResizeRequest()) ReadSize();
+    if (TakeRedrawRequest()) ReadSize();
     return ByteLine::TakeRedraw(columns, rows);
 }
 
 // --- Input ----------------------------------------------------------------------
 
-LineWait PosixTerminal::Wait(int timeoutMs, bool wantInput) {
-    int wake = SignalWakeDescriptor();
-    pollfd fds[2] = {{InputFd, static_cast<short>(wantInput ? POLLIN : 0), 0}, {wake, POLLIN, 0}};
-    if (poll(fds, wake >= 0 ? 2 : 1, timeoutMs) < 0) return LineWait::Nothing;
-    if (fds[1].revents & POLLIN) DrainSignalWakes();
-    if (fds[0].revents & POLLIN) return LineWait::Readable;
-    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return LineWait::Gone;
-    return LineWait::Nothing;
-}
+LineWait PosixTerminal::Wait(int timeoutMs, bool wantInput) { return WaitOnDescriptor(InputFd, timeoutMs, wantInput); }
 
 long PosixTerminal::Read(std::uint8_t* bytes, std::size_t room) { return ReadSome(InputFd, bytes, room); }
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -70,6 +71,14 @@ bool WriteAll(int fd, const void* bytes, std::size_t size, const WriteLimits& li
     if (madeNonBlocking) fcntl(fd, F_SETFL, flags);
     errno = error;
     return all;
+}
+
+bool WindowSizeOf(int fd, int& columns, int& rows) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+    columns = size.ws_col;
+    rows = size.ws_row;
+    return true;
 }
 
 long ReadSome(int fd, void* bytes, std::size_t room) {

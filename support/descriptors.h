@@ -26,6 +26,10 @@ struct WriteLimits {
 // refused (a peer gone, a full disk).
 bool WriteAll(int fd, const void* bytes, std::size_t size, const WriteLimits& limits = {});
 
+// The window size of the terminal fd is, where it is one; false and the
+// values untouched elsewhere (a socket, a pipe).
+bool WindowSizeOf(int fd, int& columns, int& rows);
+
 // One read of what a line (a terminal, a connection) has: how many bytes
 // came, 0 when none did (a signal interrupted it), -1 at the line's end or
 // on its failure.

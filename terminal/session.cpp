@@ -1,7 +1,9 @@
 // The terminal session: what every line shares.
 #include "terminal/terminal.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "terminal/delivery.h"
 #include "terminal/idle.h"
@@ -62,7 +64,10 @@ bool ReadingInput() {
     return KeyPairsWaiting() < BiosKeyBufferKeys || DecoderWaitLength(Session.Line->EscWaitMs()) >= 0;
 }
 
-int MillisecondsSinceLastByte() { return static_cast<int>(Session.Line->NowMs() - Session.LastByteMs); }
+int MillisecondsSinceLastByte() {
+    long long since = Session.Line->NowMs() - Session.LastByteMs;
+    return static_cast<int>(std::min<long long>(since, std::numeric_limits<int>::max()));
+}
 
 // The decoder's deadline, counted from the last byte read.
 bool DecoderDue() {

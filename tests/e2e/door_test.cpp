@@ -128,6 +128,13 @@ TEST(DoorTest, OnASocketAsksTheSizeAndCompletesAnApplicationInBoardBytes) {
          {Command(Will, EchoOption), Command(Will, GoAheadOption), Command(Do, WindowSizeOption)})
         EXPECT_NE(told.find(command), std::string::npos) << "not sent: IAC " << int(uint8_t(command[1])) << " "
                                                         << int(command[2]);
+    // This client never agreed to binary: no CR goes bare, as the protocol has it.
+    const std::string& output = run.S().Output();
+    std::size_t bareCrs = 0;
+    for (std::size_t at = output.find('\r'); at != std::string::npos; at = output.find('\r', at + 1))
+        bareCrs += at + 1 == output.size() || (output[at + 1] != '\n' && output[at + 1] != '\0');
+    EXPECT_EQ(bareCrs, 0u);
+    EXPECT_NE(output.find(std::string("\r\0", 2)), std::string::npos);
     run.ExpectNoSanitizerReport();
 }
 
@@ -266,6 +273,27 @@ TEST(DoorTest, AreYouThereIsAnsweredAndTheScreenDrawnAgain) {
     ASSERT_TRUE(run.S().WaitForQuiet());
     EXPECT_EQ(run.S().RowText(2), menuRow) << run.S().Dump();
     ASSERT_NO_FATAL_FAILURE(QuitDoor(run));
+}
+
+// A board that runs its doors on a pseudo-terminal (set raw, as a board
+// has it) resizes it: the door draws the whole screen again at the new
+// size, as the full-screen program does.
+TEST(DoorTest, OnAPseudoTerminalAResizeDrawsTheScreenAgain) {
+    ScratchFolder folder;
+    e2e::SessionOptions options = DoorIn(folder.Path());
+    options.Connection = e2e::SessionOptions{}.Connection;
+    options.TelnetClient = false;
+    options.Program = "/bin/sh";
+    options.Arguments = {"-c", "stty raw -echo && exec \"$0\" --door", APPGEN_PATH};
+    AppRun run(options);
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    std::size_t before = run.S().Output().size();
+    run.S().Resize(100, 30);
+    ASSERT_TRUE(run.S().WaitUntil([&] { return run.S().Output().size() > before + 1000; }))
+        << "no redraw after the resize\n" << run.S().Dump();
+    ASSERT_TRUE(run.S().WaitForQuiet());
+    EXPECT_TRUE(run.S().ScreenContains("A)nsi Artist")) << run.S().Dump();
 }
 
 // A caller who hangs up ends the door with status 1 and no file, whenever
