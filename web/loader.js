@@ -153,13 +153,15 @@
   }
 
   // The mouse over the screen as an xterm reports it: every movement, and
-  // the presses and releases of the left and right buttons.
+  // the presses and releases of the left and right buttons. A finger or a
+  // pen only gives the screen the focus (and a phone its keyboard): the
+  // program's mouse moves between fields, which a tap is not meant to.
   const MouseButtons = { 0: 0, 2: 2 };
   function onMouse(event, pressed) {
-    if (!page.running || !page.screen) return;
+    if (!page.running || !page.screen || event.pointerType !== 'mouse') return;
     const cell = page.screen.cellAt(event.clientX, event.clientY);
     if (!cell) return;
-    if (event.type === 'mousemove') {
+    if (event.type === 'pointermove') {
       if (cell.column === page.lastCell.column && cell.row === page.lastCell.row) return;
       page.lastCell = cell;
       giveText(AppgenKeys.mouseReport(3, true, false, cell));
@@ -175,13 +177,11 @@
     keysIn.addEventListener('input', onInput);
     keysIn.addEventListener('compositionend', onInput);
     keysIn.addEventListener('paste', onPaste);
-    screenBox.addEventListener('mousemove', (event) => onMouse(event, false));
-    screenBox.addEventListener('mousedown', (event) => {
-      event.preventDefault();
-      keysIn.focus();
-      onMouse(event, true);
-    });
-    screenBox.addEventListener('mouseup', (event) => onMouse(event, false));
+    screenBox.addEventListener('pointermove', (event) => onMouse(event, false));
+    // The keys' text area lies over the canvas: a click or a tap gives it
+    // the focus by itself.
+    screenBox.addEventListener('pointerdown', (event) => onMouse(event, true));
+    screenBox.addEventListener('pointerup', (event) => onMouse(event, false));
     screenBox.addEventListener('contextmenu', (event) => event.preventDefault());
     for (const button of document.querySelectorAll('[data-key]')) {
       const soft = button.closest('#soft-keys') !== null;
@@ -287,11 +287,17 @@
     $('kept').hidden = false;
     $('kept-use').onclick = () => {
       $('kept').hidden = true;
-      if (formAnswers !== null) {
-        AppgenForm.open(JSON.parse(formAnswers));
-        return;
+      // The tab's storage may have been changed by hand: what cannot be
+      // read is dropped (and the program checks every answer it is given).
+      try {
+        if (formAnswers !== null) {
+          AppgenForm.open(JSON.parse(formAnswers));
+          return;
+        }
+        presetAnswers(fromBase64(screenAnswers));
+      } catch (error) {
+        forgetAnswers();
       }
-      presetAnswers(fromBase64(screenAnswers));
       keysIn.focus();
     };
     $('kept-drop').onclick = () => {

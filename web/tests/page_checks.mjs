@@ -148,6 +148,10 @@ const Checks = {
     check(layout.scroll <= layout.width, 'the page scrolls sideways: ' + JSON.stringify(layout));
     check(layout.keysShown && layout.keysTop >= layout.screenBottom, 'no soft keys beneath the screen');
     const tap = (key) => page.tap('#soft-keys [data-key=' + key + ']');
+    // A tap on the screen gives it the keys, and moves nowhere.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.tap('#canvas');
+    check(await page.evaluate(() => document.activeElement.id) === 'keys-in', 'a tap did not give the screen the keys');
     await page.keyboard.type('Phone user');
     await tap('tab');
     await page.keyboard.type('Real Name');
@@ -336,6 +340,31 @@ const Checks = {
     check(value === 'Courier kept', 'HANDLE came back as ' + JSON.stringify(value));
   },
 
+  // Answers kept in the tab's storage but changed by hand: unreadable ones
+  // are dropped without a fault, a refused one is said at its field before
+  // anything is written.
+  async tamperedStorage(run) {
+    const page = await run.open(await run.serve());
+    page.on('dialog', (dialog) => dialog.accept());
+    await startedOnTitle(page);
+    await page.evaluate(() => sessionStorage.setItem('appgen-form-answers', '{not json'));
+    await page.reload();
+    await page.waitForSelector('#kept', { visible: true });
+    await page.click('#kept-use');
+    check(await page.$eval('#kept', (e) => e.hidden), 'the notice stayed');
+    check(await page.evaluate(() => sessionStorage.length) === 0, 'the unreadable answers were kept');
+    await page.evaluate(() => sessionStorage.setItem('appgen-form-answers',
+      JSON.stringify({ code: 2, values: ['Handle', 'Real', 'xx'], step: 'summary' })));
+    await page.reload();
+    await page.waitForSelector('#kept', { visible: true });
+    await page.click('#kept-use');
+    await page.waitForSelector('#acronym', { visible: true });
+    await page.type('#acronym', 'BAD');
+    await page.click('#form-place button[type=submit]');
+    await page.waitForSelector('#field-2[aria-invalid=true]');
+    check(await page.evaluate(() => window.appgenPage.files.length) === 0, 'a refused answer was written');
+  },
+
   // The renderer is the canvas's 2D drawing, WebGL or not; full blocks are
   // their VGA colours in the pixels the browser shows (a CSS filter or a
   // hue shift fails here), whole cells without seams.
@@ -513,12 +542,16 @@ const Checks = {
       return below;
     });
     check(layout.length === 0, 'page buttons below the screen\'s top: ' + layout.join(', '));
-    await page.evaluate(() => navigator.clipboard.writeText('Pasted handle'));
-    await page.focus('#keys-in');
+    // A click gives the screen the keys, and moves to the next field as the
+    // program's left button does.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.click('#canvas');
+    check(await page.evaluate(() => document.activeElement.id) === 'keys-in', 'a click did not give the screen the keys');
+    await page.evaluate(() => navigator.clipboard.writeText('Pasted name'));
     await page.keyboard.down('Control');
     await page.keyboard.press('v');
     await page.keyboard.up('Control');
-    await waitForText(page, 'Pasted handle', 6);
+    await waitForText(page, 'REAL NAME: Pasted name', 7);
     // The right button is the program's: it ends the form.
     await page.click('#canvas', { button: 'right' });
     check(await page.evaluate(() => window.contextPrevented()) === true, 'the browser\'s menu opens over the screen');
