@@ -138,15 +138,20 @@ const Checks = {
   async phone(run) {
     const page = await run.open(await run.serve(), Phone);
     await toProgrammersForm(page);
-    const layout = await page.evaluate(() => {
-      const box = document.getElementById('canvas').getBoundingClientRect();
-      const keys = document.getElementById('soft-keys').getBoundingClientRect();
-      return { left: box.left, right: box.right, width: innerWidth, scroll: document.documentElement.scrollWidth,
-        keysTop: keys.top, screenBottom: box.bottom, keysShown: keys.height > 0 };
-    });
-    check(layout.left >= 0 && layout.right <= layout.width, 'the screen is cut: ' + JSON.stringify(layout));
-    check(layout.scroll <= layout.width, 'the page scrolls sideways: ' + JSON.stringify(layout));
-    check(layout.keysShown && layout.keysTop >= layout.screenBottom, 'no soft keys beneath the screen');
+    // At 390 pixels, and at the narrowest a page is asked to take.
+    for (const width of [360, 390]) {
+      await page.setViewport(Object.assign({}, Phone, { width }));
+      const layout = await page.evaluate(() => {
+        const box = document.getElementById('canvas').getBoundingClientRect();
+        const keys = document.getElementById('soft-keys').getBoundingClientRect();
+        return { left: box.left, right: box.right, width: innerWidth, scroll: document.documentElement.scrollWidth,
+          keysTop: keys.top, screenBottom: box.bottom, keysShown: keys.height > 0, ratio: box.width / box.height };
+      });
+      check(layout.left >= 0 && layout.right <= layout.width, 'the screen is cut: ' + JSON.stringify(layout));
+      check(Math.abs(layout.ratio - 720 / 400) < 0.02, 'the screen is not whole: ' + JSON.stringify(layout));
+      check(layout.scroll <= layout.width, 'the page scrolls sideways: ' + JSON.stringify(layout));
+      check(layout.keysShown && layout.keysTop >= layout.screenBottom, 'no soft keys beneath the screen');
+    }
     const tap = (key) => page.tap('#soft-keys [data-key=' + key + ']');
     // A tap on the screen gives it the keys, and moves nowhere.
     await page.evaluate(() => document.activeElement.blur());
