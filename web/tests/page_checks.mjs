@@ -82,7 +82,10 @@ class Run {
 
   async close() {
     if (this.browser) await this.browser.close();
-    for (const server of this.servers) server.close();
+    for (const server of this.servers) {
+      server.closeAllConnections();
+      server.close();
+    }
   }
 }
 
@@ -443,6 +446,7 @@ const Checks = {
       { name: 'the page\'s script missing', faults: { missing: ['page.js'] }, words: ['page.js', 'did not load'] },
       { name: 'the wasm not a program', faults: { missing: [] }, damage: true, words: ['appgen.wasm', 'not a program'] },
       { name: 'opened from a file', file: true, words: ['opened as a file', 'serve'] },
+      { name: 'the wasm never coming', faults: { stalled: ['appgen.wasm'] }, words: ['not started', 'connection'] },
     ];
     const failed = [];
     for (const c of cases) {
@@ -469,6 +473,17 @@ const Checks = {
       await page.close();
     }
     check(failed.length === 0, 'not said within 5 s: ' + failed.join('; '));
+  },
+
+  // A program that comes late is said to be late, and the words go when
+  // it starts.
+  async slowStart(run) {
+    const page = await run.open(await run.serve({ delayed: { 'appgen.wasm': StartLimitMs + 1000 } }));
+    await poll('the words of a late start', async () =>
+      (await page.$eval('#status', (e) => e.textContent)).includes('not started'));
+    await startedOnTitle(page);
+    const said = await page.$eval('#status', (e) => e.textContent);
+    check(said === '', 'the status still says ' + JSON.stringify(said));
   },
 
   // A wasm served as another type still starts, compiled from its bytes.
