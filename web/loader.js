@@ -9,7 +9,9 @@
 (function () {
   'use strict';
 
-  const StartLimitMs = 5000;
+  // A start that has not come by then is said to be late, within the five
+  // seconds an applicant is kept waiting without a word at most.
+  const StartLimitMs = 4000;
   const BellFlashMs = 120;
   const ToneVolume = 0.05;
   const RecordSize = 972;
@@ -236,6 +238,9 @@
   }
 
   function showFrame(cells, column, row, startLine, off) {
+    page.shown = true;
+    if (page.late && !page.failure) status.textContent = '';
+    page.late = false;
     if (page.screen) page.screen.show(cells, page.screen.cursorOf(column, row, startLine, off));
   }
 
@@ -393,9 +398,12 @@
     }
     program = compileProgram();
     program.catch((error) => fail(error.message));
+    // Late is not failed: the words go when the first frame comes.
     setTimeout(() => {
-      if (!page.module || !page.module.calledRun) fail('The program has not started after ' + StartLimitMs / 1000 +
-        ' seconds: the connection may be slow or broken. ' + AskAgain);
+      if (page.failure || page.shown) return;
+      page.late = true;
+      status.textContent = 'The program has not started after ' + StartLimitMs / 1000 +
+        ' seconds: the connection may be slow or broken. Wait a little, or ' + AskAgain.toLowerCase();
     }, StartLimitMs);
     takeInputEvents();
     AppgenForm.attach(page);

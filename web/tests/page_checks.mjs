@@ -82,7 +82,10 @@ class Run {
 
   async close() {
     if (this.browser) await this.browser.close();
-    for (const server of this.servers) server.close();
+    for (const server of this.servers) {
+      server.closeAllConnections();
+      server.close();
+    }
   }
 }
 
@@ -138,15 +141,20 @@ const Checks = {
   async phone(run) {
     const page = await run.open(await run.serve(), Phone);
     await toProgrammersForm(page);
-    const layout = await page.evaluate(() => {
-      const box = document.getElementById('canvas').getBoundingClientRect();
-      const keys = document.getElementById('soft-keys').getBoundingClientRect();
-      return { left: box.left, right: box.right, width: innerWidth, scroll: document.documentElement.scrollWidth,
-        keysTop: keys.top, screenBottom: box.bottom, keysShown: keys.height > 0 };
-    });
-    check(layout.left >= 0 && layout.right <= layout.width, 'the screen is cut: ' + JSON.stringify(layout));
-    check(layout.scroll <= layout.width, 'the page scrolls sideways: ' + JSON.stringify(layout));
-    check(layout.keysShown && layout.keysTop >= layout.screenBottom, 'no soft keys beneath the screen');
+    // At 390 pixels, and at the narrowest a page is asked to take.
+    for (const width of [360, 390]) {
+      await page.setViewport(Object.assign({}, Phone, { width }));
+      const layout = await page.evaluate(() => {
+        const box = document.getElementById('canvas').getBoundingClientRect();
+        const keys = document.getElementById('soft-keys').getBoundingClientRect();
+        return { left: box.left, right: box.right, width: innerWidth, scroll: document.documentElement.scrollWidth,
+          keysTop: keys.top, screenBottom: box.bottom, keysShown: keys.height > 0, ratio: box.width / box.height };
+      });
+      check(layout.left >= 0 && layout.right <= layout.width, 'the screen is cut: ' + JSON.stringify(layout));
+      check(Math.abs(layout.ratio - 720 / 400) < 0.02, 'the screen is not whole: ' + JSON.stringify(layout));
+      check(layout.scroll <= layout.width, 'the page scrolls sideways: ' + JSON.stringify(layout));
+      check(layout.keysShown && layout.keysTop >= layout.screenBottom, 'no soft keys beneath the screen');
+    }
     const tap = (key) => page.tap('#soft-keys [data-key=' + key + ']');
     // A tap on the screen gives it the keys, and moves nowhere.
     await page.evaluate(() => document.activeElement.blur());
@@ -438,6 +446,7 @@ const Checks = {
       { name: 'the page\'s script missing', faults: { missing: ['page.js'] }, words: ['page.js', 'did not load'] },
       { name: 'the wasm not a program', faults: { missing: [] }, damage: true, words: ['appgen.wasm', 'not a program'] },
       { name: 'opened from a file', file: true, words: ['opened as a file', 'serve'] },
+      { name: 'the wasm never coming', faults: { stalled: ['appgen.wasm'] }, words: ['not started', 'connection'] },
     ];
     const failed = [];
     for (const c of cases) {
@@ -464,6 +473,17 @@ const Checks = {
       await page.close();
     }
     check(failed.length === 0, 'not said within 5 s: ' + failed.join('; '));
+  },
+
+  // A program that comes late is said to be late, and the words go when
+  // it starts.
+  async slowStart(run) {
+    const page = await run.open(await run.serve({ delayed: { 'appgen.wasm': StartLimitMs + 1000 } }));
+    await poll('the words of a late start', async () =>
+      (await page.$eval('#status', (e) => e.textContent)).includes('not started'));
+    await startedOnTitle(page);
+    const said = await page.$eval('#status', (e) => e.textContent);
+    check(said === '', 'the status still says ' + JSON.stringify(said));
   },
 
   // A wasm served as another type still starts, compiled from its bytes.
