@@ -262,7 +262,8 @@
   // unfinished: typed, and not the file's that was last offered.
   function keepAnswers() {
     const store = storage();
-    if (!store || !page.module || !page.running) return;
+    // Kept answers not yet taken up or dropped stay as they are.
+    if (!store || !page.module || !page.running || page.keptOffered) return;
     const at = page.module._PageAnswersSoFar();
     const record = page.module.HEAPU8.slice(at, at + RecordSize);
     const typed = record.subarray(1).some((byte) => byte !== 0);
@@ -290,8 +291,10 @@
     if (!unfinished()) return;
     const screenAnswers = store.getItem(ScreenKey), formAnswers = store.getItem(FormKey);
     $('kept').hidden = false;
+    page.keptOffered = true;
     $('kept-use').onclick = () => {
       $('kept').hidden = true;
+      page.keptOffered = false;
       // The tab's storage may have been changed by hand: what cannot be
       // read is dropped (and the program checks every answer it is given).
       try {
@@ -307,6 +310,7 @@
     };
     $('kept-drop').onclick = () => {
       $('kept').hidden = true;
+      page.keptOffered = false;
       forgetAnswers();
       keysIn.focus();
     };

@@ -302,6 +302,12 @@ const Checks = {
     check(asked === 'beforeunload', 'the reload was not asked about (' + asked + ')');
     await startedOnTitle(page);
     await page.waitForSelector('#kept', { visible: true });
+    // Left undecided, they are offered again after one more reload.
+    await waitIdle(page);
+    await page.evaluate(() => document.getElementById('keys-in').focus());
+    await page.reload();
+    await startedOnTitle(page);
+    await page.waitForSelector('#kept', { visible: true });
     await page.click('#kept-use');
     await page.evaluate(() => document.getElementById('keys-in').focus());
     await page.keyboard.type('x');
