@@ -103,8 +103,13 @@ void ShowScreenAndWait(std::uint16_t screenNumber) {
 }
 
 void ShowTimeUp(const std::string& words) {
-    if (ApplicationsWritten() > 0) ClearAndDraw(InfoScreenOf(ClosingScreenNumber));
-    else ShowOnRowOne(words);
+    if (ApplicationsWritten() > 0) {
+        ClearAndDraw(InfoScreenOf(ClosingScreenNumber));
+    } else {
+        ShowOnRowOne(words);
+        SetCursorKind(NormalCursor);
+        PlaceCursor(1, 2);
+    }
 }
 
 void ShowFormScreen(std::uint16_t screenNumber) { ClearAndDraw(FormScreenOf(screenNumber)); }

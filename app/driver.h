@@ -30,7 +30,9 @@ void ShowScreenAndWait(std::uint16_t screenNumber);
 
 // What an end for time shows, waiting for nothing: the closing screen when
 // an application of the run was written, which tells what to do next; else
-// why, on row 1, as the program's reports are shown.
+// why, on row 1, as the program's reports are shown, with the cursor on
+// the row below them, where what comes next (a shell's prompt, the board's
+// own text) leaves them in view.
 constexpr char TimeUpWords[] = "Your time is up - the application was not sent";
 void ShowTimeUp(const std::string& words);
 void ShowFormScreen(std::uint16_t screenNumber);

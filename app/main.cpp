@@ -56,11 +56,19 @@ int RunOnLine(TerminalLine& line, const ProgramOptions& options, const Applicati
     return 0;
 }
 
+// A count of seconds as it is said: "1 second", "2 seconds".
+std::string SecondsSaid(unsigned seconds) {
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
 // The caller is told on the line why the door ends, then given it back.
-int EndDoorForTime(const std::string& words, const std::string& reason) {
+// A local start's terminal goes to the shell next: after the closing screen
+// with the cursor below it, as at the program's other ends; the words alone
+// leave it on the row below them, which keeps them in view.
+int EndDoorForTime(const DoorTerminal& door, const std::string& words, const std::string& reason) {
     RemoveUnfinishedFile();
     ShowTimeUp(words);
-    RestoreTerminal();
+    RestoreTerminal(door.OnATerminal() && ApplicationsWritten() > 0);
     std::fprintf(stderr, "appgen: %s\n", reason.c_str());
     return TimeUpStatus;
 }
@@ -84,11 +92,11 @@ int RunDoor(const ProgramOptions& options, const ApplicationFileOptions& file) {
     try {
         return RunOnLine(door, options, file);
     } catch (const TimeLeftEnded&) {
-        return EndDoorForTime(TimeUpWords, "the caller's time left on the board was over");
+        return EndDoorForTime(door, TimeUpWords, "the caller's time left on the board was over");
     } catch (const IdleSessionEnded& idle) {
-        std::string seconds = std::to_string(idle.Seconds);
-        return EndDoorForTime("No key for " + seconds + " seconds - the application was not sent",
-                              "ended after " + seconds + " seconds without a key");
+        std::string seconds = SecondsSaid(idle.Seconds);
+        return EndDoorForTime(door, "No key for " + seconds + " - the application was not sent",
+                              "ended after " + seconds + " without a key");
     }
 }
 
@@ -120,7 +128,7 @@ int Run(int argc, char* argv[]) {
         return RunOnLine(terminal, options, file);
     } catch (const IdleSessionEnded& idle) {
         RestoreTerminal(true);
-        std::fprintf(stderr, "appgen: ended after %u seconds without a key\n", idle.Seconds);
+        std::fprintf(stderr, "appgen: ended after %s without a key\n", SecondsSaid(idle.Seconds).c_str());
         return 0;
     }
 }

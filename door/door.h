@@ -62,6 +62,8 @@ public:
     // see the screens: the caller is told so in one line, standard error
     // why, and main ends the door with status 1.
     void TurnAwayWithoutAnsi();
+    // The line is a terminal (a local start): a shell has it next.
+    bool OnATerminal() const { return OnTerminal; }
 
     bool Open(std::string& problem) override;
     bool Take(std::string& problem) override;

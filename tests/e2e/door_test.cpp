@@ -22,6 +22,7 @@
 #include "tests/e2e/app_run_support.h"
 #include "tests/support/csi.h"
 #include "tests/support/servers.h"
+#include "tests/support/stalled.h"
 
 namespace {
 
@@ -872,15 +873,56 @@ TEST(DoorTimeTest, TimeLeftAfterAnApplicationShowsTheClosingScreen) {
     EXPECT_EQ(HandleIn(folder.Path() / "ORZACOUR.EAR"), "Amazing Grace");
 }
 
-// The idle limit tells the caller too, and the status is not a finished
-// application's.
-TEST(DoorTimeTest, IdleLimitTellsTheCaller) {
+// The idle limit tells the caller too, in words that count the seconds
+// as one says them, and the status is not a finished application's.
+struct IdleWordsCase {
+    unsigned Seconds;
+    const char* Words;
+};
+void PrintTo(const IdleWordsCase& c, std::ostream* out) { *out << c.Seconds << " s"; }
+
+class DoorIdleTest : public ::testing::TestWithParam<IdleWordsCase> {};
+
+TEST_P(DoorIdleTest, IdleLimitTellsTheCaller) {
     ScratchFolder folder, node;
-    AppRun run(DoorWithMinutes(folder.Path(), node.Path(), 30, {"--idle-timeout=2"}));
+    std::string limit = "--idle-timeout=" + std::to_string(GetParam().Seconds);
+    AppRun run(DoorWithMinutes(folder.Path(), node.Path(), 30, {limit}));
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
     ASSERT_NO_FATAL_FAILURE(run.OpenForm('a'));
     ASSERT_TRUE(run.S().Send("Gone quiet"));
-    ASSERT_NO_FATAL_FAILURE(ExpectEndedForTime(run.S(), "No key for 2 seconds - the application was not sent"));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndedForTime(run.S(), GetParam().Words));
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, DoorIdleTest,
+                         ::testing::Values(IdleWordsCase{1, "No key for 1 second - the application was not sent"},
+                                           IdleWordsCase{2, "No key for 2 seconds - the application was not sent"}),
+                         [](const auto& info) { return std::to_string(info.param.Seconds) + "Seconds"; });
+
+// A caller whose client stopped reading holds the door no longer than one
+// who went quiet: the door, blocked on the full connection while it draws,
+// ends at the idle limit all the same, with its status and no file.
+TEST(DoorTimeTest, ACallerThatStopsReadingEndsAtTheIdleLimit) {
+    ScratchFolder folder;
+    e2e::SessionOptions options = DoorIn(folder.Path(), {"--door", "--idle-timeout=2"});
+    options.SocketSendRoom = 4096;
+    e2e::TerminalSession session(options);
+    ASSERT_TRUE(session.WaitForText(TitleColumn, TitleRow, TitleText)) << session.Dump();
+    ASSERT_TRUE(session.Send(Command(Will, WindowSizeOption)));
+    session.PauseReading(true);
+    // Each new size is the whole screen again, until the connection is full.
+    bool blocked = false;
+    for (int i = 0; i < 400 && !blocked; ++i) {
+        ASSERT_TRUE(session.Send(WindowSize(80, 25 + i % 2)));
+        blocked = session.WaitUntil([&] { return stalled::BlockedWriting(session.Pid()); }, e2e::Milliseconds{20});
+    }
+    ASSERT_TRUE(blocked) << "the door never had to wait for the caller";
+    // The limit (2 s from the last byte), the give-back's bound, and room
+    // for a sanitized door on a busy machine.
+    std::optional<e2e::ExitStatus> status = session.WaitForExit(e2e::Milliseconds{8000});
+    session.PauseReading(false);
+    ASSERT_TRUE(status.has_value()) << "the door is still running, held by the caller that stopped reading";
+    EXPECT_EQ(*status, e2e::ExitedWith(3)) << e2e::Describe(*status);
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{});
 }
 
@@ -905,6 +947,68 @@ TEST(DoorLocalTest, OnATerminalKeysComeOneByOneAndTheTerminalIsGivenBack) {
     ASSERT_NO_FATAL_FAILURE(QuitDoor(run));
     EXPECT_EQ(HandleIn(folder.Path() / "ORZACODE.LOC"), "Countess");
     EXPECT_EQ(run.S().TerminalGivenBack(), "");
+}
+
+// The door on the sysop's own terminal (comm type 0), started by a shell
+// that writes its prompt once the door has ended, as a board's local
+// console does: the door ended for time gives the terminal back with the
+// cursor where the prompt covers nothing the door left to read.
+e2e::SessionOptions LocalDoorThenPrompt(const fs::path& folder, const fs::path& drop, unsigned idleSeconds) {
+    e2e::SessionOptions options = DoorIn(folder);
+    options.Connection = e2e::SessionOptions::Line::Terminal;
+    options.TelnetClient = false;
+    std::string door = "'" + options.Program + "' --door='" + drop.string() + "' --idle-timeout=" +
+                       std::to_string(idleSeconds);
+    options.Arguments = {"-c", door + "; echo \"status $?\"; printf 'PROMPT$ '"};
+    options.Program = "/bin/sh";
+    return options;
+}
+
+// The row that shows text, from the top; 0 where none does.
+int RowShowing(const e2e::TerminalSession& session, const std::string& text) {
+    for (int row = 1; row <= session.Rows(); ++row)
+        if (session.RowText(row).find(text) != std::string::npos) return row;
+    return 0;
+}
+
+fs::path LocalDropFile(const fs::path& node) {
+    fs::path drop = node / "DOOR32.SYS";
+    WriteFile(drop, Lines(Door32Lines("0")));
+    return drop;
+}
+
+// The words alone: they stay on row 1, and the shell's lines come below.
+TEST(DoorLocalTest, EndedForTimeTheWordsStayAboveTheShellsPrompt) {
+    ScratchFolder folder, node;
+    e2e::TerminalSession session(LocalDoorThenPrompt(folder.Path(), LocalDropFile(node.Path()), 1));
+    ASSERT_TRUE(session.WaitForScreenContaining("PROMPT$")) << session.Dump();
+    EXPECT_EQ(session.RowText(1), "No key for 1 second - the application was not sent") << session.Dump();
+    EXPECT_EQ(session.CellAt(1, 1).Foreground, LightRed) << session.Dump();
+    int status = RowShowing(session, "status 3"), prompt = RowShowing(session, "PROMPT$");
+    EXPECT_GT(status, 1) << session.Dump();
+    EXPECT_EQ(prompt, status + 1) << session.Dump();
+    EXPECT_EQ(session.Cursor().Row, prompt);
+    EXPECT_EQ(session.TerminalGivenBack(), "") << session.Dump();
+}
+
+// After an application the closing screen stays, and the shell's lines
+// come below it, as at the program's other ends.
+TEST(DoorLocalTest, EndedForTimeAfterAnApplicationThePromptComesBelowTheClosingScreen) {
+    ScratchFolder folder, node;
+    AppRun run(LocalDoorThenPrompt(folder.Path(), LocalDropFile(node.Path()), 2));
+    ASSERT_NO_FATAL_FAILURE(run.ToMenu());
+    ASSERT_NO_FATAL_FAILURE(run.OpenForm('c'));
+    ASSERT_NO_FATAL_FAILURE(run.FinishForm());
+    ASSERT_NO_FATAL_FAILURE(run.AnswerAcronym("LOC"));
+    ASSERT_NO_FATAL_FAILURE(run.WaitForMenu());
+    e2e::TerminalSession& session = run.S();
+    ASSERT_TRUE(session.WaitForScreenContaining("PROMPT$")) << session.Dump();
+    int closing = RowShowing(session, ClosingText), status = RowShowing(session, "status 3");
+    EXPECT_GT(closing, 0) << session.Dump();
+    EXPECT_EQ(status, session.Rows() - 1) << session.Dump();
+    EXPECT_EQ(session.Cursor().Row, session.Rows()) << session.Dump();
+    EXPECT_EQ(session.TerminalGivenBack(), "") << session.Dump();
+    EXPECT_TRUE(fs::exists(folder.Path() / "ORZACOUR.LOC"));
 }
 
 }  // namespace

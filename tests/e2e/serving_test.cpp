@@ -322,7 +322,7 @@ TEST_F(SshServing, AnIdleSessionEnds) {
     std::optional<ExitStatus> status = run->S().WaitForExit(EndWithin);
     ASSERT_TRUE(status.has_value()) << "the idle session goes on\n" << run->S().Dump();
     EXPECT_EQ(*status, ExitedWith(0)) << Describe(*status);
-    EXPECT_TRUE(run->S().ScreenContains("appgen: ended after 1 seconds without a key")) << run->S().Dump();
+    EXPECT_TRUE(run->S().ScreenContains("appgen: ended after 1 second without a key")) << run->S().Dump();
     EXPECT_EQ(run->S().TerminalGivenBack(), "") << run->S().Dump();
     ExpectNoProgramLeft();
     EXPECT_EQ(StaffListing(applications_), std::vector<std::string>{});

@@ -119,7 +119,7 @@ void ExpectIdleEnd(AppRun& run, const fs::path& folder) {
     ASSERT_TRUE(status.has_value()) << "an idle session goes on\n" << run.S().Dump();
     EXPECT_EQ(*status, ExitedWith(0)) << Describe(*status);
     EXPECT_EQ(run.S().TerminalGivenBack(), "") << run.S().Dump();
-    EXPECT_TRUE(run.S().ScreenContains("appgen: ended after 1 seconds without a key")) << run.S().Dump();
+    EXPECT_TRUE(run.S().ScreenContains("appgen: ended after 1 second without a key")) << run.S().Dump();
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{}) << "an unfinished application was written";
     run.ExpectNoSanitizerReport();
 }
@@ -154,6 +154,30 @@ TEST(IdleTimeout, AnAcronymNotEndedIsNotWritten) {
     ASSERT_NO_FATAL_FAILURE(run.TypeAcronym("GON"));
     ExpectIdleEnd(run, folder.Path());
 }
+
+// The line that says why counts the seconds as one says them.
+struct IdleLineCase {
+    unsigned Seconds;
+    const char* Line;
+};
+void PrintTo(const IdleLineCase& c, std::ostream* out) { *out << c.Seconds << " s"; }
+
+class IdleTimeoutLine : public ::testing::TestWithParam<IdleLineCase> {};
+
+TEST_P(IdleTimeoutLine, SaysTheSecondsAsTheyAreSaid) {
+    ScratchFolder folder;
+    AppRun run(WithArguments(ProgramIn(folder.Path()), {"--idle-timeout=" + std::to_string(GetParam().Seconds)}));
+    ASSERT_NO_FATAL_FAILURE(run.WaitForTitle());
+    std::optional<ExitStatus> status = run.S().WaitForExit(IdleEndWithin + Milliseconds{1000});
+    ASSERT_TRUE(status.has_value()) << "an idle session goes on\n" << run.S().Dump();
+    EXPECT_EQ(*status, ExitedWith(0)) << Describe(*status);
+    EXPECT_TRUE(run.S().ScreenContains(GetParam().Line)) << run.S().Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, IdleTimeoutLine,
+                         ::testing::Values(IdleLineCase{1, "appgen: ended after 1 second without a key"},
+                                           IdleLineCase{2, "appgen: ended after 2 seconds without a key"}),
+                         [](const auto& info) { return std::to_string(info.param.Seconds) + "Seconds"; });
 
 // Each key starts the count again: an applicant who types slowly, a key
 // every third of the limit, is never cut off.

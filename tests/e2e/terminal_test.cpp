@@ -4,6 +4,7 @@
 #include "tests/harness/terminal_session.h"
 #include "tests/support/files.h"
 #include "tests/support/keys.h"
+#include "tests/support/stalled.h"
 #include "tests/e2e/system_call_shim.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <stdlib.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -176,23 +176,7 @@ std::string SignalName(int signal) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(EndingSignals()),
                          [](const ::testing::TestParamInfo<int>& info) { return SignalName(info.param); });
 
-// True while the process waits to write, as the kernel tells: inside
-// write(), or in a poll of one descriptor (the terminal, for room; a wait
-// for input polls the signal pipe too). Seen there twice, a while apart.
-bool InWrite(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    std::string fds, count;
-    if (!(in >> number)) return false;
-    if (number == SYS_write) return true;
-    bool polling = number == SYS_poll || number == SYS_ppoll;
-    return polling && static_cast<bool>(in >> fds >> count) && count == "0x1";
-}
-bool BlockedWriting(pid_t pid) {
-    if (!InWrite(pid)) return false;
-    usleep(50000);
-    return InWrite(pid);
-}
+using stalled::BlockedWriting;
 
 struct StalledCase {
     const char* Name;

@@ -608,6 +608,13 @@ void TerminalSession::StartOnSocket() {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) < 0) throw std::runtime_error("socketpair failed");
     masterFd_ = ends[0];
     SetNonBlocking(masterFd_);
+    if (options_.SocketSendRoom > 0 &&
+        setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &options_.SocketSendRoom, sizeof options_.SocketSendRoom) < 0) {
+        close(ends[0]);
+        close(ends[1]);
+        masterFd_ = -1;
+        throw std::runtime_error("the socket's send room cannot be set");
+    }
     int nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
     ChildFds fds{ends[1], ends[1], nullFd, -1, options_.NonBlocking};
     if (options_.SocketFd >= 0) {

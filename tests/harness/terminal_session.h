@@ -77,6 +77,11 @@ struct SessionOptions {
     // descriptor alone (standard input and output then /dev/null).
     enum class Line { Terminal, Socket } Connection = Line::Terminal;
     int SocketFd = -1;
+    // On a socket: what the program's end may hold of what it sends and the
+    // test has not read (SO_SNDBUF, which the kernel doubles and keeps above
+    // its least); small, a caller that stops reading holds the program's
+    // writes after a frame or two. 0: the system's own.
+    int SocketSendRoom = 0;
     // On a socket: the test's end is a telnet client. The program's IAC
     // sequences are kept out of the emulator (TelnetCommands has them) and
     // IAC IAC is one FFh; what the test sends goes as it is.
