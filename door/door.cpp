@@ -222,7 +222,18 @@ bool DoorTerminal::CallerFits(std::string& problem) {
 
 // --- Input ----------------------------------------------------------------
 
-LineWait DoorTerminal::Wait(int timeoutMs, bool wantInput) { return WaitOnDescriptor(InputFd, timeoutMs, wantInput); }
+// While the answer to Are You There is shown, only the bells go out.
+void DoorTerminal::Show(const ScreenFrame& frame, int bells) {
+    if (NowMs() >= AnswerShownUntilMs) ByteLine::Show(frame, bells);
+    else if (bells > 0) Write(std::string(static_cast<std::size_t>(bells), '\a'), GiveBackWriteMs);
+}
+
+// Until the answer to Are You There has been shown its while, at most.
+LineWait DoorTerminal::Wait(int timeoutMs, bool wantInput) {
+    long long shownFor = AnswerShownUntilMs - NowMs();
+    if (shownFor > 0 && (timeoutMs < 0 || timeoutMs > shownFor)) timeoutMs = static_cast<int>(shownFor);
+    return WaitOnDescriptor(InputFd, timeoutMs, wantInput);
+}
 
 // A resize, or a return from a stop: the whole screen again, at the size of
 // the terminal the door runs on where it is one (a board that runs its
@@ -240,14 +251,19 @@ bool DoorTerminal::TakeRedraw(int& columns, int& rows) {
 // size the caller's client tells is taken as a resize.
 long DoorTerminal::Read(std::uint8_t* bytes, std::size_t room) {
     long n = ReadSome(InputFd, bytes, room);
+    if (n > 0) AnswerShownUntilMs = 0;
     if (n <= 0 || !Framed) return n;
     auto size = static_cast<std::size_t>(n);
     std::string replies;
     // Unframing never makes more bytes than it reads, so it may write in place.
     size = UnframeTelnet(Decoder, bytes, size, bytes, replies);
     if (!replies.empty()) WriteUnframed(replies, MonotonicMs() + GiveBackWriteMs);
-    // The answer to Are You There went over the screen: all of it again.
-    if (Decoder.AnsweredAreYouThere) InvalidatePresenter(Presenter);
+    // The answer to Are You There went over the screen: all of it again,
+    // once the caller has had the time to read it.
+    if (Decoder.AnsweredAreYouThere) {
+        InvalidatePresenter(Presenter);
+        AnswerShownUntilMs = NowMs() + AreYouThereShownMs;
+    }
     Decoder.AnsweredAreYouThere = false;
     if (Decoder.SizeChanged) {
         Decoder.SizeChanged = false;

@@ -34,6 +34,8 @@ std::optional<unsigned> SecondsLeft(std::optional<int> minutesLeft);
 
 // How long a caller's terminal is waited on for the position's answer.
 constexpr int DoorSizeWaitMs = 1000;
+// How long the answer to Are You There stays on the caller's screen.
+constexpr int AreYouThereShownMs = 2000;
 
 // How long an Esc waits for the rest of its sequence on the door's line:
 // twice the round trip the size question measured (negative: none was),
@@ -68,6 +70,7 @@ public:
     LineWait Wait(int timeoutMs, bool wantInput) override;
     long Read(std::uint8_t* bytes, std::size_t room) override;
     int EscWaitMs() const override { return EscWait; }
+    void Show(const ScreenFrame& frame, int bells) override;
 
     // For the signal handlers, each safe inside one: the caller's terminal
     // given back (ending: for good, with the cursor below the screen; else
@@ -89,6 +92,10 @@ private:
     TelnetDecoder Decoder;
     bool SizeTold = false;  // by NAWS
     int EscWait = ::EscWaitMs;
+    // The answer to Are You There is left for the caller to read until then
+    // (NowMs), or until the caller's next byte, before the screen it went
+    // over is drawn again.
+    long long AnswerShownUntilMs = 0;
     // The line is a terminal: the modes it had, given back, and its raw mode.
     bool OnTerminal = false;
     termios Found{}, Raw{};

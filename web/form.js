@@ -210,8 +210,16 @@ window.AppgenForm = (function () {
 
   async function write(acronym) {
     await call('FormBegin', 'number', ['number'], [answers.code]);
+    let refused = 0;
     for (const [index, value] of answers.values.entries())
-      await call('FormStoreAnswer', 'number', ['number', 'number', 'string'], [answers.code, index, value]);
+      if (!await call('FormStoreAnswer', 'number', ['number', 'number', 'string'], [answers.code, index, value])) refused++;
+    // Answers that came back from before a reload unchecked: back to the
+    // fields, where each refusal is said.
+    if (refused > 0) {
+      askFields();
+      $('form-place').querySelector('form').requestSubmit();
+      return;
+    }
     const name = await call('FormWriteApplication', 'string', ['string'], [acronym]);
     if (!name) {
       $('form-place').querySelector('.takes').textContent = 'The application could not be written.';
@@ -234,10 +242,19 @@ window.AppgenForm = (function () {
 
   // ---- The view ---------------------------------------------------------------
 
+  // Answers kept in the tab's storage, which can be changed by hand, are
+  // taken only in the shape this script keeps them.
+  function readable(kept) {
+    return typeof kept === 'object' && Number.isInteger(kept.code) && Array.isArray(kept.values) &&
+      kept.values.every((value) => typeof value === 'string') &&
+      (kept.acronym === undefined || typeof kept.acronym === 'string') &&
+      ['position', 'fields', 'summary'].includes(kept.step);
+  }
+
   async function show(kept) {
     $('screen-view').hidden = true;
     $('form-view').hidden = false;
-    if (kept) answers = kept;
+    if (kept && readable(kept)) answers = kept;
     try {
       await instance();
       if (!catalogue) catalogue = JSON.parse(await call('FormPositions', 'string', [], []));
@@ -246,7 +263,9 @@ window.AppgenForm = (function () {
         'The form cannot start: ' + (error && error.message ? error.message : 'the program did not load') + '.'));
       return;
     }
-    if (answers.code && positionOf(answers.code)) {
+    const position = answers.code ? positionOf(answers.code) : null;
+    if (position) {
+      answers.values = position.fields.map((field, index) => answers.values[index] || '');
       if (answers.step === 'summary') askAcronym();
       else askFields();
     } else {

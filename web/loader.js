@@ -9,7 +9,9 @@
 (function () {
   'use strict';
 
-  const StartLimitMs = 5000;
+  // A start that has not come by then is said to be late, within the five
+  // seconds an applicant is kept waiting without a word at most.
+  const StartLimitMs = 4000;
   const BellFlashMs = 120;
   const ToneVolume = 0.05;
   const RecordSize = 972;
@@ -153,13 +155,15 @@
   }
 
   // The mouse over the screen as an xterm reports it: every movement, and
-  // the presses and releases of the left and right buttons.
+  // the presses and releases of the left and right buttons. A finger or a
+  // pen only gives the screen the focus (and a phone its keyboard): the
+  // program's mouse moves between fields, which a tap is not meant to.
   const MouseButtons = { 0: 0, 2: 2 };
   function onMouse(event, pressed) {
-    if (!page.running || !page.screen) return;
+    if (!page.running || !page.screen || event.pointerType !== 'mouse') return;
     const cell = page.screen.cellAt(event.clientX, event.clientY);
     if (!cell) return;
-    if (event.type === 'mousemove') {
+    if (event.type === 'pointermove') {
       if (cell.column === page.lastCell.column && cell.row === page.lastCell.row) return;
       page.lastCell = cell;
       giveText(AppgenKeys.mouseReport(3, true, false, cell));
@@ -175,13 +179,11 @@
     keysIn.addEventListener('input', onInput);
     keysIn.addEventListener('compositionend', onInput);
     keysIn.addEventListener('paste', onPaste);
-    screenBox.addEventListener('mousemove', (event) => onMouse(event, false));
-    screenBox.addEventListener('mousedown', (event) => {
-      event.preventDefault();
-      keysIn.focus();
-      onMouse(event, true);
-    });
-    screenBox.addEventListener('mouseup', (event) => onMouse(event, false));
+    screenBox.addEventListener('pointermove', (event) => onMouse(event, false));
+    // The keys' text area lies over the canvas: a click or a tap gives it
+    // the focus by itself.
+    screenBox.addEventListener('pointerdown', (event) => onMouse(event, true));
+    screenBox.addEventListener('pointerup', (event) => onMouse(event, false));
     screenBox.addEventListener('contextmenu', (event) => event.preventDefault());
     for (const button of document.querySelectorAll('[data-key]')) {
       const soft = button.closest('#soft-keys') !== null;
@@ -236,6 +238,9 @@
   }
 
   function showFrame(cells, column, row, startLine, off) {
+    page.shown = true;
+    if (page.late && !page.failure) status.textContent = '';
+    page.late = false;
     if (page.screen) page.screen.show(cells, page.screen.cursorOf(column, row, startLine, off));
   }
 
@@ -257,7 +262,8 @@
   // unfinished: typed, and not the file's that was last offered.
   function keepAnswers() {
     const store = storage();
-    if (!store || !page.module || !page.running) return;
+    // Kept answers not yet taken up or dropped stay as they are.
+    if (!store || !page.module || !page.running || page.keptOffered) return;
     const at = page.module._PageAnswersSoFar();
     const record = page.module.HEAPU8.slice(at, at + RecordSize);
     const typed = record.subarray(1).some((byte) => byte !== 0);
@@ -285,17 +291,26 @@
     if (!unfinished()) return;
     const screenAnswers = store.getItem(ScreenKey), formAnswers = store.getItem(FormKey);
     $('kept').hidden = false;
+    page.keptOffered = true;
     $('kept-use').onclick = () => {
       $('kept').hidden = true;
-      if (formAnswers !== null) {
-        AppgenForm.open(JSON.parse(formAnswers));
-        return;
+      page.keptOffered = false;
+      // The tab's storage may have been changed by hand: what cannot be
+      // read is dropped (and the program checks every answer it is given).
+      try {
+        if (formAnswers !== null) {
+          AppgenForm.open(JSON.parse(formAnswers));
+          return;
+        }
+        presetAnswers(fromBase64(screenAnswers));
+      } catch (error) {
+        forgetAnswers();
       }
-      presetAnswers(fromBase64(screenAnswers));
       keysIn.focus();
     };
     $('kept-drop').onclick = () => {
       $('kept').hidden = true;
+      page.keptOffered = false;
       forgetAnswers();
       keysIn.focus();
     };
@@ -387,9 +402,12 @@
     }
     program = compileProgram();
     program.catch((error) => fail(error.message));
+    // Late is not failed: the words go when the first frame comes.
     setTimeout(() => {
-      if (!page.module || !page.module.calledRun) fail('The program has not started after ' + StartLimitMs / 1000 +
-        ' seconds: the connection may be slow or broken. ' + AskAgain);
+      if (page.failure || page.shown) return;
+      page.late = true;
+      status.textContent = 'The program has not started after ' + StartLimitMs / 1000 +
+        ' seconds: the connection may be slow or broken. Wait a little, or ' + AskAgain.toLowerCase();
     }, StartLimitMs);
     takeInputEvents();
     AppgenForm.attach(page);

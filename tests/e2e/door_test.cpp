@@ -258,20 +258,23 @@ TEST(DoorTest, TelnetFramingInTheMiddleOfTypingLeavesTheKeysTyped) {
 }
 
 // A caller who asks whether the door is there is answered with a line of
-// its own, and the screen it went over is drawn again.
+// its own, left to be read a while, and the screen it went over is drawn
+// again: after that while, or at once with the caller's next key.
 TEST(DoorTest, AreYouThereIsAnsweredAndTheScreenDrawnAgain) {
     ScratchFolder folder;
     AppRun run(DoorIn(folder.Path()));
     ASSERT_NO_FATAL_FAILURE(run.ToMenu());
     ASSERT_TRUE(run.S().WaitForQuiet());
-    std::string menuRow = run.S().RowText(2);
-    std::size_t before = run.S().Output().size();
-    ASSERT_TRUE(run.S().Send(std::string{Iac, '\xf6'}));
-    ASSERT_TRUE(run.S().WaitUntil([&] { return run.S().Output().find("[Yes]", before) != std::string::npos; }))
-        << run.S().Dump();
-    ASSERT_TRUE(run.S().WaitUntil([&] { return run.S().RowText(2) == menuRow; })) << run.S().Dump();
-    ASSERT_TRUE(run.S().WaitForQuiet());
-    EXPECT_EQ(run.S().RowText(2), menuRow) << run.S().Dump();
+    std::string menu = run.S().ScreenText();
+    for (bool keyAfter : {false, true}) {
+        SCOPED_TRACE(keyAfter ? "a key after it" : "no key after it");
+        ASSERT_TRUE(run.S().Send(std::string{Iac, '\xf6'}));
+        ASSERT_TRUE(run.S().WaitForScreenContaining("[Yes]")) << run.S().Dump();
+        if (keyAfter) {
+            ASSERT_TRUE(run.S().Send("x"));  // no choice of the menu
+        }
+        ASSERT_TRUE(run.S().WaitUntil([&] { return run.S().ScreenText() == menu; })) << run.S().Dump();
+    }
     ASSERT_NO_FATAL_FAILURE(QuitDoor(run));
 }
 

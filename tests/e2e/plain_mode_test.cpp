@@ -549,9 +549,10 @@ TEST(PlainPipes, ALineTooLongIsRefusedBeforeItEnds) {
     ScratchFolder folder;
     PipeSession session(PipedOptions(folder.Path()));
     ASSERT_TRUE(session.WaitForOutput(PlainMenuPrompt)) << session.Stdout();
-    // No line end, and the input stays open; less than a pipe holds, so that
-    // all of it is written before the program can have ended.
-    ASSERT_TRUE(session.Send("P\n" + std::string(12 * 1024, 'x')));
+    // No line end, and the input stays open. The program may end before all
+    // of it is written (the pipe then breaks), so the write's outcome says
+    // nothing; its end and its words do.
+    session.Send("P\n" + std::string(12 * 1024, 'x'));
     std::optional<ExitStatus> status = session.WaitForExit();
     ASSERT_TRUE(status.has_value()) << "still waiting for the line's end";
     EXPECT_EQ(*status, ExitedWith(2));

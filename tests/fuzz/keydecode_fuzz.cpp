@@ -2,7 +2,8 @@
 // the first byte picks (a cursor position awaited or not), with the Esc
 // wait ending wherever the input says so: the decoder never outgrows its
 // buffer, never reports a key, a mouse report or an answer that cannot be,
-// never lets a control character through a paste, and always recovers.
+// never lets a control character through a paste, and always recovers; a
+// key's tail that comes after the wait took its Esc alone is never typed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +13,9 @@
 
 namespace {
 
-// This byte value in the input ends the Esc wait instead of being fed.
-constexpr std::uint8_t WaitEnds = 0xFF;
+// This byte value in the input ends the Esc wait instead of being fed;
+// this one says the next byte comes long after (no late tail awaited).
+constexpr std::uint8_t WaitEnds = 0xFF, LongAfter = 0xFE;
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -58,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (data[i] == WaitEnds) {
             count = DecodeTimeout(decoder, events);
             Require(!DecoderWaiting(decoder));
+        } else if (data[i] == LongAfter) {
+            ForgetLateTail(decoder);
         } else {
             count = DecodeByte(decoder, data[i], events);
         }
@@ -70,5 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckEvents(events, DecodeTimeout(decoder, events));
     int count = DecodeByte(decoder, 'z', events);
     Require(count == 1 && events[0].Type == DecodedEvent::Key && events[0].Char == 'z');
+    // An Esc the wait takes alone, and its tail after: the tail types nothing.
+    DecodeByte(decoder, 0x1B, events);
+    count = DecodeTimeout(decoder, events);
+    Require(count == 1 && events[0].Char == 0x1B);
+    for (std::uint8_t tail : {'[', '2', '1', '~'}) Require(DecodeByte(decoder, tail, events) == 0);
     return 0;
 }

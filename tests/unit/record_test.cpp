@@ -246,6 +246,43 @@ TEST_F(RecordTest, LaterApplicationsStartFromTheEarlierAnswers) {
     EXPECT_EQ(ApplicationInFile(courier).Handle.Str(), "Kay!");
 }
 
+// Answers kept from before a reload fill the next form's empty fields as
+// each field could hold them (a phone number's dashes typed into its places
+// too), and nothing its places refuse or that is too long; a field already
+// answered keeps its answer; the form after gets none of them.
+TEST_F(RecordTest, KeptAnswersFillTheNextFormsEmptyFieldsAsTheFieldsCouldHoldThem) {
+    struct Case {
+        RecordField Field;
+        const char* Kept;
+        const char* Filled;
+    };
+    const Case cases[] = {
+        {RecordField::RealName, "Ann Lee", "Ann Lee"},
+        {RecordField::PhoneNumber, "-----", "-----"},        // '#' takes '-' in every place
+        {RecordField::PhoneNumber, "555-123-4567", ""},      // twelve: the places are ten
+        {RecordField::Age, "x1", ""},                        // a letter where digits go
+        {RecordField::Age, "123", ""},                       // three in two places
+        {RecordField::CityState, "ccccccccccccccccccccccccccccccc", ""},  // 31 in 30 places
+        {RecordField::YearsActive, "07", "07"},
+        {RecordField::ToolsUsed, "\x01", ""},                 // a control byte, which no key types
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(LayoutOf(c.Field).Name) + " kept as \"" + c.Kept + "\"");
+        ClearApplication();
+        ApplicationRecord kept{};
+        FieldRef(kept, LayoutOf(c.Field)).Assign(c.Kept);
+        FieldRef(kept, LayoutOf(RecordField::Handle)).Assign("Kept handle");
+        Application.Handle = "Typed";
+        PresetAnswers(kept);
+        FillCallerNames(ProgrammerCode);
+        EXPECT_EQ(std::string(FieldRef(Application, LayoutOf(c.Field)).Text()), c.Filled);
+        EXPECT_EQ(Application.Handle.Str(), "Typed");
+        ClearApplication();
+        FillCallerNames(ProgrammerCode);
+        EXPECT_EQ(std::string(FieldRef(Application, LayoutOf(c.Field)).Text()), "") << "the form after got it too";
+    }
+}
+
 TEST_F(RecordTest, SameAcronymTwiceReplacesTheFirstFile) {
     DefinePositionForm(VgaArtistCode);
     Type("First");

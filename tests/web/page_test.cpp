@@ -373,7 +373,7 @@ TEST_P(PageCheckTest, Holds) {
 
 INSTANTIATE_TEST_SUITE_P(Applicants, PageCheckTest,
                          ::testing::Values("phone", "keyboardScreen", "keyboardForm", "axe", "reload", "reloadForm",
-                                           "pixels", "contextLost", "failures", "wrongType", "longPaste", "keptKeys", "mouseAndPaste",
+                                           "tamperedStorage", "pixels", "contextLost", "failures", "slowStart", "wrongType", "longPaste", "keptKeys", "mouseAndPaste",
                                            "tone"),
                          [](const auto& info) { return std::string(info.param); });
 

@@ -31,13 +31,23 @@ const ContentTypes = {
 
 // Serves the files of one folder, nothing above it, on 127.0.0.1. A fault
 // of a server may be asked for: files it lacks (missing: names), types it
-// gives wrongly (types: extension to type).
+// gives wrongly (types: extension to type), files it never answers for
+// (stalled: names; the connection is ended with the server), files it
+// answers for late (delayed: name to milliseconds).
 export function startServer(root, faults = {}) {
   const missing = new Set(faults.missing || []);
+  const stalled = new Set(faults.stalled || []);
   const types = Object.assign({}, ContentTypes, faults.types || {});
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const file = path.join(root, path.normalize(name === '/' ? '/index.html' : name));
+    if (stalled.has(path.basename(file))) return;
+    const delay = (faults.delayed || {})[path.basename(file)];
+    if (delay && !request.delayed) {
+      request.delayed = true;
+      setTimeout(() => server.emit('request', request, response), delay);
+      return;
+    }
     if (missing.has(path.basename(file)) || !file.startsWith(root + path.sep) || !fs.existsSync(file) ||
         !fs.statSync(file).isFile()) {
       response.writeHead(404).end();

@@ -82,7 +82,10 @@ class Run {
 
   async close() {
     if (this.browser) await this.browser.close();
-    for (const server of this.servers) server.close();
+    for (const server of this.servers) {
+      server.closeAllConnections();
+      server.close();
+    }
   }
 }
 
@@ -138,16 +141,25 @@ const Checks = {
   async phone(run) {
     const page = await run.open(await run.serve(), Phone);
     await toProgrammersForm(page);
-    const layout = await page.evaluate(() => {
-      const box = document.getElementById('canvas').getBoundingClientRect();
-      const keys = document.getElementById('soft-keys').getBoundingClientRect();
-      return { left: box.left, right: box.right, width: innerWidth, scroll: document.documentElement.scrollWidth,
-        keysTop: keys.top, screenBottom: box.bottom, keysShown: keys.height > 0 };
-    });
-    check(layout.left >= 0 && layout.right <= layout.width, 'the screen is cut: ' + JSON.stringify(layout));
-    check(layout.scroll <= layout.width, 'the page scrolls sideways: ' + JSON.stringify(layout));
-    check(layout.keysShown && layout.keysTop >= layout.screenBottom, 'no soft keys beneath the screen');
+    // At 390 pixels, and at the narrowest a page is asked to take.
+    for (const width of [360, 390]) {
+      await page.setViewport(Object.assign({}, Phone, { width }));
+      const layout = await page.evaluate(() => {
+        const box = document.getElementById('canvas').getBoundingClientRect();
+        const keys = document.getElementById('soft-keys').getBoundingClientRect();
+        return { left: box.left, right: box.right, width: innerWidth, scroll: document.documentElement.scrollWidth,
+          keysTop: keys.top, screenBottom: box.bottom, keysShown: keys.height > 0, ratio: box.width / box.height };
+      });
+      check(layout.left >= 0 && layout.right <= layout.width, 'the screen is cut: ' + JSON.stringify(layout));
+      check(Math.abs(layout.ratio - 720 / 400) < 0.02, 'the screen is not whole: ' + JSON.stringify(layout));
+      check(layout.scroll <= layout.width, 'the page scrolls sideways: ' + JSON.stringify(layout));
+      check(layout.keysShown && layout.keysTop >= layout.screenBottom, 'no soft keys beneath the screen');
+    }
     const tap = (key) => page.tap('#soft-keys [data-key=' + key + ']');
+    // A tap on the screen gives it the keys, and moves nowhere.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.tap('#canvas');
+    check(await page.evaluate(() => document.activeElement.id) === 'keys-in', 'a tap did not give the screen the keys');
     await page.keyboard.type('Phone user');
     await tap('tab');
     await page.keyboard.type('Real Name');
@@ -290,6 +302,12 @@ const Checks = {
     check(asked === 'beforeunload', 'the reload was not asked about (' + asked + ')');
     await startedOnTitle(page);
     await page.waitForSelector('#kept', { visible: true });
+    // Left undecided, they are offered again after one more reload.
+    await waitIdle(page);
+    await page.evaluate(() => document.getElementById('keys-in').focus());
+    await page.reload();
+    await startedOnTitle(page);
+    await page.waitForSelector('#kept', { visible: true });
     await page.click('#kept-use');
     await page.evaluate(() => document.getElementById('keys-in').focus());
     await page.keyboard.type('x');
@@ -334,6 +352,31 @@ const Checks = {
     await page.waitForSelector('#field-0', { visible: true });
     const value = await page.$eval('#field-0', (e) => e.value);
     check(value === 'Courier kept', 'HANDLE came back as ' + JSON.stringify(value));
+  },
+
+  // Answers kept in the tab's storage but changed by hand: unreadable ones
+  // are dropped without a fault, a refused one is said at its field before
+  // anything is written.
+  async tamperedStorage(run) {
+    const page = await run.open(await run.serve());
+    page.on('dialog', (dialog) => dialog.accept());
+    await startedOnTitle(page);
+    await page.evaluate(() => sessionStorage.setItem('appgen-form-answers', '{not json'));
+    await page.reload();
+    await page.waitForSelector('#kept', { visible: true });
+    await page.click('#kept-use');
+    check(await page.$eval('#kept', (e) => e.hidden), 'the notice stayed');
+    check(await page.evaluate(() => sessionStorage.length) === 0, 'the unreadable answers were kept');
+    await page.evaluate(() => sessionStorage.setItem('appgen-form-answers',
+      JSON.stringify({ code: 2, values: ['Handle', 'Real', 'xx'], step: 'summary' })));
+    await page.reload();
+    await page.waitForSelector('#kept', { visible: true });
+    await page.click('#kept-use');
+    await page.waitForSelector('#acronym', { visible: true });
+    await page.type('#acronym', 'BAD');
+    await page.click('#form-place button[type=submit]');
+    await page.waitForSelector('#field-2[aria-invalid=true]');
+    check(await page.evaluate(() => window.appgenPage.files.length) === 0, 'a refused answer was written');
   },
 
   // The renderer is the canvas's 2D drawing, WebGL or not; full blocks are
@@ -409,6 +452,7 @@ const Checks = {
       { name: 'the page\'s script missing', faults: { missing: ['page.js'] }, words: ['page.js', 'did not load'] },
       { name: 'the wasm not a program', faults: { missing: [] }, damage: true, words: ['appgen.wasm', 'not a program'] },
       { name: 'opened from a file', file: true, words: ['opened as a file', 'serve'] },
+      { name: 'the wasm never coming', faults: { stalled: ['appgen.wasm'] }, words: ['not started', 'connection'] },
     ];
     const failed = [];
     for (const c of cases) {
@@ -435,6 +479,17 @@ const Checks = {
       await page.close();
     }
     check(failed.length === 0, 'not said within 5 s: ' + failed.join('; '));
+  },
+
+  // A program that comes late is said to be late, and the words go when
+  // it starts.
+  async slowStart(run) {
+    const page = await run.open(await run.serve({ delayed: { 'appgen.wasm': StartLimitMs + 1000 } }));
+    await poll('the words of a late start', async () =>
+      (await page.$eval('#status', (e) => e.textContent)).includes('not started'));
+    await startedOnTitle(page);
+    const said = await page.$eval('#status', (e) => e.textContent);
+    check(said === '', 'the status still says ' + JSON.stringify(said));
   },
 
   // A wasm served as another type still starts, compiled from its bytes.
@@ -513,12 +568,16 @@ const Checks = {
       return below;
     });
     check(layout.length === 0, 'page buttons below the screen\'s top: ' + layout.join(', '));
-    await page.evaluate(() => navigator.clipboard.writeText('Pasted handle'));
-    await page.focus('#keys-in');
+    // A click gives the screen the keys, and moves to the next field as the
+    // program's left button does.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.click('#canvas');
+    check(await page.evaluate(() => document.activeElement.id) === 'keys-in', 'a click did not give the screen the keys');
+    await page.evaluate(() => navigator.clipboard.writeText('Pasted name'));
     await page.keyboard.down('Control');
     await page.keyboard.press('v');
     await page.keyboard.up('Control');
-    await waitForText(page, 'Pasted handle', 6);
+    await waitForText(page, 'REAL NAME: Pasted name', 7);
     // The right button is the program's: it ends the form.
     await page.click('#canvas', { button: 'right' });
     check(await page.evaluate(() => window.contextPrevented()) === true, 'the browser\'s menu opens over the screen');
