@@ -4,6 +4,7 @@
 #include "terminal/presenter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -69,6 +70,8 @@ struct TerminalCell {
     int Colours;
     int Visible;
     int Shade = -1;  // a blank's one colour; -1: not a blank, or under the cursor
+    // A glyph that may go turned over, in reverse video (see WaysToShow).
+    bool Turnable = false;
 };
 
 constexpr int ForegroundOf(int colours) { return colours & ColourForeground; }
@@ -116,13 +119,26 @@ TerminalCell ShownAs(const PresenterState& state, std::uint8_t glyph, int attrib
         if (underCursor) return {BlankGlyph, colours, AllColourBits};
         return {BlankGlyph, colours, ColourBackground | ColourReverse, BackgroundOf(colours)};
     }
-    return {glyph, colours, AllColourBits};
+    // Not under the cursor, which terminals draw in the foreground; not a
+    // blinking glyph, as terminals differ in what blinks in reverse video.
+    bool turnable = !underCursor && HasBackground(state, foreground) && (attribute & BlinkBit) == 0;
+    return {glyph, colours, AllColourBits, -1, turnable && !BoardColours(state)};
 }
 
-// Equal for two cells exactly when they look the same on the terminal.
+// A glyph's colours turned over: in reverse video, its foreground given as
+// the background and its background as the foreground, the same picture.
+constexpr int TurnedOver(int colours) {
+    return (colours & ~(ColourForeground | ColourBackground)) | ColourReverse | BackgroundOf(colours) |
+           (ForegroundOf(colours) << 4);
+}
+
+// Equal for two cells exactly when they look the same on the terminal (a
+// glyph turned over looks as it does in its own colours).
 bool LookAlike(const ShownCell& shown, const TerminalCell& wanted) {
     if (wanted.Shade >= 0) return shown.Glyph == BlankGlyph && ShadeOf(shown.Colours) == wanted.Shade;
-    return shown.Glyph == wanted.Glyph && ((shown.Colours ^ wanted.Colours) & wanted.Visible) == 0;
+    auto same = [&](int colours) { return ((shown.Colours ^ colours) & wanted.Visible) == 0; };
+    bool turned = wanted.Turnable && same(TurnedOver(wanted.Colours));
+    return shown.Glyph == wanted.Glyph && (same(wanted.Colours) || turned);
 }
 
 // Which set a glyph's bytes need switched in: DEC's line-drawing set, ASCII,
@@ -234,71 +250,155 @@ void SetMonoAttributes(std::string& out, PresenterState& state, const TerminalCe
     state.Attribute = known ? state.Attribute ^ differing : cell.Colours;
 }
 
-// Brings the terminal's colours to those the cell shows; the ones it does
-// not show are left as they are.
-// The SGR parameters that take the terminal from the colours it has to next.
-std::string ChangeCodes(const PresenterState& state, int next) {
+// The SGR parameters that take the terminal from colours `from` to `to`;
+// from unknown colours a reset first (bold, underline or reverse may be
+// left on), then every colour that is on.
+std::string ColourCodes(const PresenterState& state, int from, int to) {
     std::string codes;
-    int differing = state.Attribute ^ next;
-    if (differing & ColourForeground) AddColour(codes, state, next, false);
-    if (differing & ColourBackground) AddColour(codes, state, next, true);
-    if (differing & ColourBlink) AddCode(codes, (next & ColourBlink) ? BlinkOn : BlinkOff);
-    if (differing & ColourReverse) AddCode(codes, (next & ColourReverse) ? ReverseOn : ReverseOff);
+    if (from == UnknownAttribute) {
+        codes = "0";
+        from = ~to & (ColourForeground | ColourBackground);
+    }
+    int differing = from ^ to;
+    if (differing & ColourForeground) AddColour(codes, state, to, false);
+    if (differing & ColourBackground) AddColour(codes, state, to, true);
+    if (differing & ColourBlink) AddCode(codes, (to & ColourBlink) ? BlinkOn : BlinkOff);
+    if (differing & ColourReverse) AddCode(codes, (to & ColourReverse) ? ReverseOn : ReverseOff);
     return codes;
 }
 
-// The colours that show a blank's shade, from the terminal's own, at the
-// least cost: reverse video turned on or off where that alone shows it,
-// else the one colour that shows changed with reverse video left as it is
-// (the foreground in reverse, else the background where the terminal has
-// it as one), else the cell's own way. Reverse
-// left as it is keeps the next cells' codes short too.
-int ColoursShowingShade(const PresenterState& state, const TerminalCell& cell) {
-    int now = state.Attribute;
-    int toggled = now ^ ColourReverse;
-    if (!BoardColours(state) && ShadeOf(toggled) == cell.Shade) return toggled;
-    if (now & ColourReverse) return (now & ~ColourForeground) | cell.Shade;
-    if (HasBackground(state, cell.Shade)) return (now & ~ColourBackground) | (cell.Shade << 4);
-    return now ^ ((now ^ cell.Colours) & cell.Visible);
+// The bytes of one colour's code as AddColour gives it, from a table made
+// once of the codes themselves.
+std::size_t ColourCodeBytes(const PresenterState& state, int colour, bool background) {
+    constexpr int Colours = 16;
+    static const auto lengths = [] {
+        std::array<std::uint8_t, 4 * Colours> table{};
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            std::string codes;
+            AppendSgrColour(codes, static_cast<int>(i) % Colours, (i / Colours) & 1, (i / Colours) & 2);
+            table[i] = static_cast<std::uint8_t>(codes.size());
+        }
+        return table;
+    }();
+    return lengths[colour + Colours * ((background ? 1 : 0) + (state.Kind.TrueColour ? 2 : 0))];
 }
 
+std::size_t CodeBytes(int code) { return code < 10 ? 1 : 2; }
+
+// The bytes of the change ColourCodes gives: none where the colours stay.
+std::size_t ChangeBytes(const PresenterState& state, int from, int to) {
+    if (from == to) return 0;
+    if (from == UnknownAttribute) return Csi.size() + ColourCodes(state, from, to).size() + 1;
+    int differing = from ^ to;
+    std::size_t codes = 0, bytes = Csi.size() + 1;
+    auto add = [&](std::size_t length) {
+        bytes += length + (codes++ > 0 ? 1 : 0);
+    };
+    if (differing & ColourForeground) add(ColourCodeBytes(state, ForegroundOf(to), false));
+    if (differing & ColourBackground) add(ColourCodeBytes(state, BackgroundOf(to), true));
+    if (differing & ColourBlink) add(CodeBytes((to & ColourBlink) ? BlinkOn : BlinkOff));
+    if (differing & ColourReverse) add(CodeBytes((to & ColourReverse) ? ReverseOn : ReverseOff));
+    return bytes;
+}
+
+void PutColours(std::string& out, PresenterState& state, int colours) {
+    if (colours == state.Attribute) return;
+    out += Csi;
+    out += ColourCodes(state, state.Attribute, colours);
+    out += 'm';
+    state.Attribute = colours;
+}
+
+// A board's blank: its shade as the background, the rest left as the
+// terminal has it (the board gets no reverse video).
+TerminalCell BoardBlank(const PresenterState& state, TerminalCell cell) {
+    if (cell.Shade < 0 || state.Attribute == UnknownAttribute) return cell;
+    cell.Colours = (state.Attribute & ~ColourBackground) | (cell.Shade << 4);
+    cell.Visible = AllColourBits;
+    return cell;
+}
+
+// Brings the terminal's colours to those the cell shows: on a terminal of
+// colours, exactly the cell's own, as PlanColours chose them.
 void SetColours(std::string& out, PresenterState& state, const TerminalCell& cell) {
     if (state.Kind.NoColour) {
         SetMonoAttributes(out, state, cell);
-        return;
-    }
-    if (BoardColours(state) && cell.Shade < 0) {
-        SetBoardColours(out, state, cell);
-        return;
-    }
-    std::string codes;
-    int next = cell.Colours;
-    if (cell.Shade >= 0 && state.Attribute != UnknownAttribute) {
-        if (ShadeOf(state.Attribute) == cell.Shade) return;
-        TerminalCell exact = cell;
-        exact.Colours = ColoursShowingShade(state, cell);
-        exact.Shade = -1;
-        exact.Visible = AllColourBits;
-        SetColours(out, state, exact);
-        return;
-    }
-    if (state.Attribute == UnknownAttribute) {
-        // A reset first: bold, underline or reverse may be left on.
-        codes = "0";
-        AddColour(codes, state, cell.Colours, false);
-        AddColour(codes, state, cell.Colours, true);
-        if (cell.Colours & ColourBlink) AddCode(codes, BlinkOn);
-        if (cell.Colours & ColourReverse) AddCode(codes, ReverseOn);
+    } else if (BoardColours(state)) {
+        SetBoardColours(out, state, BoardBlank(state, cell));
     } else {
-        int differing = (state.Attribute ^ cell.Colours) & cell.Visible;
-        if (differing == 0) return;
-        next = state.Attribute ^ differing;
-        codes = ChangeCodes(state, next);
+        PutColours(out, state, cell.Colours);
     }
-    out += Csi;
-    out += codes;
-    out += 'm';
-    state.Attribute = next;
+}
+
+// --- Planning a row's colours -----------------------------------------------
+
+// One way of showing a cell: the colour bits it fixes, and their values.
+struct ColourWay {
+    int Fixed, Colours;
+};
+constexpr int MostWays = 2;
+
+// The ways the terminal can show a cell: a blank's shade as the background
+// (where the terminal has it as one) or, in reverse video, as the
+// foreground; a glyph in its own colours, or turned over where it may be.
+int WaysToShow(const PresenterState& state, const TerminalCell& cell, ColourWay (&ways)[MostWays]) {
+    int count = 0;
+    if (cell.Shade >= 0) {
+        if (HasBackground(state, cell.Shade)) ways[count++] = {ColourBackground | ColourReverse, cell.Shade << 4};
+        ways[count++] = {ColourForeground | ColourReverse, cell.Shade | ColourReverse};
+        return count;
+    }
+    ways[count++] = {cell.Visible, cell.Colours & cell.Visible};
+    if (cell.Turnable) ways[count++] = {cell.Visible, TurnedOver(cell.Colours)};
+    return count;
+}
+
+// Colours a cell may be drawn in, and which of the cell before's led there.
+struct ColourChoice {
+    std::uint16_t Colours;
+    std::uint8_t From;
+};
+constexpr int MostChoices = 8;
+
+// Keeps colours reached at a cost among a cell's choices: the cheapest way
+// to each, and when there are too many, the cheapest ones.
+void Consider(ColourChoice* choices, std::size_t* costs, int& count, int colours, std::size_t cost, int from) {
+    int at = 0;
+    while (at < count && choices[at].Colours != colours) ++at;
+    if (at == count && count == MostChoices) at = static_cast<int>(std::max_element(costs, costs + count) - costs);
+    else if (at == count) costs[count++] = cost + 1;
+    if (costs[at] <= cost) return;
+    choices[at] = {static_cast<std::uint16_t>(colours), static_cast<std::uint8_t>(from)};
+    costs[at] = cost;
+}
+
+// Chooses the colours of a row's cells to be drawn, in order, so that the
+// colour changes along them take the fewest bytes from the terminal's
+// colours now: each cell is made exactly one of its ways. A terminal
+// without colours and a board's keep their own cells.
+void PlanColours(const PresenterState& state, TerminalCell* cells, int count) {
+    if (count == 0 || state.Kind.NoColour || BoardColours(state)) return;
+    ColourChoice choices[ScreenColumns][MostChoices];
+    int counts[ScreenColumns] = {};
+    std::size_t costs[MostChoices] = {}, next[MostChoices];
+    for (int i = 0; i < count; ++i) {
+        ColourWay ways[MostWays];
+        int wayCount = WaysToShow(state, cells[i], ways);
+        for (int from = 0; from < (i == 0 ? 1 : counts[i - 1]); ++from) {
+            int now = i == 0 ? state.Attribute : choices[i - 1][from].Colours;
+            int kept = now == UnknownAttribute ? cells[i].Colours : now;
+            for (int way = 0; way < wayCount; ++way) {
+                int colours = (kept & ~ways[way].Fixed) | ways[way].Colours;
+                Consider(choices[i], next, counts[i], colours, costs[from] + ChangeBytes(state, now, colours), from);
+            }
+        }
+        std::copy(next, next + counts[i], costs);
+    }
+    int choice = static_cast<int>(std::min_element(costs, costs + counts[count - 1]) - costs);
+    for (int i = count - 1; i >= 0; --i) {
+        cells[i] = {cells[i].Glyph, choices[i][choice].Colours, AllColourBits};
+        choice = choices[i][choice].From;
+    }
 }
 
 // --- Cursor moves -----------------------------------------------------------
@@ -316,8 +416,20 @@ std::string RelativeMove(int count, char direction) {
     return move + direction;
 }
 
-void KeepShorter(std::string& best, std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
+// A way for the cursor: its bytes, and where they write cells over again
+// (from that column up to the one the cursor goes to; 0: nowhere).
+struct CursorWay {
+    std::string Bytes;
+    int RewrittenFrom = 0;
+};
+
+void KeepShorter(CursorWay& best, CursorWay candidate) {
+    if (candidate.Bytes.size() < best.Bytes.size()) best = std::move(candidate);
+}
+
+CursorWay After(std::string_view prefix, CursorWay way) {
+    way.Bytes.insert(0, prefix);
+    return way;
 }
 
 // What the terminal has at a cell; in an erase's trial, every cell erased.
@@ -325,58 +437,68 @@ const ShownCell& ShownAt(const PresenterState& state, int column, int row) {
     return state.ErasedTrial ? state.ErasedCell : state.Shown[row - 1][column - 1];
 }
 
-// The unchanged cells from column `from` up to `to` written again over
-// themselves, when they are in the terminal's current colours.
-bool RewriteCells(const PresenterState& state, int row, int from, int to, std::string& text) {
+// Whether the cells from column `from` up to `to`, which look as they
+// should, can be written over again in the terminal's current colours and
+// still look so: each as the row being drawn wants it (wanted, by column),
+// or where that is not at hand, each in exactly the colours it has.
+bool RewriteCells(const PresenterState& state, const TerminalCell* wanted, int row, int from, int to,
+                  std::string& text) {
     if (!state.Valid || state.Attribute == UnknownAttribute || to - from > MostCellsRewritten) return false;
     for (int column = from; column < to; ++column) {
-        const ShownCell& cell = ShownAt(state, column, row);
-        if (cell.Colours != state.Attribute || !InSet(state, GlyphBytes(state, cell.Glyph, text))) return false;
+        const ShownCell& shown = ShownAt(state, column, row);
+        ShownCell again{shown.Glyph, static_cast<std::uint16_t>(state.Attribute)};
+        bool looks = wanted ? LookAlike(again, wanted[column - 1]) : shown.Colours == state.Attribute;
+        if (!looks || !InSet(state, GlyphBytes(state, shown.Glyph, text))) return false;
     }
     return true;
 }
 
 // The shortest way along the row from column `from` to column `to`.
-std::string MoveAlongRow(const PresenterState& state, int row, int from, int to) {
+CursorWay MoveAlongRow(const PresenterState& state, const TerminalCell* wanted, int row, int from, int to) {
     if (from == to) return {};
-    if (to == from - 1) return "\b";
-    if (to < from) return RelativeMove(from - to, 'D');
-    std::string best = RelativeMove(to - from, 'C');
-    std::string rewritten;
-    if (RewriteCells(state, row, from, to, rewritten)) KeepShorter(best, std::move(rewritten));
+    if (to == from - 1) return {"\b"};
+    if (to < from) return {RelativeMove(from - to, 'D')};
+    CursorWay best{RelativeMove(to - from, 'C')};
+    CursorWay rewritten{{}, from};
+    if (RewriteCells(state, wanted, row, from, to, rewritten.Bytes)) KeepShorter(best, std::move(rewritten));
     return best;
 }
 
 // The shortest bytes that take the terminal cursor to column, row. A row
 // known without its column is the cursor left at the right edge: a carriage
 // return still works from there, whether the terminal wrapped or not.
-std::string CheapestMove(const PresenterState& state, int column, int row) {
+CursorWay CheapestMove(const PresenterState& state, const TerminalCell* wanted, int column, int row) {
     if (state.Row == row && state.Column == column) return {};
-    std::string best = CursorPosition(column, row);
+    CursorWay best{CursorPosition(column, row)};
     if (state.Row == 0) return best;
     if (row == state.Row) {
-        KeepShorter(best, "\r" + MoveAlongRow(state, row, 1, column));
-        if (state.Column != 0) KeepShorter(best, MoveAlongRow(state, row, state.Column, column));
+        KeepShorter(best, After("\r", MoveAlongRow(state, wanted, row, 1, column)));
+        if (state.Column != 0) KeepShorter(best, MoveAlongRow(state, wanted, row, state.Column, column));
     } else if (column == state.Column) {
-        KeepShorter(best, row > state.Row ? RelativeMove(row - state.Row, 'B') : RelativeMove(state.Row - row, 'A'));
+        KeepShorter(best, {row > state.Row ? RelativeMove(row - state.Row, 'B') : RelativeMove(state.Row - row, 'A')});
     }
     // The row below is on the terminal, so this line feed never scrolls.
     if (row == state.Row + 1) {
-        KeepShorter(best, "\r\n" + MoveAlongRow(state, row, 1, column));
+        KeepShorter(best, After("\r\n", MoveAlongRow(state, wanted, row, 1, column)));
     }
     return best;
 }
 
-void MoveCursor(std::string& out, PresenterState& state, int column, int row) {
-    out += CheapestMove(state, column, row);
+// Moves the cursor; wanted: the cells of the row, as it is being drawn.
+void MoveCursor(std::string& out, PresenterState& state, int column, int row, const TerminalCell* wanted = nullptr) {
+    CursorWay way = CheapestMove(state, wanted, column, row);
+    out += way.Bytes;
+    for (int at = way.RewrittenFrom; at > 0 && at < column && !state.ErasedTrial; ++at)
+        state.Shown[row - 1][at - 1].Colours = static_cast<std::uint16_t>(state.Attribute);
     state.Column = column;
     state.Row = row;
 }
 
 // --- Cells ------------------------------------------------------------------
 
-void PutCell(std::string& out, PresenterState& state, int column, int row, const TerminalCell& cell) {
-    MoveCursor(out, state, column, row);
+void PutCell(std::string& out, PresenterState& state, int column, int row, const TerminalCell& cell,
+             const TerminalCell* rowWanted) {
+    MoveCursor(out, state, column, row, rowWanted);
     SetColours(out, state, cell);
     PutGlyph(out, state, cell.Glyph);
     // What the terminal has: the colours a cell does not show may differ.
@@ -412,14 +534,21 @@ int DrawChangedCells(std::string& out, PresenterState& state, const ScreenFrame&
     for (int row = 1; row <= DrawnRows(state); ++row) {
         if (RowAsDrawn(state, frame, row, cursorShown)) continue;
         const std::uint8_t* cells = FrameRow(frame, row);
+        // Every cell as the row wants it, and those to draw in order.
+        TerminalCell wanted[ScreenColumns], changed[ScreenColumns];
+        std::uint8_t columns[ScreenColumns];
+        int count = 0;
         for (int column = 1; column <= DrawnColumns(state); ++column) {
             const std::uint8_t* cell = cells + (column - 1) * CellBytes;
             bool underCursor = cursorShown && column == frame.CursorColumn && row == frame.CursorRow;
-            TerminalCell wanted = ShownAs(state, cell[0], cell[1], underCursor);
-            if (state.Valid && LookAlike(ShownAt(state, column, row), wanted)) continue;
-            PutCell(out, state, column, row, wanted);
-            ++drawn;
+            wanted[column - 1] = ShownAs(state, cell[0], cell[1], underCursor);
+            if (state.Valid && LookAlike(ShownAt(state, column, row), wanted[column - 1])) continue;
+            changed[count] = wanted[column - 1];
+            columns[count++] = static_cast<std::uint8_t>(column);
         }
+        PlanColours(state, changed, count);
+        for (int i = 0; i < count; ++i) PutCell(out, state, columns[i], row, changed[i], wanted);
+        drawn += count;
         KeepDrawnRow(state, frame, row);
     }
     return drawn;

@@ -31,7 +31,8 @@ fs::path OutFolder;
 // The PC cell behind what the terminal shows: the glyph back in code page
 // 437, the colours as PC numbers, blink in bit 7. A blank in reverse video
 // or on a bright background is how a full block reaches the terminal: a
-// block of the colour shown.
+// block of the colour shown. A glyph in reverse video is one turned over:
+// its colours are those it shows.
 void PutCell(const e2e::Cell& cell, std::uint8_t* out) {
     std::vector<char32_t> codes = art::DecodeUtf8(cell.Text.empty() ? " " : cell.Text, "the terminal", 0);
     int glyph = codes.size() == 1 ? art::GlyphByte(codes[0]) : -1;
@@ -41,8 +42,6 @@ void PutCell(const e2e::Cell& cell, std::uint8_t* out) {
         glyph = FullBlock;
         fg = bg;
         bg = 0;
-    } else if (cell.Reverse) {
-        glyph = -1;
     }
     if (glyph < 0 || fg < 0 || fg > 15 || bg < 0 || bg > 7)
         art::Fail("the terminal", 0, "a cell the PC cannot show: '" + cell.Text + "'");

@@ -652,6 +652,65 @@ TEST_F(PresenterTest, AFullBlockAmidTextChangesOneColourThereAndBack) {
     }
 }
 
+// After a run of full blocks in reverse video, a glyph on the blocks'
+// colour goes turned over (reverse video kept, its colours swapped): one
+// background code instead of its foreground, its background and reverse
+// video off, or the blocks' colour as a background and then the glyph's
+// foreground. Not under the cursor, which terminals draw in the
+// foreground, and not a blinking glyph.
+TEST_F(PresenterTest, AGlyphAfterBlocksInReverseVideoMayGoTurnedOver) {
+    struct Case {
+        const char* What;
+        std::uint8_t ShadeAttribute;
+        bool CursorOnShade, Turned;
+    };
+    const Case cases[] = {
+        {"green on red", 0x42, false, true},
+        {"the same under the cursor", 0x42, true, false},
+        {"the same blinking", 0xC2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TerminalKind kind;
+        kind.SixteenBackgrounds = true;
+        Start(80, 25, kind);
+        Frame frame = ShownTypicalScreen();
+        frame.Set(9, 20, 'a', 0x04);                                                            // red on black
+        for (int column = 10; column <= 13; ++column) frame.Set(column, 20, FullBlock, 0x04);  // red blocks
+        frame.Set(14, 20, 0xB0, c.ShadeAttribute);                                              // a light shade
+        frame.CursorColumn = c.CursorOnShade ? 14 : 60;
+        frame.CursorRow = c.CursorOnShade ? 20 : 23;
+        std::string bytes = ShowAndCheck(frame);
+        EXPECT_EQ(static_cast<bool>(terminal->Cell(14, 20).attrs.reverse), c.Turned) << bytes;
+        if (c.Turned) EXPECT_TRUE(Contains(bytes, "a\x1b[7m    \x1b[42m\xE2\x96\x91")) << bytes;
+        EXPECT_EQ(RenderFrame(state, frame.View()), "") << "the turned glyph taken as it should look";
+    }
+}
+
+// A hop over a few unchanged blanks writes them again where the colours in
+// force show their shade, whatever foreground the blanks had; never over
+// the cursor's blank, whose foreground shows. A blank written again is
+// known to have its new foreground: the cursor moved onto it later shows
+// its own.
+TEST_F(PresenterTest, AHopOverBlanksOfTheShadeInForceWritesThemAgain) {
+    for (bool cursorOnBlank : {false, true}) {
+        SCOPED_TRACE(cursorOnBlank ? "the cursor on the blank" : "the cursor elsewhere");
+        Frame frame = ShownTypicalScreen();
+        // A blank on blue, drawn under the cursor in its cyan foreground.
+        frame.Set(11, 16, ' ', 0x1B);
+        frame.CursorColumn = 11;
+        frame.CursorRow = 16;
+        ShowAndCheck(frame);
+        frame.Set(10, 16, 'x', 0x1E);
+        frame.Set(12, 16, 'y', 0x1E);  // yellow on blue, on each side of it
+        frame.CursorColumn = cursorOnBlank ? 11 : 60;
+        std::string bytes = ShowAndCheck(frame);
+        EXPECT_EQ(Contains(bytes, "x y"), !cursorOnBlank) << bytes;
+        frame.CursorColumn = 11;
+        ShowAndCheck(frame);
+    }
+}
+
 TEST_F(PresenterTest, TwentyFourBitColoursAreTheVgasOwnValues) {
     TerminalKind kind;
     kind.TrueColour = true;
