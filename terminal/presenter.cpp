@@ -280,7 +280,7 @@ std::size_t ColourCodeBytes(const PresenterState& state, int colour, bool backgr
         }
         return table;
     }();
-    return lengths[colour + Colours * ((background ? 1 : 0) + (state.Kind.TrueColour ? 2 : 0))];
+    return lengths[static_cast<std::size_t>(colour + Colours * ((background ? 1 : 0) + (state.Kind.TrueColour ? 2 : 0)))];
 }
 
 std::size_t CodeBytes(int code) { return code < 10 ? 1 : 2; }

@@ -682,7 +682,9 @@ TEST_F(PresenterTest, AGlyphAfterBlocksInReverseVideoMayGoTurnedOver) {
         frame.CursorRow = c.CursorOnShade ? 20 : 23;
         std::string bytes = ShowAndCheck(frame);
         EXPECT_EQ(static_cast<bool>(terminal->Cell(14, 20).attrs.reverse), c.Turned) << bytes;
-        if (c.Turned) EXPECT_TRUE(Contains(bytes, "a\x1b[7m    \x1b[42m\xE2\x96\x91")) << bytes;
+        if (c.Turned) {
+            EXPECT_TRUE(Contains(bytes, "a\x1b[7m    \x1b[42m\xE2\x96\x91")) << bytes;
+        }
         EXPECT_EQ(RenderFrame(state, frame.View()), "") << "the turned glyph taken as it should look";
     }
 }
