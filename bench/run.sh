@@ -126,11 +126,11 @@ reader: appread --json on a folder of 10,000 programmer's applications,
   floor is the system calls the files need, a listing and an open, a read
   and a close of each) and
   bench/reader_baseline.py (struct and json) timed in turn in each run.
-page: the page in headless Chromium (software WebGL), from a server on
-  127.0.0.1; load: from the navigation to the emulator's first drawing of
-  the title; key: from the keydown of "a" in HANDLE to the drawing that
-  shows it (median of 20 in each run); sizes raw and gzipped (-9); memory:
-  the proportional set size of the page's renderer and of the GPU process.
+page: the page in headless Chromium, from a server on 127.0.0.1; load:
+  from the navigation to the first animation frame that shows the title;
+  key: from the keydown of "a" in HANDLE to the frame painted on the
+  canvas that shows it (median of 20 in each run); sizes raw and gzipped
+  (-9); memory: the proportional set size of the page's renderer.
 no answer: a terminal that answers none of the start-up questions, to the
   first screen; beside it (cat) cat of the same bytes on the same terminal.
 paste: 5,000 characters into HANDLE (bracketed, or raw as a terminal without

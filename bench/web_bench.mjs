@@ -1,6 +1,6 @@
 // The page in headless Chromium: page load to the first full screen (the
-// title drawn), a key to its drawn cell in a form field (both timed on the
-// browser's animation frames), the sizes of what
+// title on an animation frame), a key to its cell painted on the canvas in
+// a form field, the sizes of what
 // the page loads (raw and gzipped), and the memory of the tab. Prints one
 // figure a line: name, value, unit, separated by tabs.
 //
@@ -73,20 +73,23 @@ async function oneRun(url, scratch) {
       await page.keyboard.type(key);
       await waitSteady(page);
     }
-    // A key's time to its drawn cell: from the keydown to the frame that
-    // shows the typed letter in its cell.
+    // A key's time to its drawn cell: from the keydown to the frame painted
+    // on the canvas that shows the typed letter in its cell (looked at as
+    // each frame is painted, not on the browser's animation frames, which
+    // would round every time up to the display's next refresh).
     await page.evaluate(() => {
       const bench = { keyAt: 0, drawnAt: 0, want: null };
       window.benchKeys = bench;
       document.addEventListener('keydown', () => { bench.keyAt = performance.now(); bench.drawnAt = 0; }, true);
-      const look = () => {
+      const screen = window.appgenPage.screen;
+      const show = screen.show;
+      screen.show = (...frame) => {
+        show(...frame);
         if (bench.want && !bench.drawnAt) {
           const row = window.appgenScreen().rows[bench.want.row - 1];
           if (row[bench.want.column - 1] === bench.want.text) bench.drawnAt = performance.now();
         }
-        requestAnimationFrame(look);
       };
-      requestAnimationFrame(look);
     });
     const keyTimes = [];
     for (let i = 0; i < KeysTyped; i++) {
