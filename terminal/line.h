@@ -44,8 +44,10 @@ public:
     // (only the bells when it is already shown).
     virtual void ShowTooSmall(int columns, int rows, int bells, bool alreadyShown) = 0;
     // True once the whole screen must be drawn again (at the start, after a
-    // resize or a return from a stop), with the line's size then.
-    virtual bool TakeRedraw(int& columns, int& rows) = 0;
+    // resize or a return from a stop), with the line's size then. A line
+    // that shows whole frames at the screen's size never has one: the
+    // session starts at a size the screen fits.
+    virtual bool TakeRedraw(int& /*columns*/, int& /*rows*/) { return false; }
 
     // Waits at most timeoutMs (negative: without end) for input to read, or
     // only for the time and the line's end when wantInput is false.

@@ -24,14 +24,6 @@ bool PageTerminal::Open(std::string&) { return true; }
 bool PageTerminal::Take(std::string&) { return true; }
 void PageTerminal::GiveBack(bool) {}
 
-bool PageTerminal::TakeRedraw(int& columns, int& rows) {
-    if (Redrawn) return false;
-    Redrawn = true;
-    columns = ScreenColumns;
-    rows = PcScreenRows;
-    return true;
-}
-
 void PageTerminal::RingTones(int bells) {
     for (; bells > 0; --bells) PageBell(ToneHertz, ToneMilliseconds);
 }

@@ -20,7 +20,6 @@ public:
     void GiveBack(bool belowScreen) override;
     void Show(const ScreenFrame& frame, int bells) override;
     void ShowTooSmall(int columns, int rows, int bells, bool alreadyShown) override;
-    bool TakeRedraw(int& columns, int& rows) override;
     LineWait Wait(int timeoutMs, bool wantInput) override;
     long Read(std::uint8_t* bytes, std::size_t room) override;
     long long NowMs() const override;
@@ -33,7 +32,6 @@ private:
     std::uint8_t Shown[FrameBytes] = {};
     HardwareCursor ShownCursor;
     bool AnyShown = false;
-    bool Redrawn = false;
     // Input taken from the page ahead of the read that asks for it.
     std::uint8_t Taken[4096];
     int TakenSize = 0;

@@ -24,7 +24,6 @@ public:
     void GiveBack(bool) override {}
     void Show(const ScreenFrame&, int) override {}
     void ShowTooSmall(int, int, int, bool) override {}
-    bool TakeRedraw(int& columns, int& rows) override;
     LineWait Wait(int timeoutMs, bool wantInput) override;
     long Read(std::uint8_t*, std::size_t) override { return 0; }
     long long NowMs() const override { return Clock; }
@@ -32,16 +31,7 @@ public:
     int Starved = 0;
     std::uint64_t Paused = 0;
     long long Clock = 0;
-    bool Redrawn = false;
 };
-
-bool HeadlessLine::TakeRedraw(int& columns, int& rows) {
-    if (Redrawn) return false;
-    Redrawn = true;
-    columns = ScreenColumns;
-    rows = PcScreenRows;
-    return true;
-}
 
 LineWait HeadlessLine::Wait(int timeoutMs, bool) {
     if (timeoutMs > 0) {
