@@ -1,6 +1,6 @@
-// What the lines of bytes share (the POSIX terminal, the door's caller, the
-// page's emulator): each frame turned into the terminal's bytes by the
-// presenter, the size it draws for, the redraw after a change of it.
+// What the lines of bytes share (the POSIX terminal, the door's caller):
+// each frame turned into the terminal's bytes by the presenter, the size it
+// draws for, the redraw after a change of it.
 #pragma once
 
 #include <csignal>
