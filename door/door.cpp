@@ -18,10 +18,6 @@
 
 namespace {
 
-// A caller who stopped reading must not hold the door when it is given
-// back: that write waits this long at most.
-constexpr long long GiveBackWriteMs = 300;
-
 DoorTerminal* Handled = nullptr;
 
 bool IsSocket(int fd) {

@@ -37,14 +37,6 @@ constexpr ModeGivenBack ModesGivenBack[] = {{1000, false}, {1002, false}, {1003,
 // between reads.
 constexpr int LateAnswersMs = 10000;
 
-// A terminal that stopped reading (a stalled link, a paused terminal) must
-// not hold the program when it is given back or taken again: those writes
-// wait this long at most, all told. When the terminal has taken nothing for
-// the first half of it, what it has not read of the last frame is thrown
-// away to make room; what still does not fit is lost, and the program goes
-// on (or ends) regardless.
-constexpr long long GiveBackWriteMs = 300;
-
 // The terminal the signal handlers act on.
 PosixTerminal* Handled = nullptr;
 

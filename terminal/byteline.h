@@ -30,6 +30,12 @@ protected:
     // A terminal that said it keeps 24-bit colour gets the PC's own
     // colours from now on.
     void TakeTrueColour();
+    // A line that stopped reading (a stalled link, a paused terminal, a
+    // caller gone quiet) must not hold the program when it is given back or
+    // taken again: those writes wait this long at most, all told. What does
+    // not fit is lost, and the program goes on (or ends) regardless.
+    static constexpr long long GiveBackWriteMs = 300;
+
     // The sequence that puts the cursor on the first column below the
     // screen (on the line's last row at most) with the colours reset,
     // built into text without allocating: safe inside a signal handler.
