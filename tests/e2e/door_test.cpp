@@ -928,14 +928,19 @@ TEST(DoorTimeTest, ACallerThatStopsReadingEndsAtTheIdleLimit) {
 
 // --- A local start --------------------------------------------------------------------
 
+// DOOR32.SYS of comm type 0, the sysop's own console, in the node's folder.
+fs::path LocalDropFile(const fs::path& node) {
+    fs::path drop = node / "DOOR32.SYS";
+    WriteFile(drop, Lines(Door32Lines("0")));
+    return drop;
+}
+
 // Started on a terminal in its normal mode (comm type 0, the sysop's own
 // console), the door takes each key as it comes, unechoed, as the
 // full-screen program does, and gives the terminal back as it found it.
 TEST(DoorLocalTest, OnATerminalKeysComeOneByOneAndTheTerminalIsGivenBack) {
     ScratchFolder folder, node;
-    fs::path drop = node.Path() / "DOOR32.SYS";
-    WriteFile(drop, Lines(Door32Lines("0")));
-    e2e::SessionOptions options = DoorIn(folder.Path(), {"--door=" + drop.string()});
+    e2e::SessionOptions options = DoorIn(folder.Path(), {"--door=" + LocalDropFile(node.Path()).string()});
     options.Connection = e2e::SessionOptions::Line::Terminal;
     options.TelnetClient = false;
     AppRun run(options);
@@ -969,12 +974,6 @@ int RowShowing(const e2e::TerminalSession& session, const std::string& text) {
     for (int row = 1; row <= session.Rows(); ++row)
         if (session.RowText(row).find(text) != std::string::npos) return row;
     return 0;
-}
-
-fs::path LocalDropFile(const fs::path& node) {
-    fs::path drop = node / "DOOR32.SYS";
-    WriteFile(drop, Lines(Door32Lines("0")));
-    return drop;
 }
 
 // The words alone: they stay on row 1, and the shell's lines come below.
