@@ -479,7 +479,6 @@ struct DamageCase {
 };
 void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.Name; }
 
-
 class DropFileDamageTest : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DropFileDamageTest, IsRefusedWithItsLineAndNothingSent) {
@@ -695,10 +694,6 @@ TEST(DoorTest, DebiansTelnetThroughSocatCompletesAnApplication) {
     EXPECT_EQ(FolderProblems(folder.Path() / "applications"), "");
 }
 
-}  // namespace
-
-namespace {
-
 // --- Keys that arrive in pieces -------------------------------------------------
 
 // The caller's end through a network: the document's socat line runs the
@@ -798,10 +793,6 @@ INSTANTIATE_TEST_SUITE_P(Gaps, KeyGapTest,
                                            // The gap a byte-by-byte client leaves: one round trip.
                                            GapCase{"RoundTrip150msThroughARelay", 150, 75}),
                          [](const auto& info) { return std::string(info.param.Name); });
-
-}  // namespace
-
-namespace {
 
 // --- The caller's time ------------------------------------------------------------
 
