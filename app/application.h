@@ -10,7 +10,6 @@
 #include "record/record.h"
 #include "text/pstring.h"
 
-
 extern ApplicationRecord Application;
 extern ShortString Acronym;
 extern ShortString ApplicationFileName;

@@ -61,6 +61,9 @@ std::string SecondsSaid(unsigned seconds) {
     return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
+// Why an idle session ended, for standard error.
+std::string IdleEndReason(unsigned seconds) { return "ended after " + SecondsSaid(seconds) + " without a key"; }
+
 // The caller is told on the line why the door ends, then given it back.
 // A local start's terminal goes to the shell next: after the closing screen
 // with the cursor below it, as at the program's other ends; the words alone
@@ -94,9 +97,8 @@ int RunDoor(const ProgramOptions& options, const ApplicationFileOptions& file) {
     } catch (const TimeLeftEnded&) {
         return EndDoorForTime(door, TimeUpWords, "the caller's time left on the board was over");
     } catch (const IdleSessionEnded& idle) {
-        std::string seconds = SecondsSaid(idle.Seconds);
-        return EndDoorForTime(door, "No key for " + seconds + " - the application was not sent",
-                              "ended after " + seconds + " without a key");
+        return EndDoorForTime(door, "No key for " + SecondsSaid(idle.Seconds) + " - the application was not sent",
+                              IdleEndReason(idle.Seconds));
     }
 }
 
@@ -128,7 +130,7 @@ int Run(int argc, char* argv[]) {
         return RunOnLine(terminal, options, file);
     } catch (const IdleSessionEnded& idle) {
         RestoreTerminal(true);
-        std::fprintf(stderr, "appgen: ended after %s without a key\n", SecondsSaid(idle.Seconds).c_str());
+        std::fprintf(stderr, "appgen: %s\n", IdleEndReason(idle.Seconds).c_str());
         return 0;
     }
 }

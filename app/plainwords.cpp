@@ -13,8 +13,8 @@ namespace {
 constexpr char SampleDigits[] = "5551234567";
 constexpr char SampleOther = 'x';
 
-constexpr int FirstPrintable = 0x20;
-constexpr int LastPrintable = 0x7E;
+using Ascii::FirstPrintable;
+using Ascii::LastPrintable;
 
 // The names of the ASCII symbols, from the space on, as a listener knows
 // them; letters and digits are said apart.
@@ -108,11 +108,11 @@ std::string PictureWords(const std::string& picture) {
 
 std::string CharacterWords(int ch) {
     if (ch == NotInCodePage) return "a character that the code page lacks";
-    if (ch < FirstPrintable || ch == 0x7F) return "a control character";
+    if (ch < FirstPrintable || ch == Ascii::Del) return "a control character";
     if (IsDigit(ch)) return std::string("the digit ") + static_cast<char>(ch);
     if (ch >= 'A' && ch <= 'Z') return std::string("capital ") + static_cast<char>(ch);
     if (ch >= 'a' && ch <= 'z') return std::string("small ") + static_cast<char>(ch);
-    if (ch > 0x7F) return std::string(1, static_cast<char>(ch));
+    if (ch > Ascii::Del) return std::string(1, static_cast<char>(ch));
     return SymbolName(ch);
 }
 

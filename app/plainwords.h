@@ -3,7 +3,6 @@
 // pass over in silence), made from the form engine's own picture rules.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "forms/lineentry.h"

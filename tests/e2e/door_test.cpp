@@ -479,7 +479,6 @@ struct DamageCase {
 };
 void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.Name; }
 
-
 class DropFileDamageTest : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DropFileDamageTest, IsRefusedWithItsLineAndNothingSent) {
@@ -695,10 +694,6 @@ TEST(DoorTest, DebiansTelnetThroughSocatCompletesAnApplication) {
     EXPECT_EQ(FolderProblems(folder.Path() / "applications"), "");
 }
 
-}  // namespace
-
-namespace {
-
 // --- Keys that arrive in pieces -------------------------------------------------
 
 // The caller's end through a network: the document's socat line runs the
@@ -798,10 +793,6 @@ INSTANTIATE_TEST_SUITE_P(Gaps, KeyGapTest,
                                            // The gap a byte-by-byte client leaves: one round trip.
                                            GapCase{"RoundTrip150msThroughARelay", 150, 75}),
                          [](const auto& info) { return std::string(info.param.Name); });
-
-}  // namespace
-
-namespace {
 
 // --- The caller's time ------------------------------------------------------------
 
@@ -928,14 +919,19 @@ TEST(DoorTimeTest, ACallerThatStopsReadingEndsAtTheIdleLimit) {
 
 // --- A local start --------------------------------------------------------------------
 
+// DOOR32.SYS of comm type 0, the sysop's own console, in the node's folder.
+fs::path LocalDropFile(const fs::path& node) {
+    fs::path drop = node / "DOOR32.SYS";
+    WriteFile(drop, Lines(Door32Lines("0")));
+    return drop;
+}
+
 // Started on a terminal in its normal mode (comm type 0, the sysop's own
 // console), the door takes each key as it comes, unechoed, as the
 // full-screen program does, and gives the terminal back as it found it.
 TEST(DoorLocalTest, OnATerminalKeysComeOneByOneAndTheTerminalIsGivenBack) {
     ScratchFolder folder, node;
-    fs::path drop = node.Path() / "DOOR32.SYS";
-    WriteFile(drop, Lines(Door32Lines("0")));
-    e2e::SessionOptions options = DoorIn(folder.Path(), {"--door=" + drop.string()});
+    e2e::SessionOptions options = DoorIn(folder.Path(), {"--door=" + LocalDropFile(node.Path()).string()});
     options.Connection = e2e::SessionOptions::Line::Terminal;
     options.TelnetClient = false;
     AppRun run(options);
@@ -969,12 +965,6 @@ int RowShowing(const e2e::TerminalSession& session, const std::string& text) {
     for (int row = 1; row <= session.Rows(); ++row)
         if (session.RowText(row).find(text) != std::string::npos) return row;
     return 0;
-}
-
-fs::path LocalDropFile(const fs::path& node) {
-    fs::path drop = node / "DOOR32.SYS";
-    WriteFile(drop, Lines(Door32Lines("0")));
-    return drop;
 }
 
 // The words alone: they stay on row 1, and the shell's lines come below.

@@ -178,6 +178,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(EndingSignal
 
 using stalled::BlockedWriting;
 
+// Whole-screen redraws, as a resize asks for, until the terminal (that has
+// stopped reading) is full and the program waits to write; false if it never does.
+bool RedrawUntilBlocked(TerminalSession& session) {
+    for (int i = 0; i < 400; ++i) {
+        session.SendSignal(SIGWINCH);
+        if (session.WaitUntil([&] { return BlockedWriting(session.Pid()); }, Milliseconds{20})) return true;
+    }
+    return false;
+}
+
 struct StalledCase {
     const char* Name;
     int Signal;
@@ -200,14 +210,7 @@ TEST_P(EndingSignalWhileStalled, EndsTheProgramAndTheTerminalIsGivenBack) {
         ASSERT_TRUE(WaitForMenu(session)) << session.Dump();
     }
     session.PauseReading(true);
-    // Whole-screen redraws, as a resize asks for, until the terminal's
-    // buffer is full.
-    bool blocked = false;
-    for (int i = 0; i < 400 && !blocked; ++i) {
-        session.SendSignal(SIGWINCH);
-        blocked = session.WaitUntil([&] { return BlockedWriting(session.Pid()); }, Milliseconds{20});
-    }
-    ASSERT_TRUE(blocked) << "the program never had to wait for the terminal";
+    ASSERT_TRUE(RedrawUntilBlocked(session)) << "the program never had to wait for the terminal";
     session.SendSignal(c.Signal);
     // The program's own bound on the give-back is a fraction of this.
     EXPECT_EQ(session.WaitForExit(Milliseconds{5000}), KilledBy(c.Signal)) << "the program is still running";
@@ -232,12 +235,7 @@ TEST_F(ProgramTest, AStalledTerminalEndsAtTheIdleLimit) {
     TerminalSession session(options);
     ASSERT_TRUE(WaitForTitle(session)) << session.Dump();
     session.PauseReading(true);
-    bool blocked = false;
-    for (int i = 0; i < 400 && !blocked; ++i) {
-        session.SendSignal(SIGWINCH);
-        blocked = session.WaitUntil([&] { return BlockedWriting(session.Pid()); }, Milliseconds{20});
-    }
-    ASSERT_TRUE(blocked) << "the program never had to wait for the terminal";
+    ASSERT_TRUE(RedrawUntilBlocked(session)) << "the program never had to wait for the terminal";
     // The limit (2 s from the last key), the give-back's bound, and room.
     std::optional<ExitStatus> status = session.WaitForExit(Milliseconds{5000});
     session.PauseReading(false);
