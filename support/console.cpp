@@ -19,7 +19,6 @@ std::uint8_t Attribute = 0x07;
 std::uint8_t PendingScan = 0;   // the scan code of an extended key already half read
 bool ScanPending = false;
 
-constexpr int MaxLineLength = 126;
 constexpr unsigned LowestTone = 19;
 constexpr unsigned BellTone = 800;  // the tone of a written Bel
 // KeyWaiting blocks on the terminal until something arrives when nothing
@@ -158,7 +157,7 @@ namespace {
 // control characters never reach a paste.
 void AddPaste(std::string& typed, const std::string& pasted) {
     for (char ch : pasted) {
-        if (static_cast<int>(typed.size()) >= MaxLineLength) return;
+        if (typed.size() >= ReadLineLimit) return;
         if (static_cast<std::uint8_t>(ch) < Ascii::FirstPrintable) continue;
         typed += ch;
         EchoKey(ch);
@@ -188,7 +187,7 @@ void ReadLine(ShortString& line) {
             }
         } else if (ch == Ascii::Esc) {
             for (; !typed.empty(); typed.pop_back()) EraseLastEchoed();
-        } else if (ch >= Ascii::FirstPrintable && static_cast<int>(typed.size()) < MaxLineLength) {
+        } else if (ch >= Ascii::FirstPrintable && typed.size() < ReadLineLimit) {
             typed += static_cast<char>(ch);
             EchoKey(static_cast<char>(ch));
         }

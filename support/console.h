@@ -4,6 +4,7 @@
 // at its own cursor and colour.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,8 +33,10 @@ void WriteText(std::string_view text);
 // outside a form makes a tone or moves the cursor.
 void EchoKey(char ch);
 
+// The most characters ReadLine takes.
+constexpr std::size_t ReadLineLimit = 126;
 // An echoed line ended by Enter (not stored); Backspace removes a character,
-// Esc all of them; at most 126 characters. The echo wraps onto the rows
+// Esc all of them; at most ReadLineLimit characters. The echo wraps onto the rows
 // below and is erased across them, so it always shows the line as it is. A paste is
 // text for the line.
 void ReadLine(ShortString& line);

@@ -285,6 +285,8 @@ window.AppgenForm = (function () {
   }
 
   return {
+    // Where the form's answers are kept in the tab's storage.
+    StorageKey: FormKey,
     attach(loaderState) {
       page = loaderState;
       window.addEventListener('hashchange', followHash);

@@ -15,7 +15,7 @@
   const BellFlashMs = 120;
   const ToneVolume = 0.05;
   const RecordSize = 972;
-  const ScreenKey = 'appgen-screen-answers', FormKey = 'appgen-form-answers';
+  const ScreenKey = 'appgen-screen-answers', FormKey = AppgenForm.StorageKey;
   // The program's runtime, a script apart from the page's own (page.js).
   const Runtime = { file: 'appgen.js', name: 'createAppgen' };
   const AskAgain = 'Load the page again; if that does not help, tell whoever serves it.';

@@ -18,13 +18,11 @@
 #include "forms/tables.h"
 #include "pc/keynames.h"
 #include "record/layout.h"
+#include "support/console.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 
 namespace {
-
-// As many characters as the screen's acronym line takes.
-constexpr std::size_t AcronymLimit = 126;
 
 // What the last call answered, kept until the next.
 std::string Answer;
@@ -166,7 +164,7 @@ EMSCRIPTEN_KEEPALIVE const char* FormWriteApplication(const char* acronymUtf8) {
     const PositionLayout* position = PositionOfCode(Application.PositionCode);
     std::string acronym;
     for (int ch : Decode(acronymUtf8))
-        if (ch >= Ascii::FirstPrintable && ch != Ascii::Del && acronym.size() < AcronymLimit)
+        if (ch >= Ascii::FirstPrintable && ch != Ascii::Del && acronym.size() < ReadLineLimit)
             acronym += static_cast<char>(ch);
     if (position == nullptr) return "";
     Acronym = acronym;

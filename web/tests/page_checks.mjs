@@ -115,6 +115,21 @@ async function countMouse(page) {
   });
 }
 
+// The page for the keyboard alone: started, every mouse event counted from
+// its load, and Tab taken to the link to the ordinary form.
+async function openForKeyboard(run) {
+  const page = await run.open(await run.serve());
+  await countMouse(page);
+  await startedOnTitle(page);
+  await page.evaluate(() => document.activeElement.blur());
+  await tabTo(page, 'to-form');
+  return page;
+}
+
+async function noMouseSeen(page) {
+  check(await page.evaluate(() => window.mouseEvents) === 0, 'mouse events were seen');
+}
+
 async function axeViolations(page) {
   await page.evaluate(AxeSource);
   const result = await page.evaluate(async () => {
@@ -187,11 +202,7 @@ const Checks = {
   // the screen: Tab reaches it, F6 leaves it for the page's controls, Tab
   // comes back; no mouse event on the way.
   async keyboardScreen(run) {
-    const page = await run.open(await run.serve());
-    await countMouse(page);
-    await startedOnTitle(page);
-    await page.evaluate(() => document.activeElement.blur());
-    await tabTo(page, 'to-form');
+    const page = await openForKeyboard(run);
     await tabTo(page, 'keys-in');
     await page.keyboard.press('F6');
     const left = await page.evaluate(() => document.activeElement.closest('#page-keys') !== null);
@@ -209,18 +220,14 @@ const Checks = {
     await page.keyboard.type('KEY');
     await page.keyboard.press('Enter');
     await run.waitForFile('ORZACOUR.KEY');
-    check(await page.evaluate(() => window.mouseEvents) === 0, 'mouse events were seen');
+    await noMouseSeen(page);
   },
 
   // The same through the ordinary form: the link at the top, the position,
   // every field, a refused answer said and tied to its field, the summary,
   // the acronym, the download.
   async keyboardForm(run) {
-    const page = await run.open(await run.serve());
-    await countMouse(page);
-    await startedOnTitle(page);
-    await page.evaluate(() => document.activeElement.blur());
-    await tabTo(page, 'to-form');
+    const page = await openForKeyboard(run);
     await page.keyboard.press('Enter');
     await page.waitForSelector('input[name=position]', { visible: true });
     await page.keyboard.press('Tab');
@@ -253,7 +260,7 @@ const Checks = {
     await page.keyboard.type('FRM');
     await page.keyboard.press('Enter');
     await run.waitForFile('ORZACODE.FRM');
-    check(await page.evaluate(() => window.mouseEvents) === 0, 'mouse events were seen');
+    await noMouseSeen(page);
   },
 
   // axe-core finds nothing on the screen's view nor on each step of the
