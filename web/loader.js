@@ -14,7 +14,6 @@
   const StartLimitMs = 4000;
   const BellFlashMs = 120;
   const ToneVolume = 0.05;
-  const RecordSize = 972;
   const ScreenKey = 'appgen-screen-answers', FormKey = AppgenForm.StorageKey;
   // The program's runtime, a script apart from the page's own (page.js).
   const Runtime = { file: 'appgen.js', name: 'createAppgen' };
@@ -265,7 +264,7 @@
     // Kept answers not yet taken up or dropped stay as they are.
     if (!store || !page.module || !page.running || page.keptOffered) return;
     const at = page.module._PageAnswersSoFar();
-    const record = page.module.HEAPU8.slice(at, at + RecordSize);
+    const record = page.module.HEAPU8.slice(at, at + page.module._PageRecordSize());
     const typed = record.subarray(1).some((byte) => byte !== 0);
     const written = lastWritten && lastWritten.every((byte, i) => byte === record[i]);
     if (typed && !written) store.setItem(ScreenKey, toBase64(record));
@@ -318,7 +317,7 @@
 
   // They fill the empty fields of the next form the run shows.
   function presetAnswers(record) {
-    if (!page.module || record.length !== RecordSize) return;
+    if (!page.module || record.length !== page.module._PageRecordSize()) return;
     page.module.HEAPU8.set(record, page.module._PageKeptRecord());
     page.module._PagePresetAnswers();
   }
@@ -361,7 +360,8 @@
       host: {
         frame: showFrame, takeInput, wait, bell,
         offerFile: (name, bytes) => {
-          lastWritten = bytes.slice(RecordSize, 2 * RecordSize);
+          const at = page.module._PageApplicationOffset();
+          lastWritten = bytes.slice(at, at + page.module._PageRecordSize());
           forgetAnswers();
           offerFile(name, bytes);
         },

@@ -173,7 +173,12 @@ EMSCRIPTEN_KEEPALIVE const char* FormWriteApplication(const char* acronymUtf8) {
     return Answer.c_str();
 }
 
-// The record with the answers so far, 972 bytes, for the page to keep.
+// A record's size and where a written file holds its application, from
+// the record's own layout: the page keeps records and reads files by them.
+EMSCRIPTEN_KEEPALIVE std::uint32_t PageRecordSize() { return ApplicationRecordSize; }
+EMSCRIPTEN_KEEPALIVE std::uint32_t PageApplicationOffset() { return ApplicationSlotOffset; }
+
+// The record with the answers so far, for the page to keep.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* PageAnswersSoFar() {
     Kept = AnswersSoFar();
     return reinterpret_cast<const std::uint8_t*>(&Kept);
