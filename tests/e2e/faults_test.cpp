@@ -431,7 +431,15 @@ TEST(WriteOrderAsAnotherUser, AFolderThatCannotBeReadIsMadeLastingThroughTheFile
         fs::path log = logFolder.Path() / "calls";
         SessionOptions options = AsNobody(ProgramIn(folder.Path()));
         if (keep) options.Arguments.push_back("--no-replace");
-        AppRun run(WithShim(options, {{"SHIM_LOG", log.string()}}));
+        options = WithShim(options, {{"SHIM_LOG", log.string()}});
+        // The shim from a folder the other user may read: the build's own
+        // may be closed to them, and the loader then passes it over quietly.
+        fs::path shim = logFolder.Path() / fs::path(SYSTEM_CALL_SHIM).filename();
+        fs::copy_file(SYSTEM_CALL_SHIM, shim);
+        fs::permissions(shim, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+        for (auto& [name, value] : options.Environment)
+            if (name == "LD_PRELOAD") value = shim.string();
+        AppRun run(options);
         ASSERT_NO_FATAL_FAILURE(run.ToMenu());
         ASSERT_NO_FATAL_FAILURE(run.OpenForm(Programmer));
         ASSERT_NO_FATAL_FAILURE(run.FinishForm());
